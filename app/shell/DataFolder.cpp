@@ -1,0 +1,45 @@
+#include "shell/DataFolder.h"
+
+#include "shell/FileSystemError.h"
+
+#include <QProcessEnvironment>
+
+namespace kestrava {
+
+const Environment &processEnvironment()
+{
+    static const Environment environment = [] {
+        Environment variables;
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : system.keys())
+            variables.insert(name, system.value(name));
+        return variables;
+    }();
+    return environment;
+}
+
+QString appDataDirectory(const Environment &environment)
+{
+    std::optional<QString> homeBase;
+    if (auto home = environment.constFind(QStringLiteral("HOME")); home != environment.cend())
+        homeBase = *home;
+    else if (auto profile = environment.constFind(QStringLiteral("USERPROFILE")); profile != environment.cend())
+        homeBase = *profile;
+
+    QString base;
+    if (auto local = environment.constFind(QStringLiteral("LOCALAPPDATA")); local != environment.cend())
+        base = *local;
+    else if (homeBase)
+        base = *homeBase + QStringLiteral("/AppData/Local");
+    else
+        throw FileSystemError(QStringLiteral("Benutzerordner nicht verfügbar"), QString());
+
+    return base + QStringLiteral("/kestrava-jugend");
+}
+
+QString appDataDirectory()
+{
+    return appDataDirectory(processEnvironment());
+}
+
+} // namespace kestrava

@@ -1,0 +1,34 @@
+#include "HostOptions.h"
+
+#include <QRegularExpression>
+
+HostOptions HostOptions::parse(int argc, char **argv)
+{
+    HostOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--screenshot" || argument == "--size") {
+            if (i + 1 >= argc) {
+                options.error = QStringLiteral("%1 braucht einen Wert.").arg(QString::fromUtf8(argument));
+                return options;
+            }
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            if (argument == "--screenshot") {
+                options.screenshotFile = value;
+                continue;
+            }
+            static const QRegularExpression sizePattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+            const QRegularExpressionMatch match = sizePattern.match(value);
+            const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
+            const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
+            if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+                options.error = QStringLiteral("--size erwartet BREITExHÖHE, zum Beispiel 1280x720, nicht „%1“.").arg(value);
+                return options;
+            }
+            options.size = QSize(width, height);
+            continue;
+        }
+        options.applicationArguments.append(argument);
+    }
+    return options;
+}

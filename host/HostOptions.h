@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The host's own command-line options; everything else goes to the application.
+//   --screenshot FILE   render the window offscreen once it has settled, write a PNG, exit
+//   --size WxH          the window size in logical pixels (default 1280x720)
+struct HostOptions
+{
+    std::optional<QString> screenshotFile;
+    QSize size{1280, 720};
+    QByteArrayList applicationArguments;
+    QString error; // set when the options cannot be read
+
+    static HostOptions parse(int argc, char **argv);
+};

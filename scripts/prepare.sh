@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Everything a build needs before CMake runs: the Debian packages, the font
+# from the npm registry and the rendered section pictures. Idempotent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/fetch-font.sh
+scripts/render-pictures.sh

@@ -1,0 +1,154 @@
+#include "catalog/YouthCatalog.h"
+#include "ebook/BookCache.h"
+#include "legal/LicenseRegistry.h"
+#include "shell/AppTheme.h"
+#include "shell/ApplicationEntry.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+void qml_register_types_Kestrava_Jugend();
+
+using namespace kestrava;
+
+namespace {
+
+QQuickItem *findItemWithText(QQuickItem *item, const QString &text)
+{
+    if (item->property("text").toString() == text)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItemWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_localAppData;
+    QTemporaryDir m_assets;
+
+    std::unique_ptr<ApplicationEntry> start(QQmlEngine &engine)
+    {
+        // The module's QML files come from the resources linked into the test.
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import Kestrava.Jugend\nApplicationEntry {}", QUrl());
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        auto *entry = qobject_cast<ApplicationEntry *>(
+            component.createWithInitialProperties({{"assetFolder", m_assets.path()}}));
+        if (entry == nullptr)
+            qWarning() << component.errorString();
+        return std::unique_ptr<ApplicationEntry>(entry);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        qml_register_types_Kestrava_Jugend();
+    }
+
+    void createsTheStoreAndTheCacheInTheDataFolder()
+    {
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry);
+        QVERIFY2(entry->errorString().isEmpty(), qPrintable(entry->errorString()));
+        QVERIFY(entry->root());
+        const QString dataFolder = m_localAppData.path() + "/kestrava-jugend";
+        QCOMPARE(entry->catalog()->cacheFile(), dataFolder + "/Katalog/jugend.json");
+        QCOMPARE(entry->books()->folder(), dataFolder + "/EPUB");
+        // Nothing creates the data folder ahead of time.
+        QVERIFY(!QFileInfo::exists(dataFolder));
+    }
+
+    void showsTheThemedHomeScreen()
+    {
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QQuickWindow window;
+        window.resize(1280, 720);
+        entry->root()->setParentItem(window.contentItem());
+        entry->root()->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(window.color(), QColor::fromRgba(0xFF191625));
+        QQuickItem *title = findItemWithText(entry->root(), "KESTRAVA");
+        QVERIFY(title);
+        QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
+
+        const QImage frame = window.grabWindow();
+        QCOMPARE(frame.pixelColor(frame.width() - 2, frame.height() - 2), QColor::fromRgba(0xFF191625));
+        entry->root()->setParentItem(nullptr);
+    }
+
+    void theStoreIsStartedAndDisposedWithTheRoot()
+    {
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QTRY_VERIFY(entry->isSettled());
+        YouthCatalog *catalog = entry->catalog();
+        QVERIFY(!catalog->disposed());
+        delete entry->root();
+        QVERIFY(catalog->disposed());
+    }
+
+    void themeTable()
+    {
+        QCOMPARE(AppTheme::pageBackground(), QColor::fromRgba(0xFF191625));
+        QCOMPARE(AppTheme::primary(), QColor::fromRgba(0xFFFFDA84));
+        QCOMPARE(AppTheme::onPrimary(), QColor::fromRgba(0xFF24203C));
+        QCOMPARE(AppTheme::secondary(), QColor::fromRgba(0xFFD3F0E2));
+        QCOMPARE(AppTheme::onSecondary(), QColor(Qt::black));
+        QCOMPARE(AppTheme::surface(), QColor::fromRgba(0xFF30214F));
+        QCOMPARE(AppTheme::onSurface(), QColor::fromRgba(0xFFFFF5DA));
+        QCOMPARE(AppTheme::surfaceContainerHighest(), QColor::fromRgba(0xFF493076));
+        QCOMPARE(AppTheme::outline(), QColor::fromRgba(0xFFB394EA));
+        QCOMPARE(AppTheme::error(), QColor::fromRgba(0xFFCF6679));
+        QCOMPARE(AppTheme::onError(), QColor(Qt::black));
+        QCOMPARE(AppTheme::background(), QColor::fromRgba(0xFF121212));
+        QCOMPARE(AppTheme::onBackground(), QColor(Qt::white));
+        QCOMPARE(AppTheme::titleBarBackground(), QColor::fromRgba(0xFF191625));
+        QCOMPARE(AppTheme::titleBarForeground(), QColor::fromRgba(0xFFFFF5DA));
+    }
+
+    void fontLicenseIsReadOnlyWhenAskedFor()
+    {
+        LicenseRegistry::instance().clear();
+        const QString licenseFile = m_assets.filePath("fonts/OFL.txt");
+        QFile::remove(licenseFile);
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QCOMPARE(LicenseRegistry::instance().size(), 1);
+
+        // Written only after start-up: the entry reads the file when it is produced.
+        QVERIFY(testing::writeFile(licenseFile, "Copyright 2022\nSIL Open Font License\r\nVersion 1.1"));
+        const QList<LicenseEntry> entries = LicenseRegistry::instance().entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].packages, QStringList{"Bricolage Grotesque"});
+        QCOMPARE(entries[0].paragraphs, (QStringList{"Copyright 2022", "SIL Open Font License", "Version 1.1"}));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
