@@ -2,21 +2,7 @@
 
 #include "shell/FileSystemError.h"
 
-#include <QProcessEnvironment>
-
 namespace kestrava {
-
-const Environment &processEnvironment()
-{
-    static const Environment environment = [] {
-        Environment variables;
-        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : system.keys())
-            variables.insert(name, system.value(name));
-        return variables;
-    }();
-    return environment;
-}
 
 QString appDataDirectory(const Environment &environment)
 {
