@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace kestrava {
+
+// How long each step of an exchange may take.
+struct HttpTimeouts
+{
+    // Until the request is on its way: connecting, TLS handshake, sending.
+    std::chrono::milliseconds connect{10'000};
+    // From the request sent to the response head.
+    std::chrono::milliseconds response{15'000};
+    // Between two pieces of the body.
+    std::chrono::milliseconds chunk{15'000};
+};
+
+// One HTTP exchange read step by step: open() waits for the response head,
+// nextChunk() hands out the body as it arrives. Every step fails with a
+// NetworkFailure (TimeoutError, ConnectionError); destroying the stream or
+// calling cancel() aborts the transfer and closes its connection.
+class HttpStream
+{
+public:
+    ~HttpStream();
+    HttpStream(const HttpStream &) = delete;
+    HttpStream &operator=(const HttpStream &) = delete;
+
+    // Sends `request` with GET and waits for the response head.
+    static QCoro::Task<std::unique_ptr<HttpStream>> open(QNetworkAccessManager &network,
+                                                         QNetworkRequest request,
+                                                         HttpTimeouts timeouts);
+
+    int statusCode() const;
+    // The announced length of the body, when the server gave one.
+    std::optional<qint64> contentLength() const;
+    QByteArray header(const QByteArray &name) const;
+    // Where a redirect points, resolved against the request URL; empty when none.
+    QUrl redirectTarget() const;
+
+    // The next piece of the body, or none once the body is complete.
+    QCoro::Task<std::optional<QByteArray>> nextChunk();
+
+    // Stops the transfer; later calls of nextChunk() fail.
+    void cancel();
+
+private:
+    class Watch;
+
+    explicit HttpStream(QNetworkReply *reply, HttpTimeouts timeouts);
+    QCoro::Task<void> waitForHead();
+    [[noreturn]] void failWithReplyError();
+
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<Watch> m_watch;
+    HttpTimeouts m_timeouts;
+    bool m_cancelled = false;
+};
+
+} // namespace kestrava
