@@ -3,6 +3,8 @@
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "legal/LicenseRegistry.h"
+#include "net/Deployment.h"
+#include "net/Tls.h"
 #include "shell/DataFolder.h"
 #include "shell/FileSystemError.h"
 
@@ -50,6 +52,11 @@ void ApplicationEntry::run()
         fail(error.toString());
         return;
     }
+
+    // A deployment's own CA is trusted in addition to the system's; a broken
+    // file only means that its hosts fail verification.
+    if (const QString problem = trustDeploymentCertificates(Deployment::current()); !problem.isEmpty())
+        qCInfo(lcStartup).noquote() << problem;
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
