@@ -1,0 +1,54 @@
+#include "ebook/epub/EpubError.h"
+
+namespace kestrava::epub {
+
+EpubError::EpubError(QString message)
+    : m_message(std::move(message))
+{
+    updateWhat();
+}
+
+QString EpubError::toString() const
+{
+    return m_message;
+}
+
+void EpubError::updateWhat()
+{
+    m_what = toString().toUtf8();
+}
+
+Berror::Berror(QString message)
+    : EpubError(std::move(message))
+{
+    updateWhat();
+}
+
+QString Berror::toString() const
+{
+    return QStringLiteral("Berror(message: ") + message() + QLatin1Char(')');
+}
+
+ArchiveError::ArchiveError(QString message)
+    : EpubError(std::move(message))
+{
+    updateWhat();
+}
+
+QString ArchiveError::toString() const
+{
+    return QStringLiteral("ArchiveError: ") + message();
+}
+
+FormatError::FormatError(QString message)
+    : EpubError(std::move(message))
+{
+    updateWhat();
+}
+
+QString FormatError::toString() const
+{
+    return QStringLiteral("FormatError: ") + message();
+}
+
+} // namespace kestrava::epub
