@@ -1,0 +1,100 @@
+// kestrava_testserver --root DIR [--port N] [--certificates DIR]
+// Serves DIR over HTTPS at https://127.0.0.1:PORT/ with the test certificates.
+// Prints "port N" as the first line on standard output once it listens, one
+// line per answered request on standard error, and exits on SIGINT or SIGTERM.
+
+#include "LoopbackServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Turns SIGINT and SIGTERM into a quit of the event loop.
+bool quitOnSignals(QCoreApplication &application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] { application.quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kestrava_testserver: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrava_testserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Serves a folder over HTTPS on 127.0.0.1 with the test certificates."));
+    parser.addHelpOption();
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("The folder to serve at \"/\"."), QStringLiteral("DIR"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (default: a free one)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption certificates(QStringLiteral("certificates"),
+                                          QStringLiteral("The folder of the test certificates."),
+                                          QStringLiteral("DIR"), QStringLiteral(KESTRAVA_TEST_CA_DIR));
+    parser.addOptions({root, port, certificates});
+    parser.process(application);
+
+    if (!parser.isSet(root))
+        return fail(QStringLiteral("--root DIR is required"));
+    const QDir folder(parser.value(root));
+    if (!folder.exists())
+        return fail(QStringLiteral("%1 is not a folder").arg(parser.value(root)));
+    bool validPort = false;
+    const uint portNumber = parser.value(port).toUInt(&validPort);
+    if (!validPort || portNumber > 65535)
+        return fail(QStringLiteral("--port wants a number from 0 to 65535"));
+    const testing::TestCertificates loaded = testing::TestCertificates::load(parser.value(certificates));
+    if (!loaded.isValid())
+        return fail(loaded.errorString());
+    if (!quitOnSignals(application))
+        return fail(QStringLiteral("cannot handle SIGINT and SIGTERM"));
+
+    testing::LoopbackServer server;
+    server.serveFolder(QStringLiteral("/"), folder.absolutePath());
+    QObject::connect(&server, &testing::LoopbackServer::responding, &server,
+                     [](const testing::ReceivedRequest &request, int status) {
+                         QByteArray line = request.method + ' ' + request.path.toUtf8();
+                         if (!request.query.isEmpty())
+                             line += '?' + request.query.toString(QUrl::FullyEncoded).toUtf8();
+                         if (const QByteArray range = request.header("range"); !range.isEmpty())
+                             line += " (range " + range + ')';
+                         std::fprintf(stderr, "#%d %s -> %d\n", request.connection, line.constData(), status);
+                     });
+    if (!server.listen(loaded.server(), quint16(portNumber)))
+        return fail(server.errorString());
+    std::printf("port %u\n", unsigned(server.port()));
+    std::fflush(stdout);
+
+    const int code = application.exec();
+    server.close();
+    return code;
+}
