@@ -28,7 +28,12 @@ Transmission::Transmission(QSslSocket &socket, Delivery delivery, QObject *paren
         if (m_state != State::Done)
             finish(Ending::Abort);
     });
-    connect(&m_socket, &QSslSocket::bytesWritten, this, &Transmission::pump);
+    // bytesWritten comes when the socket has encrypted bytes, before they are
+    // queued for the system: enough to write more, too early to cut.
+    connect(&m_socket, &QSslSocket::bytesWritten, this, [this] {
+        if (m_state == State::Sending)
+            pump();
+    });
     connect(&m_socket, &QSslSocket::encryptedBytesWritten, this, &Transmission::pump);
 }
 
