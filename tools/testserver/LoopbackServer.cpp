@@ -122,6 +122,8 @@ public:
         if (m_dropped)
             return;
         m_dropped = true;
+        for (Transmission *transmission : findChildren<Transmission *>(Qt::FindDirectChildrenOnly))
+            transmission->halt();
         m_socket->abort();
         deleteLater();
     }

@@ -51,6 +51,14 @@ void Transmission::start()
         sendHead();
 }
 
+void Transmission::halt()
+{
+    m_state = State::Done;
+    m_pause.stop();
+    m_deadline.stop();
+    disconnect(&m_socket, nullptr, this, nullptr);
+}
+
 void Transmission::sendHead()
 {
     if (m_state != State::Waiting)

@@ -46,6 +46,8 @@ public:
 
     Transmission(QSslSocket &socket, Delivery delivery, QObject *parent);
     void start();
+    // Writes nothing more and never finishes: the connection is going away.
+    void halt();
 
 signals:
     void headSent();
