@@ -158,7 +158,7 @@ private slots:
             << "FormatError: META-INF/container.xml: invalid UTF-8";
         QTest::newRow("container not XML")
             << zipOf({{"META-INF/container.xml", "<container><rootfiles></container>"}})
-            << "FormatError: META-INF/container.xml: malformed XML at line 1";
+            << "FormatError: META-INF/container.xml: malformed XML at line 1…";
         QTest::newRow("container in another namespace")
             << zipOf({{"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
                                                  "</rootfiles></container>"},
@@ -175,7 +175,7 @@ private slots:
             << "Berror(message: package OEBPS/book.opf not found)";
         QTest::newRow("package not UTF-8") << bookWithPackage("<package>\xc3</package>")
                                            << "FormatError: OEBPS/content.opf: invalid UTF-8";
-        QTest::newRow("package not XML") << bookWithPackage("<package") << "FormatError: OEBPS/content.opf: malformed XML";
+        QTest::newRow("package not XML") << bookWithPackage("<package") << "FormatError: OEBPS/content.opf: malformed XML…";
         QTest::newRow("package without namespace")
             << withPackage("<package version=\"3.0\"><metadata/><manifest/><spine/></package>")
             << "Berror(message: broken package)";
@@ -207,7 +207,7 @@ private slots:
         QTest::newRow("toc not XML")
             << epubOf(packageXml(chapterItem + "<item id=\"toc.ncx\" href=\"toc.ncx\"/>", chapterRef),
                       {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/toc.ncx", "<ncx><navMap>"}})
-            << "FormatError: OEBPS/toc.ncx: malformed XML";
+            << "FormatError: OEBPS/toc.ncx: malformed XML…";
         QTest::newRow("toc named by the spine")
             << epubOf(packageXml(chapterItem + "<item id=\"ncx\" href=\"toc.ncx\"/>", chapterRef, "2.0",
                                  "<dc:title>t</dc:title>", " toc=\"ncx\""),
@@ -215,19 +215,32 @@ private slots:
             << "FormatError: OEBPS/toc.ncx: invalid UTF-8";
         QTest::newRow("package nested too deep")
             << withPackage(head + nested("metadata", 100000) + "<manifest/><spine/></package>")
-            << "FormatError: OEBPS/content.opf: malformed XML at line 1, column 2620: elements nested deeper than 256 levels";
+            << "FormatError: OEBPS/content.opf: malformed XML…: elements nested deeper than 256 levels";
     }
 
     void failures()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        // The decoder's and parser's own words follow the part given here.
+        // "…" stands for the parser's own words (and its line and column).
         const QString actual = openingError(bytes);
-        if (error.startsWith("Berror"))
+        const QStringList parts = error.split(u'…');
+        if (parts.size() == 1)
             QCOMPARE(actual, error);
         else
-            QVERIFY2(actual.startsWith(error), qPrintable(actual));
+            QVERIFY2(actual.startsWith(parts[0]) && actual.endsWith(parts[1]), qPrintable(actual));
+    }
+
+    void nodeLimit()
+    {
+        const QString text = "<a>" + QString("<b/>text<!-- c -->").repeated(5) + "</a>";
+        QCOMPARE(parseXml(text, 16).children.front().children.size(), 15);
+        try {
+            parseXml(text, 15);
+            QFAIL("the document exceeded the node limit");
+        } catch (const FormatError &error) {
+            QVERIFY2(error.message().endsWith(": more than 15 nodes"), qPrintable(error.message()));
+        }
     }
 
     // A manifest item whose file is missing is left out, so the spine cannot name it.
@@ -410,6 +423,14 @@ private slots:
             QCOMPARE(error.toString(), QStringLiteral("ArchiveError: entry OEBPS/c1.xhtml is damaged (checksum mismatch)"));
         }
         QVERIFY(lying.archive().inflatedBytes() <= lyingBefore + 100);
+
+        // Markup documents have a bound of their own.
+        quint32 bigCrc = 0;
+        const QByteArray big = deflatedZeros(maxMarkupSize + 1, &bigCrc);
+        ZipWriter hugeContainer;
+        hugeContainer.addDeflated("META-INF/container.xml", big, bigCrc, maxMarkupSize + 1);
+        QCOMPARE(openingError(hugeContainer.finish()),
+                 QStringLiteral("ArchiveError: entry META-INF/container.xml is larger than 16777216 bytes"));
 
         // Repeated reads count too.
         const Book small = Book::from(bookWithChapter([&](ZipWriter &w) { w.add("OEBPS/c1.xhtml", QByteArray(400 * 1024, 'a')); }), limit);

@@ -53,7 +53,7 @@ Bfile::Bfile(ArchiveEntry entry, std::optional<QString> mimeType)
 XmlDocument Bfile::asXdoc() const
 {
     try {
-        return xdocFromBytes(bytes());
+        return xdocFromBytes(bytes(maxMarkupSize));
     } catch (const FormatError &error) {
         throw FormatError(m_entry.name() + QStringLiteral(": ") + error.message());
     }

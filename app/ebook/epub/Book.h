@@ -35,8 +35,9 @@ public:
     const QString &mimeType() const { return m_mimeType; }
 
     // The inflated bytes (throws ArchiveError).
-    QByteArray bytes() const { return m_entry.bytes(); }
-    // The file parsed as XML after strict UTF-8 decoding (throws ArchiveError or FormatError).
+    QByteArray bytes(qint64 maxSize = std::numeric_limits<qint64>::max()) const { return m_entry.bytes(maxSize); }
+    // The file parsed as XML after strict UTF-8 decoding (throws ArchiveError or
+    // FormatError). Files larger than maxMarkupSize are refused.
     XmlDocument asXdoc() const;
 
 private:

@@ -142,13 +142,16 @@ FormatError malformed(const QXmlStreamReader &reader, const QString &what)
 
 } // namespace
 
-XmlDocument parseXml(const QString &text)
+XmlDocument parseXml(const QString &text, qsizetype maxNodes)
 {
     XmlDocument document;
     QXmlStreamReader reader(text);
     // The open elements, innermost last; each sits in its parent's children.
     std::vector<XmlNode *> open;
+    qsizetype nodes = 0;
     auto append = [&](XmlNode node) -> XmlNode & {
+        if (++nodes > maxNodes)
+            throw malformed(reader, QStringLiteral("more than %1 nodes").arg(maxNodes));
         std::vector<XmlNode> &siblings = open.empty() ? document.children : open.back()->children;
         siblings.push_back(std::move(node));
         return siblings.back();

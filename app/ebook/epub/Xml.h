@@ -11,6 +11,9 @@ namespace kestrava::epub {
 // Deeper element nesting than any container, package or NCX document needs;
 // deeper documents are refused so that walking the tree stays shallow.
 inline constexpr int maxXmlDepth = 256;
+// Far more nodes than any container, package or NCX document has; each node
+// costs a few hundred bytes.
+inline constexpr qsizetype maxXmlNodes = 1000000;
 
 struct XmlAttribute
 {
@@ -62,8 +65,9 @@ struct XmlDocument
 };
 
 // Parses a whole document with namespaces. Throws FormatError when the text is
-// not well-formed XML or nests deeper than maxXmlDepth.
-XmlDocument parseXml(const QString &text);
+// not well-formed XML, nests deeper than maxXmlDepth or has more than
+// maxNodes nodes.
+XmlDocument parseXml(const QString &text, qsizetype maxNodes = maxXmlNodes);
 
 // Decodes UTF-8 strictly: throws FormatError on any malformed sequence. A byte
 // order mark at the start is dropped.

@@ -8,7 +8,6 @@
 #include <quazip/quazip.h>
 #include <quazip/unzip.h>
 
-#include <limits>
 
 namespace kestrava::epub {
 
@@ -70,9 +69,12 @@ private:
 
 } // namespace
 
-QByteArray ArchiveEntry::bytes() const
+QByteArray ArchiveEntry::bytes(qint64 maxSize) const
 {
     State &state = *m_state;
+    const ArchiveError tooLarge(QStringLiteral("entry %1 is larger than %2 bytes").arg(m_name).arg(maxSize));
+    if (m_declaredSize > maxSize)
+        throw tooLarge;
     const qint64 remaining = state.inflationLimit - state.inflated;
     if (m_declaredSize > remaining)
         throw ArchiveError(limitMessage(state.inflationLimit));
@@ -97,6 +99,8 @@ QByteArray ArchiveEntry::bytes() const
             break;
         if (read > state.inflationLimit - state.inflated)
             throw ArchiveError(limitMessage(state.inflationLimit));
+        if (read > maxSize - result.size())
+            throw tooLarge;
         state.inflated += read;
         result.append(chunk, read);
     }

@@ -4,12 +4,16 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 namespace kestrava::epub {
 
 // Far above any real book, so that only a hostile archive (a ZIP bomb) reaches it.
 inline constexpr qint64 defaultInflationLimit = qint64(512) * 1024 * 1024;
+// Far above any real chapter or package document; markup beyond it would cost
+// many times its size in memory once parsed.
+inline constexpr qint64 maxMarkupSize = qint64(16) * 1024 * 1024;
 
 class ZipArchive;
 
@@ -23,9 +27,10 @@ public:
     // The uncompressed size that the archive's directory claims.
     qint64 declaredSize() const { return m_declaredSize; }
 
-    // Inflates the entry. Throws ArchiveError when the data are damaged or the
-    // archive's inflation limit would be exceeded.
-    QByteArray bytes() const;
+    // Inflates the entry. Throws ArchiveError when the data are damaged, the
+    // entry is larger than maxSize, or the archive's inflation limit would be
+    // exceeded.
+    QByteArray bytes(qint64 maxSize = std::numeric_limits<qint64>::max()) const;
 
 private:
     friend class ZipArchive;
