@@ -211,7 +211,6 @@ private:
             m_socket->disconnectFromHost(); // after the written bytes; "disconnected" drops the connection
             return;
         case Transmission::Ending::Abort:
-            m_socket->readAll(); // unread input would turn the close into a reset that loses the sent bytes
             drop();
             return;
         }
@@ -469,7 +468,7 @@ std::optional<QString> fileBelow(const QString &folder, const QString &relativeP
     return file.canonicalFilePath();
 }
 
-Prepared fileAnswer(const QString &fileName, const http::RequestHead &request)
+Prepared fileAnswer(const QString &fileName, const ReceivedRequest &request)
 {
     const bool get = request.method == "GET";
     if (!get && request.method != "HEAD")
@@ -489,8 +488,8 @@ Prepared fileAnswer(const QString &fileName, const http::RequestHead &request)
     headers.emplaceBack("Content-Type", http::contentTypeFor(fileName));
     headers.emplaceBack("Content-Length", QByteArray::number(length));
     if (partial) {
-        headers.append({"Content-Range", "bytes " + QByteArray::number(range.first) + '-'
-                                             + QByteArray::number(range.last) + '/' + QByteArray::number(size)});
+        headers.emplaceBack("Content-Range", "bytes " + QByteArray::number(range.first) + '-'
+                                                 + QByteArray::number(range.last) + '/' + QByteArray::number(size));
     }
     const int status = partial ? 206 : 200;
     Prepared prepared{status, {headFrom(status, headers)}};
@@ -511,9 +510,6 @@ void LoopbackServer::dispatch(Connection &connection, const ReceivedRequest &req
     if (!connection.isOpen()) // a listener closed the server
         return;
 
-    http::RequestHead head;
-    head.method = request.method;
-    head.headers = request.headers;
     const bool keepAlive = connection.keepAlive();
 
     Prepared prepared;
@@ -528,7 +524,7 @@ void LoopbackServer::dispatch(Connection &connection, const ReceivedRequest &req
             bool forbidden = false;
             const std::optional<QString> file = fileBelow(folder, request.path.mid(prefix.size()), &forbidden);
             if (file)
-                prepared = fileAnswer(*file, head);
+                prepared = fileAnswer(*file, request);
             else if (forbidden)
                 prepared = plainAnswer(403, request.method);
             break;
