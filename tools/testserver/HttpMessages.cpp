@@ -111,11 +111,11 @@ std::optional<Target> splitTarget(const QByteArray &target)
 
 ByteRange parseRange(const QByteArray &header, qint64 size)
 {
-    const QByteArray spec = header.trimmed();
-    const qsizetype equals = spec.indexOf('=');
-    if (equals < 0 || spec.left(equals).trimmed().toLower() != "bytes")
+    const QByteArray value = header.trimmed();
+    const qsizetype equals = value.indexOf('=');
+    if (equals < 0 || value.left(equals).trimmed().toLower() != "bytes")
         return {};
-    const QByteArray set = spec.mid(equals + 1).trimmed();
+    const QByteArray set = value.mid(equals + 1).trimmed();
     if (set.contains(','))
         return {};
     const qsizetype dash = set.indexOf('-');
