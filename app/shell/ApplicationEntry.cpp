@@ -2,11 +2,16 @@
 
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
+#include "legal/ComponentLicenses.h"
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "shell/DataFolder.h"
+#include "shell/CoverPicture.h"
 #include "shell/FileSystemError.h"
+#include "shell/MediaNetworkAccess.h"
+#include "shell/SectionInfo.h"
+#include "shell/StartOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +20,23 @@
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcStartup, "kestrava.startup")
 
 namespace kestrava {
+
+namespace {
+
+QVariantList folderIdList(const QList<qint64> &ids)
+{
+    QVariantList list;
+    for (qint64 id : ids)
+        list.append(id);
+    return list;
+}
+
+} // namespace
 
 ApplicationEntry::ApplicationEntry(QObject *parent)
     : QObject(parent)
@@ -44,6 +62,14 @@ void ApplicationEntry::run()
     }
     loadFonts();
     registerFontLicense();
+    registerComponentLicenses(LicenseRegistry::instance(), m_assetFolder);
+    AppAssets::setFolder(m_assetFolder);
+
+    const StartOptions start = StartOptions::parse(m_arguments);
+    if (!start.error.isEmpty()) {
+        fail(start.error);
+        return;
+    }
 
     QString dataFolder;
     try {
@@ -60,14 +86,15 @@ void ApplicationEntry::run()
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
-    connect(m_catalog, &YouthCatalog::settled, this, [this] {
-        if (!m_settled) {
-            m_settled = true;
-            emit settledChanged();
-        }
-    });
+    // The pictures that the first content starts loading belong to the settled state.
+    connect(m_catalog, &YouthCatalog::settled, this,
+            [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
 
     QQmlEngine *engine = qmlEngine(this);
+    // Covers load only from the deployment's hosts over https.
+    static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts());
+    engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
+
     QQmlComponent component(engine);
     component.setData("import Kestrava.Jugend\nYouthApp {}\n", QUrl());
     if (!component.isReady()) {
@@ -76,7 +103,9 @@ void ApplicationEntry::run()
     }
     QObject *created = component.createWithInitialProperties(
         {{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
-         {QStringLiteral("books"), QVariant::fromValue(m_books)}},
+         {QStringLiteral("books"), QVariant::fromValue(m_books)},
+         {QStringLiteral("startSection"), sectionIndex(start.section)},
+         {QStringLiteral("startFolders"), folderIdList(start.folderIds)}},
         qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {
@@ -84,6 +113,20 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
+}
+
+void ApplicationEntry::settleOncePicturesShow()
+{
+    if (m_settled)
+        return;
+    PictureLoads &pictures = PictureLoads::instance();
+    if (pictures.busy()) {
+        connect(&pictures, &PictureLoads::idle, this, &ApplicationEntry::settleOncePicturesShow,
+                Qt::SingleShotConnection);
+        return;
+    }
+    m_settled = true;
+    emit settledChanged();
 }
 
 void ApplicationEntry::loadFonts() const

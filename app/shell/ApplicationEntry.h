@@ -25,12 +25,14 @@ class ApplicationEntry : public QObject, public QQmlParserStatus
 
     // The folder of the delivered assets ("fonts", "menu"); set by the host.
     Q_PROPERTY(QString assetFolder READ assetFolder WRITE setAssetFolder)
-    // The program's command-line arguments without the program name.
+    // The program's command-line arguments without the program name; the
+    // application reads "--section SLUG" and "--folder ID,ID,…" (StartOptions).
     Q_PROPERTY(QStringList arguments READ arguments WRITE setArguments)
     Q_PROPERTY(QQuickItem *root READ root CONSTANT)
     Q_PROPERTY(QString errorString READ errorString CONSTANT)
     // The screen has reached its first settled state (the catalog's first
-    // refresh has ended): the moment for a screenshot.
+    // refresh has ended and the pictures it shows have loaded): the moment for
+    // a screenshot.
     Q_PROPERTY(bool settled READ isSettled NOTIFY settledChanged)
 
 public:
@@ -56,6 +58,7 @@ signals:
 
 private:
     void run();
+    void settleOncePicturesShow();
     void loadFonts() const;
     void registerFontLicense() const;
     void fail(const QString &message);

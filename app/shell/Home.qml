@@ -3,55 +3,222 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrava.Jugend
 
-// The first and lowest page of the navigation stack.
+// The first and lowest page of the navigation stack: the overview with the
+// three section cards or the shelf of one section, the catalog's state, the
+// legal links and, at the bottom edge, the playback footer.
 Page {
     id: home
+    objectName: "home"
 
     required property YouthCatalog catalog
     required property BookCache books
+    // Where to start: a section (-1: the overview) and folder ids within it.
+    property int startSection: -1
+    property var startFolders: []
+
+    readonly property alias homeState: homeModel
+    readonly property real windowWidth: Window.window ? Window.width : width
+
+    // The category menu for a screen opened from the shelf, with `section`
+    // marked; its pills lead back here.
+    function _categoryMenu(parent, section, returnHome) {
+        return categoryMenu.createObject(parent, {
+            selected: section,
+            returnHome: returnHome === true,
+            width: Qt.binding(() => parent.width)
+        })
+    }
+
+    // Opens an entry's screen: the book detail screen for e-books, the album screen otherwise.
+    function _open(entry, section) {
+        const menu = parent => home._categoryMenu(parent, section, true)
+        const navigation = home.StackView.view
+        if (section === HomeState.Books)
+            navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu })
+        else
+            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section })
+    }
+
+    HomeState {
+        id: homeModel
+        catalog: home.catalog
+    }
+
+    Component.onCompleted: {
+        if (startSection >= 0)
+            homeModel.openShelf(startSection, startFolders)
+    }
+    StackView.onActivated: forceActiveFocus()
+
+    // Another section (or the overview) starts at the top; folders of one section keep the place.
+    Connections {
+        target: homeModel
+        function onSectionChanged() { list.contentY = 0 }
+    }
 
     background: Rectangle { color: AppTheme.pageBackground }
 
-    header: TitleBar {
-        ToolButton {
-            id: titleButton
-            text: "KESTRAVA"
-            font.family: AppTheme.headingFont
-            font.weight: Font.ExtraBold
-            font.pixelSize: AppTheme.titleBarTextSize
-            font.letterSpacing: 2
-            Material.foreground: AppTheme.titleBarForeground
-            Accessible.name: "KESTRAVA"
-            Layout.leftMargin: 8
+    header: Column {
+        TitleBar {
+            width: parent.width
+            ToolButton {
+                id: titleButton
+                text: "KESTRAVA"
+                font.family: AppTheme.headingFont
+                font.weight: Font.ExtraBold
+                font.pixelSize: AppTheme.titleBarTextSize
+                font.letterSpacing: 2
+                Material.foreground: AppTheme.titleBarForeground
+                Accessible.name: "KESTRAVA"
+                Layout.leftMargin: 8
+                onClicked: homeModel._select(-1)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+            }
+            Item { Layout.fillWidth: true }
+            IconButton {
+                id: refreshButton
+                objectName: "refreshButton"
+                iconName: "refresh"
+                label: "Aktualisieren"
+                enabled: !homeModel.refreshing
+                Layout.rightMargin: 8
+                onClicked: home.catalog.refreshInBackground()
+            }
         }
-        Item { Layout.fillWidth: true }
+        CategoryMenu {
+            width: parent.width
+            selected: homeModel.section
+            homeState: homeModel
+        }
     }
 
     Flickable {
+        id: list
+        objectName: "homeList"
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 36
+        contentWidth: width
+        contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
-            id: column
-            width: Math.min(home.width - 36, 1180)
-            x: (home.width - width) / 2
-            y: 18
+        Column {
+            id: body
+            width: list.width
+            topPadding: 8
+            bottomPadding: 16
 
-            Rectangle {
+            Panel {
                 id: panel
                 objectName: "panel"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 240
-                radius: 26
-                border.color: AppTheme.outline
-                border.width: 1
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#FF3A2466" }
-                    GradientStop { position: 1; color: "#FF163F45" }
+                width: Math.min(list.width - 32, 1180)
+                anchors.horizontalCenter: parent.horizontalCenter
+
+                Column {
+                    width: parent.width
+                    visible: homeModel.section < 0
+
+                    Text {
+                        objectName: "heading"
+                        width: parent.width
+                        text: "Dadoro- und Rozidizazeririz"
+                        color: "#FFFFF5DA"
+                        font.family: AppTheme.headingFont
+                        font.weight: Font.ExtraBold
+                        font.pixelSize: home.windowWidth >= 560 ? 51 : 34
+                        lineHeightMode: Text.ProportionalHeight
+                        lineHeight: 1.08
+                        wrapMode: Text.Wrap
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    Item { width: 1; height: 15 }
+                    Text {
+                        width: parent.width
+                        text: "Entdecke Musik, hör dir eine Geschichte an oder such dir ein E-Book aus."
+                        color: "#FFFBEBFF"
+                        font.pixelSize: 16
+                        wrapMode: Text.Wrap
+                    }
+                    Item { width: 1; height: 20 }
+                    Tiles {
+                        id: sectionTiles
+                        objectName: "sectionTiles"
+                        width: parent.width
+                        Repeater {
+                            model: [0, 1, 2]
+                            Card {
+                                required property int modelData
+                                width: sectionTiles.tileWidth
+                                label: SectionInfo.label(modelData)
+                                cardColor: SectionInfo.cardColor(modelData)
+                                image: SectionInfo.picture(modelData)
+                                fallback: SectionInfo.picture(modelData)
+                                onActivated: homeModel._select(modelData)
+                            }
+                        }
+                    }
+                }
+
+                Shelf {
+                    objectName: "shelf"
+                    width: parent.width
+                    visible: homeModel.section >= 0
+                    homeState: homeModel
+                    onOpenEntry: entry => home._open(entry, homeModel.section)
+                }
+
+                Column {
+                    objectName: "progress"
+                    width: parent.width
+                    visible: homeModel.refreshing
+                    Item { width: 1; height: 18 }
+                    ProgressBar {
+                        width: parent.width
+                        indeterminate: true
+                        Accessible.name: "Katalog wird geladen"
+                    }
+                }
+
+                Column {
+                    width: parent.width
+                    visible: homeModel.notice !== ""
+                    Item { width: 1; height: 14 }
+                    Text {
+                        objectName: "notice"
+                        width: parent.width
+                        text: homeModel.notice
+                        color: "#FFFBEBFF"
+                        font.pixelSize: 15
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
+
+            AppFooter {
+                width: Math.min(list.width - 32, 1150)
+                anchors.horizontalCenter: parent.horizontalCenter
+                navigation: home.StackView.view
+            }
         }
+    }
+
+    footer: YouthPlaybackFooter {}
+
+    Component {
+        id: categoryMenu
+        CategoryMenu {
+            navigation: home.StackView.view
+            homeState: homeModel
+        }
+    }
+    Component {
+        id: albumPlayer
+        AlbumPlayer {}
+    }
+    Component {
+        id: bookDetail
+        BookDetail {}
     }
 }

@@ -10,6 +10,9 @@ Item {
 
     required property YouthCatalog catalog
     required property BookCache books
+    // Where the home screen starts: a section (-1: the overview) and folder ids within it.
+    property int startSection: -1
+    property var startFolders: []
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
@@ -34,6 +37,8 @@ Item {
         initialItem: Home {
             catalog: root.catalog
             books: root.books
+            startSection: root.startSection
+            startFolders: root.startFolders
         }
     }
 

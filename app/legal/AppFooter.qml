@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// The legal links at the end of the home screen's content.
+Column {
+    id: footer
+
+    property StackView navigation: null
+
+    Item { width: 1; height: 32 }
+    Rectangle {
+        width: footer.width
+        height: 1
+        color: AppTheme.outline
+        opacity: 0.35
+    }
+    Item { width: 1; height: 12 }
+    Flow {
+        width: footer.width
+        spacing: 6
+        Repeater {
+            model: LegalTexts.documents
+            Button {
+                required property var modelData
+                objectName: "legalLink"
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: modelData.title
+                focusPolicy: Qt.StrongFocus
+                Material.foreground: AppTheme.primary
+                Accessible.name: text
+                onClicked: Legal.openLegalDocument(footer.navigation, modelData.document)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+            }
+        }
+    }
+    Item { width: 1; height: 4 }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// The legal menu of a title bar: an info button whose menu opens one of the
+// legal documents on the navigator that holds the button.
+IconButton {
+    id: button
+
+    property StackView navigation: null
+
+    padding: 8
+    iconName: "info"
+    label: "Rechtliches"
+    Accessible.role: Accessible.ButtonMenu
+
+    onClicked: documents.open()
+
+    Menu {
+        id: documents
+        objectName: "legalMenu"
+        y: button.height
+        x: button.width - width
+
+        Repeater {
+            model: LegalTexts.documents
+            MenuItem {
+                required property var modelData
+                height: 48
+                text: modelData.title
+                Accessible.name: text
+                onTriggered: Legal.openLegalDocument(button.navigation, modelData.document)
+            }
+        }
+    }
+}

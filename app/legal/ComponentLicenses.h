@@ -1,0 +1,27 @@
+#pragma once
+
+#include "legal/LicenseRegistry.h"
+
+#include <QList>
+#include <QString>
+
+namespace kestrava {
+
+// Registers the licences of the libraries that the application delivers (Qt,
+// QCoro, gumbo, QuaZip). Each text is read from "licenses/" in the asset
+// folder only when the licence page asks for it.
+void registerComponentLicenses(LicenseRegistry &registry, const QString &assetFolder);
+
+// One package on the licence page with the texts of every licence that names it.
+struct LicensePackage
+{
+    QString name;
+    QList<QStringList> licenses; // each in paragraphs
+
+    bool operator==(const LicensePackage &) const = default;
+};
+
+// The packages of `entries` in the order in which they are first named.
+QList<LicensePackage> licensePackages(const QList<LicenseEntry> &entries);
+
+} // namespace kestrava

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// The page of one legal document: its sections as selectable text.
+Page {
+    id: page
+    objectName: "legalPage"
+
+    required property int document
+
+    title: LegalTexts.title(document)
+    background: Rectangle { color: AppTheme.pageBackground }
+    StackView.onActivated: forceActiveFocus()
+
+    header: LegalTitleBar {
+        title: page.title
+        navigation: page.StackView.view
+    }
+
+    Flickable {
+        id: list
+        anchors.fill: parent
+        contentHeight: column.height + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: Math.min(list.width - 48, 720)
+            x: (list.width - width) / 2
+            y: 24
+
+            Repeater {
+                model: LegalTexts.sections(page.document)
+                Column {
+                    required property var modelData
+                    width: column.width
+
+                    SelectableText {
+                        objectName: "legalHeading"
+                        width: parent.width
+                        text: modelData.heading
+                        font.family: AppTheme.headingFont
+                        font.weight: Font.Bold
+                        font.pixelSize: 22
+                        Accessible.role: Accessible.Heading
+                    }
+                    Item { width: 1; height: 8 }
+                    SelectableText {
+                        id: body
+                        objectName: "legalBody"
+                        width: parent.width
+                        text: modelData.body
+                        font.pixelSize: 16
+                        TextLineHeight {
+                            document: body.textDocument
+                            factor: 1.55
+                        }
+                    }
+                    Item { width: 1; height: 24 }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Kestrava.Jugend
+
+// Read-only text that the user can select with the mouse or keyboard and copy.
+TextEdit {
+    readOnly: true
+    selectByMouse: true
+    persistentSelection: true
+    activeFocusOnTab: true
+    wrapMode: TextEdit.Wrap
+    textFormat: TextEdit.PlainText
+    color: AppTheme.onSurface
+    selectionColor: "#FF6A3FC4"
+    selectedTextColor: "#FFFFFFFF"
+    Accessible.name: text
+}

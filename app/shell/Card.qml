@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// A tile with a picture over a label, filled with the card's colour. The
+// picture covers an area of aspect 1.9 and falls back to `fallback`.
+AbstractButton {
+    id: card
+
+    required property string label
+    required property color cardColor
+    property url image
+    property url fallback
+    signal activated()
+
+    readonly property alias picture: picture
+
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    implicitWidth: 240
+    implicitHeight: picture.height + caption.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+
+    onClicked: activated()
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+
+    background: Rectangle {
+        radius: 16
+        color: card.cardColor
+    }
+
+    contentItem: Column {
+        CoverPicture {
+            id: picture
+            width: card.width
+            height: Math.round(card.width / 1.9)
+            topRadius: 16
+            source: card.image
+            fallback: card.fallback
+            Accessible.ignored: true
+        }
+        Text {
+            id: caption
+            width: card.width
+            padding: 14
+            text: card.label
+            color: "#FF24203C"
+            font.weight: Font.ExtraBold
+            font.pixelSize: 18
+            wrapMode: Text.Wrap
+            Accessible.ignored: true
+        }
+    }
+
+    // Hover, press and keyboard focus, drawn over the whole card.
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: card.pressed ? "#33000000" : (card.hovered ? "#1AFFFFFF" : "transparent")
+        border.width: card.visualFocus ? 3 : 0
+        border.color: "#FF6A3FC4"
+    }
+}

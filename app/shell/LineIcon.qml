@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrava.Jugend
+
+// A small line icon, drawn as a path on a 24 × 24 grid, in the given colour.
+Shape {
+    id: icon
+
+    // "refresh", "info", "back" or "folder"
+    required property string name
+    property color color: AppTheme.onSurface
+
+    implicitWidth: 24
+    implicitHeight: 24
+    Accessible.ignored: true
+
+    readonly property var paths: ({
+        refresh: "M 19 12 A 7 7 0 1 1 16.95 7.05 M 19 4 V 8.5 H 14.5",
+        info: "M 12 3 A 9 9 0 1 1 11.99 3 M 12 11 V 16.5 M 12 7.5 V 7.9",
+        back: "M 20 12 H 4.5 M 10.5 5.5 L 4 12 L 10.5 18.5",
+        folder: "M 3 6.5 Q 3 5 4.5 5 H 9.3 L 11.3 7.2 H 19.5 Q 21 7.2 21 8.7 V 18.5 Q 21 20 19.5 20 H 4.5 Q 3 20 3 18.5 Z"
+    })
+
+    ShapePath {
+        strokeColor: icon.color
+        strokeWidth: 2
+        fillColor: "transparent"
+        capStyle: ShapePath.RoundCap
+        joinStyle: ShapePath.RoundJoin
+        scale: Qt.size(icon.width / 24, icon.height / 24)
+        PathSvg { path: icon.paths[icon.name] || "" }
+    }
+}

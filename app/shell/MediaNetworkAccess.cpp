@@ -1,0 +1,80 @@
+#include "shell/MediaNetworkAccess.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace kestrava {
+
+namespace {
+
+// The answer to a request that is not sent: it fails at once, as a refused transfer.
+class RefusedReply : public QNetworkReply
+{
+public:
+    RefusedReply(const QNetworkRequest &request, QNetworkAccessManager::Operation operation, QObject *parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        QNetworkReply::open(QIODevice::ReadOnly);
+        setError(ContentAccessDenied, QStringLiteral("Adresse nicht erlaubt: %1").arg(request.url().toDisplayString()));
+        setFinished(true);
+        QTimer::singleShot(0, this, [this] {
+            emit errorOccurred(error());
+            emit finished();
+        });
+    }
+
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+} // namespace
+
+bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty()
+           && allowedHosts.contains(url.host().toLower());
+}
+
+MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent)
+    : QNetworkAccessManager(parent)
+    , m_allowedHosts(std::move(allowedHosts))
+{
+}
+
+QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
+                                                        QIODevice *outgoingData)
+{
+    const bool reading = operation == GetOperation || operation == HeadOperation;
+    if (!reading || !isAllowedMediaUrl(request.url(), m_allowedHosts))
+        return new RefusedReply(request, operation, this);
+
+    QNetworkRequest checked(request);
+    checked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    checked.setMaximumRedirectsAllowed(maxRedirects);
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
+        if (isAllowedMediaUrl(reply->url().resolved(target), m_allowedHosts))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+    return reply;
+}
+
+MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts)
+    : m_allowedHosts(std::move(allowedHosts))
+{
+}
+
+QNetworkAccessManager *MediaNetworkAccessFactory::create(QObject *parent)
+{
+    return new MediaNetworkAccessManager(m_allowedHosts, parent);
+}
+
+} // namespace kestrava

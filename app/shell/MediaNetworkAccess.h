@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QStringList>
+
+namespace kestrava {
+
+// Whether the screens may load `url`: https on one of `allowedHosts`, without
+// user information; the port plays no role.
+bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts);
+
+// The network access of the screens (covers): requests only go to the
+// deployment's allowed hosts over https, and a redirect is followed only to
+// such an address. TLS uses the process's default configuration, which holds
+// the deployment's trusted certificates.
+class MediaNetworkAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxRedirects = 5;
+
+    explicit MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent = nullptr);
+
+    const QStringList &allowedHosts() const { return m_allowedHosts; }
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override;
+
+private:
+    QStringList m_allowedHosts;
+};
+
+// Gives every network access manager of the QML engine (also those of its
+// loader threads) the deployment's rules.
+class MediaNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    explicit MediaNetworkAccessFactory(QStringList allowedHosts);
+    QNetworkAccessManager *create(QObject *parent) override;
+
+private:
+    const QStringList m_allowedHosts;
+};
+
+} // namespace kestrava

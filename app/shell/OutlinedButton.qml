@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// A light outlined button with an optional line icon before its text.
+Button {
+    id: button
+
+    property string iconName
+
+    flat: true
+    font.capitalization: Font.MixedCase
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 14
+    rightPadding: 16
+    Accessible.name: text
+
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: Row {
+        spacing: 8
+        LineIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.iconName !== ""
+            name: button.iconName
+            width: 20
+            height: 20
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            font: button.font
+            color: AppTheme.onSurface
+            Accessible.ignored: true
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 40
+        radius: 20
+        color: button.pressed ? "#33FFFFFF" : (button.hovered ? "#1AFFFFFF" : "transparent")
+        border.width: button.visualFocus ? 2 : 1
+        border.color: button.visualFocus ? AppTheme.secondary : "#FFC7A8F5"
+    }
+}

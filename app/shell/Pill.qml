@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// A pill of the category menu: light gold and dark text when selected,
+// dark violet with light text and a lilac border otherwise.
+Button {
+    id: pill
+
+    required property string label
+    property bool selected: false
+    signal activated()
+
+    text: label
+    font.bold: true
+    font.pixelSize: 15
+    font.capitalization: Font.MixedCase
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 8
+    bottomPadding: 8
+    topInset: 0
+    bottomInset: 0
+    focusPolicy: Qt.StrongFocus
+
+    Accessible.name: label
+    Accessible.selectable: true
+    Accessible.selected: selected
+
+    onClicked: activated()
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+
+    contentItem: Text {
+        text: pill.label
+        font: pill.font
+        color: pill.selected ? "#FF24203C" : AppTheme.onSurface
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: height / 2
+        color: pill.selected ? "#FFFFE29A" : (pill.hovered ? "#FF3A2763" : "#FF2A1C4A")
+        border.width: pill.visualFocus ? 3 : 1
+        border.color: pill.visualFocus ? AppTheme.secondary : (pill.selected ? "#FFFFE29A" : "#FFC7A8F5")
+    }
+}

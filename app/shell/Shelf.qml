@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+// One folder level of a section's shelf: the way back up, the folder's title,
+// its subfolders and the cards of the entries filed in it.
+Column {
+    id: shelf
+
+    required property HomeState homeState
+    signal openEntry(var entry)
+
+    readonly property int section: homeState.section
+
+    OutlinedButton {
+        visible: shelf.homeState.hasBack
+        text: shelf.homeState.backLabel
+        iconName: "back"
+        Accessible.name: "Zurück zu " + text
+        onClicked: shelf.homeState.goBack()
+    }
+    Item { width: 1; height: 8; visible: shelf.homeState.hasBack }
+
+    Text {
+        width: shelf.width
+        text: shelf.homeState.shelfTitle
+        color: AppTheme.onSurface
+        font.family: AppTheme.headingFont
+        font.weight: Font.ExtraBold
+        font.pixelSize: 24
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Item { width: 1; height: 10 }
+
+    Flow {
+        width: shelf.width
+        spacing: 8
+        visible: shelf.homeState.folderNames.length > 0
+        Repeater {
+            model: shelf.homeState.folderNames
+            OutlinedButton {
+                required property string modelData
+                required property int index
+                text: modelData
+                iconName: "folder"
+                Accessible.name: "Ordner " + modelData
+                onClicked: shelf.homeState.openFolder(index)
+            }
+        }
+    }
+
+    Item { width: 1; height: 10; visible: shelf.homeState.entries.count > 0 }
+    Tiles {
+        id: tiles
+        objectName: "shelfTiles"
+        width: shelf.width
+        visible: shelf.homeState.entries.count > 0
+        Repeater {
+            model: shelf.homeState.entries
+            Card {
+                width: tiles.tileWidth
+                label: model.title
+                image: model.image
+                cardColor: model.cardColor
+                fallback: SectionInfo.picture(shelf.section)
+                onActivated: shelf.openEntry(model.entry)
+            }
+        }
+    }
+
+    Text {
+        width: shelf.width
+        visible: shelf.homeState.nothingAvailable
+        text: "Hier sind zurzeit keine Titel verfügbar."
+        color: "#FFFBEBFF"
+        font.pixelSize: 16
+        wrapMode: Text.Wrap
+    }
+}

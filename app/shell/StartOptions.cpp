@@ -1,0 +1,48 @@
+#include "shell/StartOptions.h"
+
+namespace kestrava {
+
+StartOptions StartOptions::parse(const QStringList &arguments)
+{
+    StartOptions options;
+    bool folderGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument != QLatin1String("--section") && argument != QLatin1String("--folder"))
+            continue;
+        if (i + 1 >= arguments.size()) {
+            options.error = QStringLiteral("%1 braucht einen Wert.").arg(argument);
+            return options;
+        }
+        const QString value = arguments[++i];
+        if (argument == QLatin1String("--section")) {
+            options.section.reset();
+            for (YouthSection section : allYouthSections) {
+                if (sectionSlug(section) == value)
+                    options.section = section;
+            }
+            if (!options.section) {
+                options.error = QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.")
+                                    .arg(value);
+                return options;
+            }
+            continue;
+        }
+        folderGiven = true;
+        options.folderIds.clear();
+        for (const QString &part : value.split(QLatin1Char(','))) {
+            bool ok = false;
+            const qint64 id = part.trimmed().toLongLong(&ok);
+            if (!ok) {
+                options.error = QStringLiteral("--folder erwartet Ordnernummern mit Kommas dazwischen, nicht „%1“.").arg(value);
+                return options;
+            }
+            options.folderIds.append(id);
+        }
+    }
+    if (folderGiven && !options.section)
+        options.error = QStringLiteral("--folder braucht --section.");
+    return options;
+}
+
+} // namespace kestrava

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "catalog/Sections.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrava {
+
+// Where the home screen starts, from the application's arguments:
+//   --section SLUG     the section with this slug ("musik", "hoergeschichten", "ebooks")
+//   --folder ID,ID,…   within it, the folders with these ids, topmost first
+// Other arguments are left to others.
+struct StartOptions
+{
+    std::optional<YouthSection> section;
+    QList<qint64> folderIds;
+    QString error; // set when the arguments cannot be read
+
+    static StartOptions parse(const QStringList &arguments);
+};
+
+} // namespace kestrava
