@@ -2,7 +2,9 @@
 
 #include "net/NetworkErrors.h"
 
-#include <QCoroSignal>
+#include <QTimer>
+
+#include <coroutine>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,28 +13,59 @@ namespace kestrava {
 
 using std::chrono::milliseconds;
 
-// Turns everything a reply does into one signal that a waiting step can await.
+// Turns everything a reply does into a wake-up for the one step that waits.
+// It resumes the waiting coroutine directly, once, on activity or on timeout.
 class HttpStream::Watch : public QObject
 {
-    Q_OBJECT
-
 public:
     explicit Watch(QNetworkReply *reply)
     {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { wake(false); });
         connect(reply, &QNetworkReply::requestSent, this, [this] {
             requestSent = true;
-            emit progressed();
+            wake(true);
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, &Watch::progressed);
-        connect(reply, &QNetworkReply::readyRead, this, &Watch::progressed);
-        connect(reply, &QNetworkReply::finished, this, &Watch::progressed);
-        connect(reply, &QNetworkReply::errorOccurred, this, &Watch::progressed);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { wake(true); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { wake(true); });
+        connect(reply, &QNetworkReply::finished, this, [this] { wake(true); });
+        connect(reply, &QNetworkReply::errorOccurred, this, [this] { wake(true); });
     }
 
     bool requestSent = false;
 
-signals:
-    void progressed();
+    // Awaits the reply's next activity; true when it came, false after `timeout`.
+    struct Wait
+    {
+        Watch &watch;
+        milliseconds timeout;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting)
+        {
+            watch.m_waiting = waiting;
+            watch.m_timer.start(timeout);
+        }
+        bool await_resume() const noexcept { return watch.m_active; }
+    };
+
+    Wait next(milliseconds timeout) { return Wait{*this, timeout}; }
+
+private:
+    void wake(bool active)
+    {
+        if (!m_waiting)
+            return;
+        m_timer.stop();
+        m_active = active;
+        // Nothing of this object may be touched after the resumed step runs:
+        // it may end the transfer and destroy the watch.
+        std::exchange(m_waiting, {}).resume();
+    }
+
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiting;
+    bool m_active = false;
 };
 
 namespace {
@@ -92,7 +125,7 @@ QCoro::Task<void> HttpStream::waitForHead()
             throw TimeoutError(sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
                                     : QStringLiteral("Keine Verbindung zum Server innerhalb von %1 s").arg(seconds(limit)));
         }
-        auto progress = qCoro(m_watch.get(), &Watch::progressed, remaining);
+        Watch::Wait progress = m_watch->next(remaining);
         co_await progress;
     }
 }
@@ -145,7 +178,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::nextChunk()
             cancel();
             throw TimeoutError(QStringLiteral("Keine Daten vom Server innerhalb von %1 s").arg(seconds(m_timeouts.chunk)));
         }
-        auto progress = qCoro(m_watch.get(), &Watch::progressed, remaining);
+        Watch::Wait progress = m_watch->next(remaining);
         co_await progress;
     }
 }
@@ -165,4 +198,3 @@ void HttpStream::failWithReplyError()
 
 } // namespace kestrava
 
-#include "HttpStream.moc"
