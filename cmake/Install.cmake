@@ -28,7 +28,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/kestrava-jugend.metainfo.xm
 
 # The icon in the hicolor sizes, rendered from its SVG source.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-set(icon_source "${PROJECT_SOURCE_DIR}/assets/icons/kestrava-jugend.svg")
+set(icon_source "${PROJECT_SOURCE_DIR}/packaging/linux/kestrava-jugend.svg")
 set(icon_outputs "")
 foreach(size 16 24 32 48 64 128 256)
   set(icon "${CMAKE_BINARY_DIR}/icons/${size}x${size}/kestrava-jugend.png")
