@@ -1,0 +1,24 @@
+# EPUB reading: the container reader alone, and chapter extraction on top of it.
+# Seeds: corpus/epub, small books written with the tests' EpubFixture. Run e.g.
+#   fuzz_chapters -max_len=65536 CORPUS_COPY tests/fuzz/corpus/epub
+set(epub_fuzz_support
+  "${PROJECT_SOURCE_DIR}/tests/fuzz/EpubMutator.h"
+  "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.h"
+  "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.cpp"
+)
+if(NOT TARGET QuaZip::QuaZip)
+  find_package(QuaZip-Qt6 REQUIRED)
+endif()
+find_package(ZLIB REQUIRED)
+
+kestrava_add_fuzzer(fuzz_epub_container
+  SOURCES fuzz_epub_container.cpp ${epub_fuzz_support}
+  LIBRARIES kestrava_epub QuaZip::QuaZip ZLIB::ZLIB Qt6::Core)
+target_include_directories(fuzz_epub_container PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
+
+if(TARGET kestrava_ebook)
+  kestrava_add_fuzzer(fuzz_chapters
+    SOURCES fuzz_chapters.cpp ${epub_fuzz_support}
+    LIBRARIES kestrava_ebook QuaZip::QuaZip ZLIB::ZLIB Qt6::Core)
+  target_include_directories(fuzz_chapters PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
+endif()
