@@ -9,6 +9,8 @@
 // The host's own command-line options; everything else goes to the application.
 //   --screenshot FILE   render the window offscreen once it has settled, write a PNG, exit
 //   --size WxH          the window size in logical pixels (default 1280x720)
+// The application itself reads "--section SLUG" and "--folder ID,ID,…" (the
+// shelf to start on), so that a screenshot can show any shelf.
 struct HostOptions
 {
     std::optional<QString> screenshotFile;

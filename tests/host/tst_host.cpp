@@ -87,6 +87,26 @@ private slots:
         QVERIFY2(lightPixels > 50, qPrintable(QString::number(lightPixels)));
     }
 
+    void screenshotOfASection()
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath("books.png");
+        const Run run = runHost({"--screenshot", picture, "--size", "420x800", "--section", "ebooks", "--folder", "4,9"},
+                                baseEnvironment(folder.path()));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        QCOMPARE(QImage(picture).size(), QSize(420, 800));
+    }
+
+    void rejectsAnUnknownSection()
+    {
+        QTemporaryDir folder;
+        const Run run = runHost({"--screenshot", folder.filePath("x.png"), "--section", "comics"},
+                                baseEnvironment(folder.path()));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains("Unbekannter Bereich „comics“"), qPrintable(run.standardError));
+        QVERIFY(!QFile::exists(folder.filePath("x.png")));
+    }
+
     void rejectsABadSize()
     {
         const Run run = runHost({"--size", "gross"}, baseEnvironment(QDir::tempPath()));
