@@ -22,15 +22,6 @@ bool isAcceptedPictureType(const QString &mimeType)
            || mimeType == QLatin1String("image/gif") || mimeType == QLatin1String("image/webp");
 }
 
-bool isSchemeCharacter(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    if (first)
-        return letter;
-    return letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
-}
-
 // The path of a URI reference that names a file of the book: no scheme, no
 // authority and a non-empty path. None for web addresses, data URIs, bare
 // fragments and text that is no URI reference at all.

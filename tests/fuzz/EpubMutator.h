@@ -17,14 +17,13 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 
 namespace fuzzing {
 
-inline QByteArray mutated(QByteArray bytes, std::minstd_rand &random, size_t room)
+inline QByteArray mutated(QByteArray bytes, size_t room)
 {
     const size_t size = size_t(bytes.size());
     const size_t capacity = std::max<size_t>(size + std::min<size_t>(room, 256), 16);
     bytes.resize(qsizetype(capacity));
     const size_t newSize = LLVMFuzzerMutate(reinterpret_cast<uint8_t *>(bytes.data()), size, capacity);
     bytes.resize(qsizetype(newSize));
-    (void)random;
     return bytes;
 }
 
@@ -41,9 +40,9 @@ inline size_t mutateEpub(uint8_t *data, size_t size, size_t maxSize, unsigned in
             if (!files.isEmpty()) {
                 auto &[name, content] = files[qsizetype(random() % files.size())];
                 if (random() % 10 == 0)
-                    name = QString::fromUtf8(mutated(name.toUtf8(), random, 16));
+                    name = QString::fromUtf8(mutated(name.toUtf8(), 16));
                 else
-                    content = mutated(content, random, maxSize > size ? maxSize - size : 0);
+                    content = mutated(content, maxSize > size ? maxSize - size : 0);
                 testing::ZipWriter writer;
                 for (const auto &[entryName, entryBytes] : files)
                     writer.add(entryName, entryBytes, false);

@@ -16,9 +16,7 @@ kestrava_add_fuzzer(fuzz_epub_container
   LIBRARIES kestrava_epub QuaZip::QuaZip ZLIB::ZLIB Qt6::Core)
 target_include_directories(fuzz_epub_container PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
 
-if(TARGET kestrava_ebook)
-  kestrava_add_fuzzer(fuzz_chapters
-    SOURCES fuzz_chapters.cpp ${epub_fuzz_support}
-    LIBRARIES kestrava_ebook QuaZip::QuaZip ZLIB::ZLIB Qt6::Core)
-  target_include_directories(fuzz_chapters PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
-endif()
+kestrava_add_fuzzer(fuzz_chapters
+  SOURCES fuzz_chapters.cpp ${epub_fuzz_support}
+  LIBRARIES kestrava_ebook QuaZip::QuaZip ZLIB::ZLIB Qt6::Core)
+target_include_directories(fuzz_chapters PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")

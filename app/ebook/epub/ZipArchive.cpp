@@ -8,7 +8,6 @@
 #include <quazip/quazip.h>
 #include <quazip/unzip.h>
 
-
 namespace kestrava::epub {
 
 // The decoder behind all entries of one archive. minizip keeps one current
