@@ -1,0 +1,93 @@
+// GLib's headers come before Qt's, whose "signals" keyword they use as a name.
+#if KESTRAVA_MEDIA_GIO_TLS
+#include <gio/gio.h>
+#endif
+
+#include "audio/MediaTls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <vector>
+
+namespace kestrava {
+
+namespace {
+
+struct CertificateFile
+{
+    QList<QSslCertificate> certificates;
+    QString error;
+};
+
+CertificateFile readCertificates(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("CA-Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString())};
+    QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certificates.isEmpty())
+        return {{}, QStringLiteral("CA-Datei %1 enthält kein Zertifikat").arg(path)};
+    return {certificates, QString()};
+}
+
+#if KESTRAVA_MEDIA_GIO_TLS
+
+// GIO's file database reads its file again for every connection that it
+// verifies, so the file has to stay for the rest of the run.
+QString keepAnchorFile(const QList<QSslCertificate> &certificates)
+{
+    static std::vector<std::unique_ptr<QTemporaryFile>> files;
+    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kestrava-media-ca-XXXXXX.pem"));
+    if (!file->open())
+        return QString();
+    for (const QSslCertificate &certificate : certificates)
+        file->write(certificate.toPem());
+    if (!file->flush())
+        return QString();
+    const QString path = file->fileName();
+    files.push_back(std::move(file));
+    return path;
+}
+
+#endif
+
+} // namespace
+
+QString trustDeploymentCertificatesForMedia(const Deployment &deployment)
+{
+    if (deployment.trustedCaFile.isEmpty())
+        return QString();
+    const CertificateFile extra = readCertificates(deployment.trustedCaFile);
+    if (!extra.error.isEmpty())
+        return extra.error;
+
+#if KESTRAVA_MEDIA_GIO_TLS
+    QList<QSslCertificate> anchors = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate &certificate : extra.certificates) {
+        if (!anchors.contains(certificate))
+            anchors.append(certificate);
+    }
+    const QString anchorFile = keepAnchorFile(anchors);
+    if (anchorFile.isEmpty())
+        return QStringLiteral("Die Zertifikate für die Audiowiedergabe können nicht abgelegt werden.");
+
+    GError *error = nullptr;
+    GTlsDatabase *database = g_tls_file_database_new(QFile::encodeName(anchorFile).constData(), &error);
+    if (database == nullptr) {
+        const QString message = QStringLiteral("Die Zertifikate für die Audiowiedergabe können nicht geladen werden: %1")
+                                    .arg(QString::fromUtf8(error->message));
+        g_error_free(error);
+        return message;
+    }
+    g_tls_backend_set_default_database(g_tls_backend_get_default(), database);
+    g_object_unref(database);
+#endif
+    return QString();
+}
+
+} // namespace kestrava

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "net/Deployment.h"
+
+#include <QString>
+
+namespace kestrava {
+
+// Lets the media backend trust the deployment's further CA certificates too.
+// The backend fetches audio streams itself, past Qt's network stack, so
+// trustDeploymentCertificates() does not reach it. On Linux GStreamer verifies
+// with GIO's default TLS database; when the deployment names a CA file, that
+// database is replaced by one holding the system's certificates plus the
+// file's. Call it at start-up, before the first stream is opened. Returns an
+// error text when the file cannot be read or holds no certificate, an empty
+// text otherwise (also when there is no file, or on a platform whose backend
+// uses the system's certificate store).
+QString trustDeploymentCertificatesForMedia(const Deployment &deployment);
+
+} // namespace kestrava
