@@ -1,15 +1,8 @@
 #include "shell/HomeState.h"
 
-#include "catalog/YouthCatalog.h"
 #include "shell/SectionInfo.h"
 
 namespace kestrava {
-
-namespace {
-
-const std::optional<Shelves> noShelves;
-
-} // namespace
 
 HomeState::HomeState(QObject *parent)
     : QObject(parent)
@@ -31,7 +24,7 @@ void HomeState::setCatalog(YouthCatalog *catalog)
 
 int HomeState::sectionIndex() const
 {
-    return kestrava::sectionIndex(m_section);
+    return kestrava::sectionIndex(m_navigation.section());
 }
 
 bool HomeState::refreshing() const
@@ -55,88 +48,52 @@ QString HomeState::catalogNotice(bool offline, bool hasShelves)
 QStringList HomeState::folderNames() const
 {
     QStringList names;
-    names.reserve(m_level.folders.size());
-    for (const CategoryNode &node : m_level.folders)
+    for (const CategoryNode &node : level().folders)
         names.append(node.name);
     return names;
 }
 
 void HomeState::_select(int section)
 {
-    m_pendingFolderIds.clear();
-    const auto chosen = sectionFromIndex(section);
-    const bool sectionChanges = chosen != m_section;
-    m_section = chosen;
-    m_folderPath.clear();
-    if (sectionChanges)
-        emit sectionChanged();
-    rebuild();
+    navigate([section](ShelfNavigation &navigation) { navigation.select(sectionFromIndex(section)); });
 }
 
 void HomeState::openFolder(int index)
 {
-    if (index < 0 || index >= m_level.folders.size())
-        return;
-    m_pendingFolderIds.clear();
-    m_folderPath.append(m_level.folders[index]);
-    rebuild();
+    navigate([index](ShelfNavigation &navigation) { navigation.openFolder(index); });
 }
 
 void HomeState::goBack()
 {
-    if (m_folderPath.isEmpty())
-        return;
-    m_pendingFolderIds.clear();
-    m_folderPath.removeLast();
-    rebuild();
+    navigate([](ShelfNavigation &navigation) { navigation.goBack(); });
 }
 
 void HomeState::openShelf(int section, const QVariantList &folderIds)
 {
-    _select(section);
-    if (!m_section)
-        return;
+    QList<qint64> ids;
     for (const QVariant &id : folderIds)
-        m_pendingFolderIds.append(id.toLongLong());
-    openPendingFolders();
+        ids.append(id.toLongLong());
+    navigate([section, &ids](ShelfNavigation &navigation) { navigation.openShelf(sectionFromIndex(section), ids); });
 }
 
 void HomeState::catalogUpdated()
 {
     emit catalogStateChanged();
-    openPendingFolders();
-    rebuild();
+    navigate([this](ShelfNavigation &navigation) {
+        navigation.setShelves(m_catalog ? m_catalog->shelves() : std::nullopt);
+    });
 }
 
-// Opens what it can of the wished-for folders; the rest waits for the next catalog.
-void HomeState::openPendingFolders()
+void HomeState::navigate(const std::function<void(ShelfNavigation &)> &move)
 {
-    bool opened = false;
-    while (m_section && !m_pendingFolderIds.isEmpty()) {
-        const ShelfLevel level = _shelf(m_catalog ? m_catalog->shelves() : noShelves, *m_section, m_folderPath);
-        const auto found = std::find_if(level.folders.cbegin(), level.folders.cend(), [this](const CategoryNode &node) {
-            return node.id == m_pendingFolderIds.first();
-        });
-        if (found == level.folders.cend())
-            break;
-        m_folderPath.append(*found);
-        m_pendingFolderIds.removeFirst();
-        opened = true;
-    }
-    if (opened)
-        rebuild();
-}
-
-void HomeState::rebuild()
-{
-    ShelfLevel level;
-    if (m_section)
-        level = _shelf(m_catalog ? m_catalog->shelves() : noShelves, *m_section, m_folderPath);
-    m_entries.setEntries(level.entries);
-    if (level == m_level)
-        return;
-    m_level = std::move(level);
-    emit shelfChanged();
+    const std::optional<YouthSection> sectionBefore = m_navigation.section();
+    const ShelfLevel levelBefore = m_navigation.level();
+    move(m_navigation);
+    m_entries.setEntries(level().entries);
+    if (m_navigation.section() != sectionBefore)
+        emit sectionChanged();
+    if (!(level() == levelBefore))
+        emit shelfChanged();
 }
 
 } // namespace kestrava

@@ -4,12 +4,14 @@
 #include "catalog/YouthCatalog.h"
 #include "shell/ShelfEntries.h"
 #include "shell/ShelfLevel.h"
+#include "shell/ShelfNavigation.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace kestrava {
@@ -45,18 +47,18 @@ public:
     YouthCatalog *catalog() const { return m_catalog; }
     void setCatalog(YouthCatalog *catalog);
 
-    std::optional<YouthSection> section() const { return m_section; }
+    std::optional<YouthSection> section() const { return m_navigation.section(); }
     int sectionIndex() const;
-    const CategoryPath &folderPath() const { return m_folderPath; }
-    const ShelfLevel &level() const { return m_level; }
+    const CategoryPath &folderPath() const { return m_navigation.folderPath(); }
+    const ShelfLevel &level() const { return m_navigation.level(); }
 
     bool refreshing() const;
     QString notice() const;
-    QString shelfTitle() const { return m_level.title; }
-    bool hasBack() const { return m_level.backLabel.has_value(); }
-    QString backLabel() const { return m_level.backLabel.value_or(QString()); }
+    QString shelfTitle() const { return level().title; }
+    bool hasBack() const { return level().backLabel.has_value(); }
+    QString backLabel() const { return level().backLabel.value_or(QString()); }
     QStringList folderNames() const;
-    bool nothingAvailable() const { return m_level.nothingAvailable; }
+    bool nothingAvailable() const { return level().nothingAvailable; }
     ShelfEntries *entries() { return &m_entries; }
 
     // Shows a section's top level, or the overview for -1; also when the section is shown already.
@@ -80,14 +82,11 @@ signals:
 
 private:
     void catalogUpdated();
-    void rebuild();
-    void openPendingFolders();
+    // Applies a move and tells what changed.
+    void navigate(const std::function<void(ShelfNavigation &)> &move);
 
     QPointer<YouthCatalog> m_catalog;
-    std::optional<YouthSection> m_section;
-    CategoryPath m_folderPath;
-    QList<qint64> m_pendingFolderIds;
-    ShelfLevel m_level;
+    ShelfNavigation m_navigation;
     ShelfEntries m_entries;
 };
 

@@ -3,6 +3,7 @@
 #include "shell/HomeState.h"
 #include "shell/ShelfEntries.h"
 #include "shell/ShelfLevel.h"
+#include "shell/ShelfNavigation.h"
 #include "shell/StartOptions.h"
 
 #include <QColor>
@@ -212,6 +213,54 @@ private slots:
         QCOMPARE(state.shelfTitle(), QStringLiteral("Hörgeschichten"));
         state._select(7);
         QCOMPARE(state.section(), std::nullopt);
+    }
+
+    void foldersOpenAndCloseWithinTheSection()
+    {
+        ShelfNavigation navigation;
+        navigation.setShelves(musicShelf({item("a", {{rock, live}}), item("b", {{jazz}})}));
+        navigation.select(YouthSection::music);
+        navigation.openFolder(0);
+        navigation.openFolder(0);
+        QCOMPARE(navigation.folderPath(), (CategoryPath{rock, live}));
+        QCOMPARE(slugs(navigation.level().entries), QStringList{"a"});
+
+        // A new catalog keeps the open folder, even where it no longer holds anything.
+        navigation.setShelves(musicShelf({item("b", {{jazz}})}));
+        QCOMPARE(navigation.folderPath(), (CategoryPath{rock, live}));
+        QVERIFY(navigation.level().nothingAvailable);
+
+        navigation.goBack();
+        QCOMPARE(navigation.folderPath(), CategoryPath{rock});
+        navigation.openFolder(5); // no such folder
+        QCOMPARE(navigation.folderPath(), CategoryPath{rock});
+
+        // Selecting the section that is shown returns to its top level.
+        navigation.select(YouthSection::music);
+        QVERIFY(navigation.folderPath().isEmpty());
+        QCOMPARE(navigation.level().title, QStringLiteral("Musik"));
+    }
+
+    void aStartShelfOpensAsSoonAsTheCatalogHoldsIt()
+    {
+        ShelfNavigation navigation;
+        navigation.openShelf(YouthSection::music, {10, 11});
+        QCOMPARE(navigation.section(), std::optional(YouthSection::music));
+        QVERIFY(navigation.folderPath().isEmpty());
+
+        // The cached catalog knows only the first folder, the fresh one both.
+        navigation.setShelves(musicShelf({item("a", {{rock}})}));
+        QCOMPARE(navigation.folderPath(), CategoryPath{rock});
+        navigation.setShelves(musicShelf({item("a", {{rock, live}})}));
+        QCOMPARE(navigation.folderPath(), (CategoryPath{rock, live}));
+        QCOMPARE(navigation.level().backLabel, std::optional<QString>("Rock"));
+
+        // A move of the user's ends the waiting.
+        navigation.openShelf(YouthSection::music, {20});
+        navigation.select(YouthSection::stories);
+        navigation.setShelves(musicShelf({item("b", {{jazz}})}));
+        QCOMPARE(navigation.section(), std::optional(YouthSection::stories));
+        QVERIFY(navigation.folderPath().isEmpty());
     }
 
     void startOptions_data()
