@@ -1,0 +1,36 @@
+#pragma once
+
+// The youth catalog document and shelf building (Part 2.3). Pure functions:
+// no QObject, no shared state, safe on a worker thread.
+
+#include "catalog/CatalogRecords.h"
+#include "catalog/FormatError.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QStringList>
+
+namespace kestrava {
+
+// Validates the decoded document and builds the shelf map. Throws FormatError
+// "Ungültiger Jugendkatalog" (not an object, or "sections"/"items" not lists)
+// or "Ungültige Jugendrubriken" (the sections do not name the three
+// YouthSections once each); everything else that is malformed is skipped.
+// URLs are accepted for the hosts of the current deployment.
+//
+// Numbers count as integers when they are integral and within 64 bits
+// (QJsonDocument reads 2.0 as 2). "folders" members are taken in the order in
+// which QJsonObject holds them (by member name), which decides which of two
+// folder objects with the same "id" wins.
+Shelves parseYouthShelf(const QJsonValue &document);
+
+// Decodes the bytes as strict UTF-8 (FormatError on malformed input), then as
+// JSON (FormatError with the decoder's message), then parseYouthShelf.
+Shelves parseYouthShelfBytes(const QByteArray &utf8);
+
+namespace detail {
+// parseYouthShelf with an explicit set of allowed hosts (lower case).
+Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts);
+} // namespace detail
+
+} // namespace kestrava
