@@ -17,6 +17,8 @@ packages=(
   qcoro-qt6-dev libgumbo-dev libquazip1-qt6-dev libbenchmark-dev libglib2.0-dev
   # media playback and TLS at run time
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good glib-networking openssl
+  # the playback test encodes its MP3 at build time
+  sox lame
   # asset rendering
   librsvg2-bin webp
   # headless runs

@@ -1,7 +1,12 @@
 #include "audio/MultimediaPlayer.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QFuture>
+#include <QPromise>
+#include <QTimer>
+
+#include <optional>
 
 namespace kestrava {
 
@@ -9,22 +14,45 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Turns every change of the media player into one signal that a waiting
-// operation can await.
+// Tells waiting operations that the media player has changed. A wait gets a
+// future that finishes at the next change, or when its time is up, and it
+// resumes through the event loop, not inside the media player's signal.
 class MultimediaPlayer::Watch : public QObject
 {
-    Q_OBJECT
-
 public:
     explicit Watch(QMediaPlayer &player)
     {
         connect(&player, &QMediaPlayer::playbackStateChanged, this, &Watch::changed);
         connect(&player, &QMediaPlayer::mediaStatusChanged, this, &Watch::changed);
         connect(&player, &QMediaPlayer::seekableChanged, this, &Watch::changed);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &Watch::changed);
     }
 
-signals:
-    void changed();
+    QFuture<void> nextChange(milliseconds within)
+    {
+        if (!m_change) {
+            m_change.emplace();
+            m_change->start();
+        }
+        if (!m_timer.isActive() || within < milliseconds(m_timer.remainingTime()))
+            m_timer.start(within);
+        return m_change->future();
+    }
+
+    void changed()
+    {
+        if (!m_change)
+            return;
+        QPromise<void> change = std::move(*m_change);
+        m_change.reset();
+        m_timer.stop();
+        change.finish();
+    }
+
+private:
+    std::optional<QPromise<void>> m_change;
+    QTimer m_timer;
 };
 
 // Marks the time during which an operation waits, so that errors go to it.
@@ -67,7 +95,6 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
             [this](qint64 ms) { emit durationChanged(milliseconds(ms)); });
     connect(&m_player, &QMediaPlayer::positionChanged, this,
             [this](qint64 ms) { emit positionChanged(milliseconds(ms)); });
-    // Connected last, so that a waiting operation resumes after the state event.
     m_watch = std::make_unique<Watch>(m_player);
 }
 
@@ -158,7 +185,7 @@ QCoro::Task<void> MultimediaPlayer::waitUntil(std::function<bool()> condition, Q
         const milliseconds remaining(deadline.remainingTime());
         if (remaining <= milliseconds::zero())
             throw PlayerError(timeoutMessage);
-        auto change = qCoro(m_watch.get(), &Watch::changed, remaining);
+        QFuture<void> change = m_watch->nextChange(remaining);
         co_await change;
     }
 }
@@ -201,7 +228,7 @@ void MultimediaPlayer::recordFailure(const QString &message)
     m_failure = message.isEmpty() ? QStringLiteral("Die Audiodatei kann nicht abgespielt werden.") : message;
     reportStateIfChanged();
     if (m_operations > 0)
-        emit m_watch->changed();
+        m_watch->changed();
     else
         emit errorOccurred(m_failure);
 }
@@ -216,5 +243,3 @@ void MultimediaPlayer::reportStateIfChanged()
 }
 
 } // namespace kestrava
-
-#include "MultimediaPlayer.moc"

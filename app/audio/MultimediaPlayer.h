@@ -17,7 +17,8 @@ namespace kestrava {
 //
 // An error that arrives while an operation waits fails that operation and is
 // not reported as an event; the further errors that a broken stream raises
-// after its first one are dropped, so one failure is reported once.
+// after its first one are dropped, so one failure is reported once. The
+// player must outlive the operations that it runs.
 class MultimediaPlayer final : public PlatformPlayer
 {
     Q_OBJECT

@@ -119,8 +119,8 @@ private:
     std::optional<QUrl> m_failedUrl;
 };
 
-// The application's one engine on Qt Multimedia, made on first access and
-// never released.
+// The application's one engine on Qt Multimedia, made on first access (on the
+// user-interface thread) and never released.
 Playback &_playback();
 
 } // namespace kestrava

@@ -1,5 +1,6 @@
 #include "AudioLog.h"
 #include "ScriptedPlayer.h"
+#include "TaskOutcome.h"
 
 #include "audio/Playback.h"
 
@@ -10,6 +11,7 @@
 using namespace kestrava;
 using kestrava::testing::AudioLog;
 using kestrava::testing::ScriptedPlayer;
+using kestrava::testing::failureOf;
 using std::chrono::microseconds;
 
 Q_DECLARE_METATYPE(kestrava::EngineState)
@@ -366,7 +368,7 @@ void PlaybackTest::failedSwitchClearsCurrent()
 
     auto switching = rig.engine.play(item(fileB()));
     rig.player->fail("Could not establish connection to server.");
-    QVERIFY_THROWS_NO_EXCEPTION(QCoro::waitFor(std::move(switching)));
+    QCOMPARE(failureOf(std::move(switching)), QString());
 
     QCOMPARE(rig.engine.failedUrl(), urlB);
     QCOMPARE(rig.engine.current(), std::nullopt);
@@ -394,7 +396,7 @@ void PlaybackTest::failedFirstStartLeavesNothingCurrent()
     Rig rig;
     auto starting = rig.engine.play(item(fileA()));
     rig.player->fail("Internal data stream error.");
-    QVERIFY_THROWS_NO_EXCEPTION(QCoro::waitFor(std::move(starting)));
+    QCOMPARE(failureOf(std::move(starting)), QString());
 
     QCOMPARE(rig.engine.current(), std::nullopt);
     QCOMPARE(rig.engine.failedUrl(), urlA);
@@ -428,7 +430,7 @@ void PlaybackTest::failureOfTheCurrentFileKeepsItAndNextPlayStartsAnew()
                                 : failing == "track" ? rig.engine.play(album, {.startMs = 120'000})
                                                      : rig.engine.play(album, {.toggle = true});
     rig.player->fail("Stream broke off.");
-    QVERIFY_THROWS_NO_EXCEPTION(QCoro::waitFor(std::move(attempt)));
+    QCOMPARE(failureOf(std::move(attempt)), QString());
 
     QCOMPARE(rig.engine.failedUrl(), urlA);
     QCOMPARE(rig.engine.current(), album);

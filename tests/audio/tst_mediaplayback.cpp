@@ -1,0 +1,230 @@
+#include "AudioLog.h"
+#include "TaskOutcome.h"
+
+#include "audio/MediaTls.h"
+#include "audio/MultimediaPlayer.h"
+#include "audio/Playback.h"
+
+#include "LoopbackServer.h"
+#include "TestCertificates.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace kestrava;
+using kestrava::testing::AudioLog;
+using kestrava::testing::failureOf;
+using namespace std::chrono_literals;
+
+namespace kestrava {
+char *toString(EngineState state)
+{
+    return qstrdup(qPrintable(stateName(state)));
+}
+} // namespace kestrava
+
+namespace {
+
+NowPlaying itemFor(const QUrl &url)
+{
+    AudioSource source;
+    source.url = url;
+    return NowPlaying{"Testalbum", source, std::nullopt, {source}, AlbumOpener()};
+}
+
+} // namespace
+
+// Streams a three-second MP3 over HTTPS from the loopback server through Qt
+// Multimedia, without sound card or sound server.
+class MediaPlaybackTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void privateCaNeedsTheDeploymentsCaFile();
+    void startsAtThePositionAndReportsOnTheUiThread();
+    void playsSeeksPausesResumesAndEnds();
+    void unreachableAddressFailsWithOneLogLine();
+    void refusesUnusableCaFiles_data();
+    void refusesUnusableCaFiles();
+
+private:
+    void trustTestCa();
+
+    ::testing::TestCertificates m_certificates = ::testing::TestCertificates::fromBuild();
+    ::testing::LoopbackServer m_server;
+    QUrl m_tone;
+};
+
+void MediaPlaybackTest::initTestCase()
+{
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+    m_server.serveFolder("/", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
+    QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+    m_tone = m_server.url("/ton.mp3");
+}
+
+void MediaPlaybackTest::trustTestCa()
+{
+    Deployment deployment;
+    deployment.trustedCaFile = m_certificates.caFile();
+    QCOMPARE(trustDeploymentCertificatesForMedia(deployment), QString());
+}
+
+// Runs first: afterwards the process trusts the test CA.
+void MediaPlaybackTest::privateCaNeedsTheDeploymentsCaFile()
+{
+    {
+        MultimediaPlayer untrusting;
+        QVERIFY2(!failureOf(untrusting.play(m_tone.toString(), 0us)).isEmpty(),
+                 "A stream from a private CA played without the CA file.");
+    }
+
+    trustTestCa();
+    MultimediaPlayer player;
+    QCOMPARE(failureOf(player.play(m_tone.toString(), 0us)), QString());
+    QCOMPARE(player.state(), EngineState::playing);
+    QCOMPARE(failureOf(player.pause()), QString());
+    QCOMPARE(player.state(), EngineState::paused);
+}
+
+void MediaPlaybackTest::startsAtThePositionAndReportsOnTheUiThread()
+{
+    trustTestCa();
+    MultimediaPlayer player;
+    QList<EngineState> states;
+    QList<qint64> positionsMs;
+    bool elsewhere = false;
+    connect(&player, &PlatformPlayer::stateChanged, this, [&](EngineState state) {
+        elsewhere |= QThread::currentThread() != thread();
+        states.append(state);
+    });
+    connect(&player, &PlatformPlayer::positionChanged, this, [&](std::chrono::microseconds position) {
+        elsewhere |= QThread::currentThread() != thread();
+        positionsMs.append(position.count() / 1000);
+    });
+
+    QCOMPARE(failureOf(player.play(m_tone.toString(), 1500ms)), QString());
+    QCOMPARE(player.state(), EngineState::playing);
+    const qsizetype startedAt = positionsMs.size();
+    QTRY_VERIFY(positionsMs.size() > startedAt + 1);
+    for (qsizetype i = startedAt; i < positionsMs.size(); ++i)
+        QVERIFY2(positionsMs[i] >= 1500, qPrintable(QString::number(positionsMs[i])));
+
+    QTRY_COMPARE_WITH_TIMEOUT(player.state(), EngineState::completed, 5000);
+    QCOMPARE(states.last(), EngineState::completed);
+    QVERIFY(!elsewhere);
+}
+
+void MediaPlaybackTest::playsSeeksPausesResumesAndEnds()
+{
+    trustTestCa();
+    Playback &engine = _playback();
+    const NowPlaying item = itemFor(m_tone);
+
+    QCOMPARE(failureOf(engine.play(item)), QString());
+    QCOMPARE(engine.failedUrl(), QUrl());
+    QCOMPARE(engine.state(), EngineState::playing);
+    QCOMPARE(engine.current(), item);
+    QCOMPARE(engine.activeUrl(), m_tone);
+    QTRY_VERIFY(engine.positionMs() >= 300);
+    QTRY_VERIFY(engine.durationMs().has_value());
+    QVERIFY2(*engine.durationMs() >= 2900 && *engine.durationMs() <= 3200, qPrintable(QString::number(*engine.durationMs())));
+
+    QCOMPARE(failureOf(engine.seek(2000)), QString());
+    QCOMPARE(engine.failedUrl(), QUrl());
+    QCOMPARE(engine.positionMs(), 2000);
+    QTRY_VERIFY(engine.positionMs() > 2000);
+
+    QCOMPARE(failureOf(engine.play(item, {.toggle = true})), QString());
+    QCOMPARE(engine.state(), EngineState::paused);
+    const qint64 pausedAt = engine.positionMs();
+    QTest::qWait(300);
+    QVERIFY2(engine.positionMs() - pausedAt < 100, qPrintable(QString::number(engine.positionMs() - pausedAt)));
+
+    QCOMPARE(failureOf(engine.play(item, {.toggle = true})), QString());
+    QCOMPARE(engine.state(), EngineState::playing);
+    QTRY_VERIFY(engine.positionMs() > pausedAt);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), EngineState::completed, 5000);
+    QCOMPARE(engine.current(), item);
+    QCOMPARE(engine.failedUrl(), QUrl());
+
+    // After the end the play button starts the file again from the start.
+    QCOMPARE(failureOf(engine.play(item, {.toggle = true})), QString());
+    QCOMPARE(engine.state(), EngineState::playing);
+    QVERIFY(engine.positionMs() < 1000);
+    QCOMPARE(failureOf(engine.play(item, {.toggle = true})), QString());
+    QCOMPARE(engine.state(), EngineState::paused);
+}
+
+void MediaPlaybackTest::unreachableAddressFailsWithOneLogLine()
+{
+    trustTestCa();
+    ::testing::LoopbackServer closed;
+    QVERIFY2(closed.listen(m_certificates), qPrintable(closed.errorString()));
+    const QUrl unreachable = closed.url("/ton.mp3");
+    closed.close();
+
+    AudioLog log;
+    Playback engine([] { return std::make_unique<MultimediaPlayer>(); });
+    QCOMPARE(failureOf(engine.play(itemFor(m_tone))), QString());
+    QCOMPARE(engine.state(), EngineState::playing);
+
+    QCOMPARE(failureOf(engine.play(itemFor(unreachable))), QString());
+    QCOMPARE(engine.failedUrl(), unreachable);
+    QVERIFY(!engine.hasCurrent());
+    QCOMPARE(engine.activeUrl(), m_tone);
+    // The errors that follow the first one of a broken stream add no lines.
+    QTest::qWait(200);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().startsWith("KESTRAVA-Audioplayer: "), qPrintable(log.lines().first()));
+    QCOMPARE(engine.failedUrl(), unreachable);
+}
+
+void MediaPlaybackTest::refusesUnusableCaFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expectedStart");
+
+    QTest::newRow("missing file") << QByteArray() << "CA-Datei ";
+    QTest::newRow("no certificate in it") << QByteArray("kein Zertifikat\n") << "CA-Datei ";
+}
+
+void MediaPlaybackTest::refusesUnusableCaFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expectedStart);
+
+    QTemporaryDir folder;
+    Deployment deployment;
+    deployment.trustedCaFile = folder.filePath("ca.pem");
+    if (!content.isEmpty()) {
+        QFile file(deployment.trustedCaFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString problem = trustDeploymentCertificatesForMedia(deployment);
+    QVERIFY2(problem.startsWith(expectedStart), qPrintable(problem));
+
+    // Without a CA file there is nothing to do.
+    QCOMPARE(trustDeploymentCertificatesForMedia(Deployment()), QString());
+}
+
+int main(int argc, char **argv)
+{
+    // No sound card and no sound server needed: with every real audio sink
+    // and device provider ranked out, GStreamer's automatic sink falls back
+    // to a fake sink that still keeps time. It also keeps the tests silent.
+    qputenv("GST_PLUGIN_FEATURE_RANK",
+            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
+            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    QCoreApplication application(argc, argv);
+    MediaPlaybackTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mediaplayback.moc"
