@@ -1,14 +1,37 @@
 #include "catalog/YouthCatalog.h"
 
+#include "catalog/FormatError.h"
+#include "catalog/YouthShelf.h"
 #include "net/Deployment.h"
+#include "net/NetworkErrors.h"
+#include "shell/AtomicSave.h"
+#include "shell/FileSystemError.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPromise>
+#include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcCatalog, "kestrava.catalog")
 
 namespace kestrava {
 
-// Placeholder behaviour until the fetch lands: no cache, no network, the first
-// refresh ends at once as a handled failure.
+namespace {
+
+Shelves readCacheFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(file.errorString(), path);
+    return parseYouthShelfBytes(file.readAll());
+}
+
+} // namespace
 
 QUrl YouthCatalog::defaultEndpoint()
 {
@@ -31,28 +54,62 @@ YouthCatalog::YouthCatalog(QString cacheFile, Options options, QObject *parent)
 
 QCoro::Task<void> YouthCatalog::start()
 {
-    refresh();
-    co_return;
+    // Every step below may resume after the store is gone (a test, or the end
+    // of the process); it then stops without touching the store.
+    const QPointer<YouthCatalog> self(this);
+
+    // A missing or broken cache is the normal first start: nothing to report.
+    QFuture<Shelves> reading = QtConcurrent::run(&readCacheFile, m_cacheFile);
+    std::optional<Shelves> cached;
+    try {
+        cached = co_await reading;
+    } catch (const FileSystemError &) {
+    } catch (const FormatError &) {
+    }
+    if (!self)
+        co_return;
+    // A refresh that finished first wins over the cache.
+    if (cached && !m_disposed && !m_shelves) {
+        qsizetype titles = 0;
+        for (YouthSection section : allYouthSections)
+            titles += (*cached)[section].size();
+        qCDebug(lcCatalog).noquote() << QStringLiteral("Jugendkatalog aus dem Zwischenspeicher geladen: %1 Titel").arg(titles);
+        m_shelves = std::move(cached);
+        notify();
+    }
+    if (!m_disposed) {
+        QFuture<bool> refreshing = refresh();
+        co_await refreshing;
+    }
 }
 
 QFuture<bool> YouthCatalog::refresh()
 {
+    if (m_pendingRefresh)
+        return *m_pendingRefresh;
     QPromise<bool> promise;
     promise.start();
-    m_offline = true;
+    m_pendingRefresh = promise.future();
+    QFuture<bool> pending = *m_pendingRefresh;
     notify();
-    if (!m_settled && !m_disposed) {
-        m_settled = true;
-        emit settled();
-    }
-    promise.addResult(false);
-    promise.finish();
-    return promise.future();
+    runRefresh(std::move(promise));
+    return pending;
 }
 
-void YouthCatalog::startInBackground() { start(); }
-void YouthCatalog::refreshInBackground() { refresh(); }
-void YouthCatalog::dispose() { m_disposed = true; }
+void YouthCatalog::startInBackground()
+{
+    start();
+}
+
+void YouthCatalog::refreshInBackground()
+{
+    refresh();
+}
+
+void YouthCatalog::dispose()
+{
+    m_disposed = true;
+}
 
 void YouthCatalog::notify()
 {
@@ -60,8 +117,106 @@ void YouthCatalog::notify()
         emit changed();
 }
 
-QCoro::Task<void> YouthCatalog::runRefresh(QPromise<bool>) { co_return; }
-QCoro::Task<bool> YouthCatalog::fetchAndSave() { co_return false; }
-QUrl YouthCatalog::requestUrl() const { return m_options.endpoint; }
+QCoro::Task<void> YouthCatalog::runRefresh(QPromise<bool> promise)
+{
+    const QPointer<YouthCatalog> self(this);
+    bool loaded = false;
+    std::exception_ptr unexpected;
+    try {
+        QCoro::Task<bool> fetching = fetchAndSave();
+        loaded = co_await fetching;
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+
+    if (self) {
+        m_pendingRefresh.reset();
+        notify();
+        if (!m_settled && !m_disposed) {
+            m_settled = true;
+            emit settled();
+        }
+    }
+    if (unexpected)
+        promise.setException(unexpected);
+    else
+        promise.addResult(loaded);
+    promise.finish();
+}
+
+QUrl YouthCatalog::requestUrl() const
+{
+    QUrl url = m_options.endpoint;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("_v"), QString::number(m_options.clock() / 60'000));
+    url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<bool> YouthCatalog::fetchAndSave()
+{
+    const QPointer<YouthCatalog> self(this);
+    // One client per refresh; it goes away with this frame, which closes
+    // whatever connection is still open.
+    QNetworkAccessManager network;
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request(requestUrl());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("accept", "application/json");
+    request.setRawHeader("cache-control", "no-cache");
+
+    QString failure;
+    try {
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = HttpStream::open(network, request, m_options.timeouts);
+        std::unique_ptr<HttpStream> response = co_await opening;
+        if (!self)
+            co_return false;
+        if (response->statusCode() != 200) {
+            response->cancel();
+            throw HttpError(QStringLiteral("Jugendkatalog HTTP %1").arg(response->statusCode()), response->statusCode());
+        }
+
+        QByteArray body;
+        for (;;) {
+            QCoro::Task<std::optional<QByteArray>> reading = response->nextChunk();
+            std::optional<QByteArray> chunk = co_await reading;
+            if (!self)
+                co_return false;
+            if (!chunk)
+                break;
+            if (body.size() + chunk->size() > m_options.maxBodyBytes) {
+                response->cancel();
+                throw FormatError(QStringLiteral("Jugendkatalog ist zu groß"));
+            }
+            body.append(*chunk);
+        }
+        response.reset();
+
+        QFuture<Shelves> parsing = QtConcurrent::run(&parseYouthShelfBytes, body);
+        Shelves shelves = co_await parsing;
+        if (!self)
+            co_return false;
+        m_shelves = std::move(shelves);
+        m_offline = false;
+
+        try {
+            QCoro::Task<void> saving = saveAppFile(m_cacheFile, body);
+            co_await saving;
+        } catch (const FileSystemError &error) {
+            qCDebug(lcCatalog).noquote() << "Jugendkatalog konnte nicht gespeichert werden: " + error.toString();
+        }
+        co_return true;
+    } catch (const NetworkFailure &error) {
+        failure = error.toString();
+    } catch (const FormatError &error) {
+        failure = error.toString();
+    }
+
+    if (!self)
+        co_return false;
+    qCDebug(lcCatalog).noquote() << "Jugendkatalog konnte nicht geladen werden: " + failure;
+    m_offline = true;
+    co_return false;
+}
 
 } // namespace kestrava

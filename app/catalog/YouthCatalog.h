@@ -18,7 +18,8 @@ namespace kestrava {
 // The application's one store of the youth catalog: the shelves from the cache
 // file and the latest refresh, whether a refresh runs, and whether the last one
 // failed. Every change ends with changed(), unless the store is disposed.
-// The store must outlive the refreshes it starts.
+// A refresh or start still running when the store is destroyed stops at its
+// next step without touching it.
 class YouthCatalog : public QObject
 {
     Q_OBJECT

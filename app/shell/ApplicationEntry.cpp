@@ -6,6 +6,7 @@
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
+#include "audio/MediaTls.h"
 #include "shell/DataFolder.h"
 #include "shell/CoverPicture.h"
 #include "shell/FileSystemError.h"
@@ -82,6 +83,8 @@ void ApplicationEntry::run()
     // A deployment's own CA is trusted in addition to the system's; a broken
     // file only means that its hosts fail verification.
     if (const QString problem = trustDeploymentCertificates(Deployment::current()); !problem.isEmpty())
+        qCInfo(lcStartup).noquote() << problem;
+    if (const QString problem = trustDeploymentCertificatesForMedia(Deployment::current()); !problem.isEmpty())
         qCInfo(lcStartup).noquote() << problem;
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
