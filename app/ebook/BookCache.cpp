@@ -1,11 +1,195 @@
 #include "ebook/BookCache.h"
 
+#include "catalog/FormatError.h"
+#include "catalog/SiteUrl.h"
+#include "ebook/ErrorText.h"
+#include "ebook/ParseEpub.h"
+#include "net/Deployment.h"
+#include "shell/AtomicSave.h"
+#include "shell/FileSystemError.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(lcBooks, "kestrava.books")
+
 namespace kestrava {
 
-BookCache::BookCache(QString folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
+namespace {
+
+const QString incompleteDownload = QStringLiteral("Unvollständiger EPUB-Download");
+
+bool isRedirect(int status)
 {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Runs on a worker thread: the local copy's bytes and their chapters.
+QList<Chapter> readAndParse(const QString &file)
+{
+    QFile copy(file);
+    if (!copy.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Datei kann nicht geöffnet werden"), file);
+    const QByteArray bytes = copy.readAll();
+    if (copy.error() != QFileDevice::NoError)
+        throw FileSystemError(QStringLiteral("Datei kann nicht gelesen werden"), file);
+    return parseEpub(bytes);
+}
+
+} // namespace
+
+EpubDownloadError::EpubDownloadError(int statusCode, QUrl url)
+    : HttpError(QStringLiteral("EPUB-Download: HTTP ") + QString::number(statusCode), statusCode)
+    , m_url(std::move(url))
+{
+    updateWhat();
+}
+
+QString EpubDownloadError::toString() const
+{
+    return HttpError::toString() + QStringLiteral(", uri = ") + m_url.toDisplayString();
+}
+
+BookCache::BookCache(QString directory, QObject *parent)
+    : BookCache(std::move(directory), Options{}, parent)
+{
+}
+
+BookCache::BookCache(QString directory, Options options, QObject *parent)
+    : QObject(parent)
+    , m_directory(std::move(directory))
+    , m_options(std::move(options))
+{
+    if (m_options.allowedHosts.isEmpty())
+        m_options.allowedHosts = Deployment::current().allowedHosts();
+}
+
+QString BookCache::localCopy(const QString &key) const
+{
+    return m_directory + QLatin1Char('/') + key + QStringLiteral(".epub");
+}
+
+QFuture<QList<Chapter>> BookCache::open(const QString &key, const QUrl &uri, Progress onProgress)
+{
+    if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
+        return *pending;
+    QPromise<QList<Chapter>> promise;
+    promise.start();
+    QFuture<QList<Chapter>> result = promise.future();
+    m_pending.insert(key, result);
+    run(key, uri, std::move(onProgress), std::move(promise));
+    return result;
+}
+
+QCoro::Task<void> BookCache::run(QString key, QUrl uri, Progress onProgress, QPromise<QList<Chapter>> promise)
+{
+    std::exception_ptr failure;
+    QList<Chapter> chapters;
+    try {
+        QCoro::Task<QList<Chapter>> loading = load(key, uri, std::move(onProgress));
+        chapters = co_await loading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A book whose load has ended, well or not, is loaded afresh by the next open.
+    m_pending.remove(key);
+    if (failure)
+        promise.setException(failure);
+    else
+        promise.addResult(std::move(chapters));
+    promise.finish();
+}
+
+QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl uri, Progress onProgress)
+{
+    const QString file = localCopy(key);
+    if (QFileInfo::exists(file)) {
+        try {
+            QFuture<QList<Chapter>> parsed = QtConcurrent::run(&readAndParse, file);
+            QList<Chapter> chapters = co_await parsed;
+            co_return chapters;
+        } catch (...) {
+            // The broken copy stays until a good download replaces it.
+            qCInfo(lcBooks).noquote() << "Lokale EPUB-Kopie wird erneut geladen: " + errorText(std::current_exception());
+        }
+    }
+
+    if (onProgress)
+        onProgress(std::nullopt);
+    QCoro::Task<QByteArray> downloading = download(uri, onProgress);
+    const QByteArray bytes = co_await downloading;
+    // Bytes that do not form a readable book are never saved.
+    QFuture<QList<Chapter>> parsed = QtConcurrent::run(&parseEpub, bytes);
+    QList<Chapter> chapters = co_await parsed;
+    QCoro::Task<void> saved = saveAppFile(file, bytes);
+    co_await saved;
+    co_return chapters;
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> BookCache::openFollowingRedirects(QNetworkAccessManager &network, QUrl uri)
+{
+    QUrl target = std::move(uri);
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest request(target);
+        // Redirects are followed here, each one checked like a catalog address.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // A request that names its own encoding is never decompressed by Qt:
+        // the bytes arrive exactly as the server sends them.
+        request.setRawHeader("Accept-Encoding", "identity");
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = HttpStream::open(network, request, m_options.timeouts);
+        std::unique_ptr<HttpStream> stream = co_await opening;
+
+        const int status = stream->statusCode();
+        const QByteArray location = stream->header("Location");
+        if (!isRedirect(status) || location.isEmpty())
+            co_return stream;
+        if (redirects == m_options.maxRedirects)
+            throw HttpError(QStringLiteral("EPUB-Download: zu viele Weiterleitungen"), status);
+        const std::optional<QUrl> next = detail::siteUrl(QString::fromUtf8(location), &target, m_options.allowedHosts);
+        if (!next)
+            throw HttpError(QStringLiteral("EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"), status);
+        target = *next;
+    }
+}
+
+QCoro::Task<QByteArray> BookCache::download(QUrl uri, Progress onProgress)
+{
+    // One client per download; it goes away with its connections when the
+    // download ends, and the stream aborts its transfer on every error.
+    QNetworkAccessManager network;
+    QCoro::Task<std::unique_ptr<HttpStream>> opening = openFollowingRedirects(network, uri);
+    const std::unique_ptr<HttpStream> stream = co_await opening;
+    if (stream->statusCode() != 200)
+        throw EpubDownloadError(stream->statusCode(), uri);
+
+    const std::optional<qint64> announced = stream->contentLength();
+    QByteArray bytes;
+    for (;;) {
+        std::optional<QByteArray> chunk;
+        try {
+            QCoro::Task<std::optional<QByteArray>> reading = stream->nextChunk();
+            chunk = co_await reading;
+        } catch (const ConnectionError &) {
+            // A connection that ends before the announced length is a short body.
+            if (announced && bytes.size() < *announced)
+                throw FormatError(incompleteDownload);
+            throw;
+        }
+        if (!chunk)
+            break;
+        bytes.append(*chunk);
+        if (announced && *announced > 0 && onProgress)
+            onProgress(std::min(1.0, double(bytes.size()) / double(*announced)));
+    }
+    if (bytes.isEmpty() || (announced && bytes.size() != *announced))
+        throw FormatError(incompleteDownload);
+    co_return bytes;
 }
 
 } // namespace kestrava

@@ -1,14 +1,47 @@
 #pragma once
 
+#include "ebook/Chapter.h"
+#include "net/HttpStream.h"
+#include "net/NetworkErrors.h"
+
+#include <QFuture>
+#include <QHash>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
 
 namespace kestrava {
 
-// Delivers the chapters of an e-book from its local copy in the data folder,
-// downloading the EPUB file on first use. Concurrent openings of one book share
-// one load.
+// The answer to an EPUB download was not 200 OK.
+class EpubDownloadError : public HttpError
+{
+public:
+    EpubDownloadError(int statusCode, QUrl url);
+
+    const QUrl &url() const { return m_url; }
+    // "HttpError: EPUB-Download: HTTP 404, uri = https://…"
+    QString toString() const override;
+    void raise() const override { throw *this; }
+    EpubDownloadError *clone() const override { return new EpubDownloadError(*this); }
+
+private:
+    QUrl m_url;
+};
+
+// Delivers the chapters of an e-book: from its local copy in the folder
+// `directory` when that opens, otherwise by downloading the EPUB file,
+// extracting its chapters on a worker thread and only then saving the bytes as
+// the new local copy. Concurrent openings of one book share one load; no
+// chapters are kept once a load is over. The cache must outlive the loads it
+// starts.
 class BookCache : public QObject
 {
     Q_OBJECT
@@ -16,12 +49,42 @@ class BookCache : public QObject
     QML_UNCREATABLE("Die Anwendung legt den Buchspeicher beim Start an.")
 
 public:
-    explicit BookCache(QString folder, QObject *parent = nullptr);
+    // Told before a download starts (none: the size is still open) and after
+    // each piece of a body of announced size (the share received, at most 1).
+    using Progress = std::function<void(std::optional<double> fraction)>;
 
-    const QString &folder() const { return m_folder; }
+    struct Options
+    {
+        HttpTimeouts timeouts{std::chrono::seconds(25), std::chrono::seconds(25), std::chrono::seconds(25)};
+        // Redirects followed per download; each must lead to an allowed address.
+        int maxRedirects = 5;
+        // The hosts a download and its redirects may reach; empty: the deployment's.
+        QStringList allowedHosts;
+    };
+
+    explicit BookCache(QString directory, QObject *parent = nullptr);
+    BookCache(QString directory, Options options, QObject *parent = nullptr);
+
+    const QString &directory() const { return m_directory; }
+    // The local copy of the book with this key (a catalog slug: a-z, 0-9 and "-").
+    QString localCopy(const QString &key) const;
+    // Whether a load of this book is in flight.
+    bool isLoading(const QString &key) const { return m_pending.contains(key); }
+
+    // The chapters of the book `key`, never empty, or the error of its load.
+    // While a load of `key` runs, a further call shares it and its
+    // `onProgress` is never called.
+    QFuture<QList<Chapter>> open(const QString &key, const QUrl &uri, Progress onProgress);
 
 private:
-    QString m_folder;
+    QCoro::Task<void> run(QString key, QUrl uri, Progress onProgress, QPromise<QList<Chapter>> promise);
+    QCoro::Task<QList<Chapter>> load(QString key, QUrl uri, Progress onProgress);
+    QCoro::Task<QByteArray> download(QUrl uri, Progress onProgress);
+    QCoro::Task<std::unique_ptr<HttpStream>> openFollowingRedirects(QNetworkAccessManager &network, QUrl uri);
+
+    QString m_directory;
+    Options m_options;
+    QHash<QString, QFuture<QList<Chapter>>> m_pending;
 };
 
 } // namespace kestrava

@@ -73,7 +73,7 @@ private slots:
         QVERIFY(entry->root());
         const QString dataFolder = m_localAppData.path() + "/kestrava-jugend";
         QCOMPARE(entry->catalog()->cacheFile(), dataFolder + "/Katalog/jugend.json");
-        QCOMPARE(entry->books()->folder(), dataFolder + "/EPUB");
+        QCOMPARE(entry->books()->directory(), dataFolder + "/EPUB");
         // Nothing creates the data folder ahead of time.
         QVERIFY(!QFileInfo::exists(dataFolder));
     }

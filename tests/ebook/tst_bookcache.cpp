@@ -1,0 +1,337 @@
+// The book cache against the loopback HTTPS server: downloads and their
+// faults, shared loads, the local copy and the save.
+
+#include "ebook/BookCache.h"
+#include "ebook/ErrorText.h"
+#include "ebook/ParseEpub.h"
+#include "net/NetworkErrors.h"
+#include "shell/FileSystemError.h"
+
+#include "EpubFixture.h"
+#include "LoopbackServer.h"
+#include "support/TestFolder.h"
+
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrava;
+using namespace std::chrono_literals;
+using testing::Answer;
+
+Q_DECLARE_METATYPE(testing::Answer)
+
+namespace {
+
+// What an open ended with: the chapters, or the error's text form.
+struct Outcome
+{
+    bool finished = false;
+    QList<Chapter> chapters;
+    QString error;
+    std::exception_ptr exception;
+};
+
+Outcome outcomeOf(QFuture<QList<Chapter>> future)
+{
+    Outcome outcome;
+    outcome.finished = QTest::qWaitFor([&future] { return future.isFinished(); }, 15000);
+    if (!outcome.finished)
+        return outcome;
+    try {
+        outcome.chapters = future.result();
+    } catch (...) {
+        outcome.exception = std::current_exception();
+        outcome.error = errorText(outcome.exception);
+    }
+    return outcome;
+}
+
+// The values a progress callback was called with; -1 for none.
+struct ProgressLog
+{
+    QList<double> values;
+
+    BookCache::Progress callback()
+    {
+        return [this](std::optional<double> fraction) { values.append(fraction.value_or(-1)); };
+    }
+};
+
+const QByteArray book = testing::bookOf({{"eins", "<h1>Eins</h1><p>Es war einmal.</p>"},
+                                         {"zwei", "<h1>Zwei</h1><p>Und dann.</p><p>Ende.</p>"}});
+
+} // namespace
+
+class BookCacheTest : public QObject
+{
+    Q_OBJECT
+
+    testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
+    testing::LoopbackServer m_server;
+    std::unique_ptr<QTemporaryDir> m_data;
+
+    QUrl url(const QString &path) const { return m_server.url(path, "localhost"); }
+    QString directory() const { return m_data->filePath("EPUB"); }
+
+    BookCache::Options options() const
+    {
+        BookCache::Options options;
+        options.timeouts = {2000ms, 2000ms, 400ms};
+        options.allowedHosts = {"localhost"};
+        options.maxRedirects = 3;
+        return options;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+        QSslConfiguration::setDefaultConfiguration(m_certificates.clientConfiguration());
+        QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+    }
+
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        m_server.clearScripts();
+        m_server.clearRequests();
+    }
+
+    void downloads_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("error"); // empty: the book opens
+        QTest::addColumn<bool>("fractions"); // progress reported during the transfer
+
+        QTest::newRow("announced, in pieces") << Answer{.body = book, .chunkSize = 700, .chunkDelayMs = 5} << "" << true;
+        QTest::newRow("no length") << Answer{.body = book, .framing = Answer::Framing::UntilClose} << "" << false;
+        QTest::newRow("chunked") << Answer{.body = book, .framing = Answer::Framing::Chunked, .chunkSize = 500} << ""
+                                 << false;
+        QTest::newRow("empty body") << Answer{} << "FormatException: Unvollständiger EPUB-Download" << false;
+        QTest::newRow("empty body, no length") << Answer{.framing = Answer::Framing::UntilClose}
+                                               << "FormatException: Unvollständiger EPUB-Download" << false;
+        QTest::newRow("1000 announced, 999 sent") << Answer{.body = book.left(999), .declaredLength = 1000}
+                                                  << "FormatException: Unvollständiger EPUB-Download" << true;
+        QTest::newRow("cut short") << Answer{.body = book, .cutAfterBytes = 600}
+                                   << "FormatException: Unvollständiger EPUB-Download" << true;
+        // The client reads no further than announced; those bytes are no book.
+        QTest::newRow("more sent than announced") << Answer{.body = book, .declaredLength = book.size() - 200}
+                                                  << "ArchiveError" << true;
+        QTest::newRow("404") << Answer{.status = 404, .body = "nicht da"}
+                             << "HttpError: EPUB-Download: HTTP 404, uri = " << false;
+        QTest::newRow("stall") << Answer{.body = book, .stallAfterBytes = 300} << "TimeoutError" << true;
+        QTest::newRow("no book") << Answer{.body = "Das ist kein EPUB."} << "ArchiveError" << true;
+    }
+
+    void downloads()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(QString, error);
+        QFETCH(bool, fractions);
+
+        m_server.script("/buch.epub", answer);
+        BookCache cache(directory(), options());
+        ProgressLog progress;
+        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), progress.callback()));
+        QVERIFY(outcome.finished);
+
+        if (error.isEmpty()) {
+            QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+            QCOMPARE(outcome.chapters, parseEpub(book));
+            QCOMPARE(testing::readFile(cache.localCopy("buch")), book);
+        } else {
+            QVERIFY2(outcome.error.startsWith(error), qPrintable(outcome.error));
+            QVERIFY(!QFileInfo::exists(cache.localCopy("buch")));
+        }
+        QVERIFY(!cache.isLoading("buch"));
+
+        // None before the transfer, then shares of the announced length that grow up to 1 at most.
+        QVERIFY(!progress.values.isEmpty());
+        QCOMPARE(progress.values.front(), -1.0);
+        const QList<double> shares = progress.values.sliced(1);
+        QCOMPARE(!shares.isEmpty(), fractions);
+        for (qsizetype i = 0; i < shares.size(); ++i) {
+            QVERIFY(shares[i] > 0 && shares[i] <= 1);
+            QVERIFY(i == 0 || shares[i] >= shares[i - 1]);
+        }
+        if (error.isEmpty() && fractions)
+            QCOMPARE(shares.back(), 1.0);
+
+        const testing::ReceivedRequest request = m_server.lastRequest("/buch.epub");
+        QCOMPARE(request.header("accept-encoding"), "identity");
+    }
+
+    void theStatusCodeTravelsWithTheError()
+    {
+        m_server.script("/buch.epub", {.status = 404});
+        BookCache cache(directory(), options());
+        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
+        try {
+            std::rethrow_exception(outcome.exception);
+        } catch (const EpubDownloadError &error) {
+            QCOMPARE(error.message(), "EPUB-Download: HTTP 404");
+            QCOMPARE(error.statusCode(), 404);
+            QCOMPARE(error.url(), url("/buch.epub"));
+        } catch (...) {
+            QFAIL(qPrintable(outcome.error));
+        }
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("targetRequested");
+
+        QTest::newRow("within the deployment") << QByteArray("/ziel.epub") << "" << true;
+        QTest::newRow("absolute, within the deployment") << url("/ziel.epub").toEncoded() << "" << true;
+        QTest::newRow("another host") << m_server.url("/ziel.epub").toEncoded()
+                                      << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
+                                      << false;
+        QTest::newRow("plain http") << QByteArray("http://localhost/ziel.epub")
+                                    << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
+                                    << false;
+        QTest::newRow("user information") << url("/ziel.epub").toEncoded().replace("localhost", "ich@localhost")
+                                          << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
+                                          << false;
+        QTest::newRow("in a circle") << QByteArray("/buch.epub") << "HttpError: EPUB-Download: zu viele Weiterleitungen"
+                                     << false;
+    }
+
+    void redirects()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(QString, error);
+        QFETCH(bool, targetRequested);
+
+        m_server.script("/buch.epub", {.status = 302, .headers = {{"Location", location}}});
+        m_server.script("/ziel.epub", {.body = book});
+        BookCache cache(directory(), options());
+        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, error);
+        QCOMPARE(m_server.requestCount("/ziel.epub"), targetRequested ? 1 : 0);
+        if (error.endsWith("Weiterleitungen"))
+            QCOMPARE(m_server.requestCount("/buch.epub"), options().maxRedirects + 1);
+        QCOMPARE(QFileInfo::exists(cache.localCopy("buch")), error.isEmpty());
+    }
+
+    void concurrentOpensShareOneLoad()
+    {
+        m_server.script("/buch.epub", {.body = book, .headDelayMs = 300});
+        BookCache cache(directory(), options());
+        ProgressLog first;
+        ProgressLog joining;
+        QFuture<QList<Chapter>> one = cache.open("buch", url("/buch.epub"), first.callback());
+        QFuture<QList<Chapter>> two = cache.open("buch", url("/buch.epub"), joining.callback());
+        QVERIFY(cache.isLoading("buch"));
+
+        const Outcome a = outcomeOf(one);
+        const Outcome b = outcomeOf(two);
+        QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+        QCOMPARE(a.chapters, b.chapters);
+        QCOMPARE(m_server.requestCount("/buch.epub"), 1);
+        QVERIFY(!first.values.isEmpty());
+        QVERIFY(joining.values.isEmpty());
+
+        // A later open is a new load, now from the local copy: no request, no progress.
+        ProgressLog later;
+        const Outcome c = outcomeOf(cache.open("buch", url("/buch.epub"), later.callback()));
+        QCOMPARE(c.chapters, a.chapters);
+        QCOMPARE(m_server.requestCount("/buch.epub"), 1);
+        QVERIFY(later.values.isEmpty());
+    }
+
+    void concurrentFailuresAreSharedAndNotKept()
+    {
+        m_server.script("/buch.epub", {.status = 500, .headDelayMs = 200});
+        BookCache cache(directory(), options());
+        QFuture<QList<Chapter>> one = cache.open("buch", url("/buch.epub"), {});
+        QFuture<QList<Chapter>> two = cache.open("buch", url("/buch.epub"), {});
+        QCOMPARE(outcomeOf(one).error, outcomeOf(two).error);
+        QCOMPARE(m_server.requestCount("/buch.epub"), 1);
+
+        m_server.script("/buch.epub", {.body = book});
+        QVERIFY(outcomeOf(cache.open("buch", url("/buch.epub"), {})).error.isEmpty());
+        QCOMPARE(m_server.requestCount("/buch.epub"), 2);
+    }
+
+    void differentBooksLoadSideBySide()
+    {
+        m_server.script("/a.epub", {.body = book, .headDelayMs = 300});
+        m_server.script("/b.epub", {.body = book, .headDelayMs = 300});
+        BookCache cache(directory(), options());
+        QFuture<QList<Chapter>> a = cache.open("a", url("/a.epub"), {});
+        QFuture<QList<Chapter>> b = cache.open("b", url("/b.epub"), {});
+        QVERIFY(outcomeOf(a).error.isEmpty());
+        QVERIFY(outcomeOf(b).error.isEmpty());
+        QCOMPARE(m_server.requestCount(), 2);
+        QVERIFY(QFileInfo::exists(cache.localCopy("a")) && QFileInfo::exists(cache.localCopy("b")));
+    }
+
+    void aBrokenLocalCopyIsDownloadedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("truncated") << book.left(book.size() / 2) << "ArchiveError";
+        QTest::newRow("empty") << QByteArray() << "ArchiveError";
+        QTest::newRow("no chapters") << testing::bookOf({{"leer", ""}}) << "FormatError: Leeres EPUB";
+    }
+
+    void aBrokenLocalCopyIsDownloadedAgain()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, logged);
+
+        m_server.script("/buch.epub", {.body = book});
+        BookCache cache(directory(), options());
+        QVERIFY(testing::writeFile(cache.localCopy("buch"), copy));
+        ProgressLog progress;
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: " + logged));
+        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), progress.callback()));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(m_server.requestCount("/buch.epub"), 1);
+        QCOMPARE(progress.values.front(), -1.0);
+        QCOMPARE(testing::readFile(cache.localCopy("buch")), book);
+    }
+
+    void aFailedDownloadLeavesAnOlderCopyAsItWas()
+    {
+        const QByteArray broken = book.left(100);
+        m_server.script("/buch.epub", {.body = "kein Buch"});
+        BookCache cache(directory(), options());
+        QVERIFY(testing::writeFile(cache.localCopy("buch"), broken));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: "));
+        QVERIFY(!outcomeOf(cache.open("buch", url("/buch.epub"), {})).error.isEmpty());
+        QCOMPARE(testing::readFile(cache.localCopy("buch")), broken);
+        QCOMPARE(testing::entriesOf(directory()), QStringList{"buch.epub"});
+    }
+
+    void aFailingSaveFailsTheOpenAndTheNextOpenDownloadsAgain()
+    {
+        // A file where the folder of copies should be: the save cannot create it.
+        const QString blocked = m_data->filePath("blockiert");
+        QVERIFY(testing::writeFile(blocked, "eine Datei"));
+        m_server.script("/buch.epub", {.body = book});
+        BookCache cache(blocked + "/EPUB", options());
+
+        const Outcome failed = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
+        try {
+            std::rethrow_exception(failed.exception);
+        } catch (const FileSystemError &) {
+        } catch (...) {
+            QFAIL(qPrintable(failed.error));
+        }
+        QVERIFY(!cache.isLoading("buch"));
+
+        QVERIFY(QFile::remove(blocked));
+        const Outcome retried = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
+        QVERIFY2(retried.error.isEmpty(), qPrintable(retried.error));
+        QCOMPARE(m_server.requestCount("/buch.epub"), 2);
+        QCOMPARE(testing::readFile(cache.localCopy("buch")), book);
+    }
+};
+
+QTEST_MAIN(BookCacheTest)
+#include "tst_bookcache.moc"
