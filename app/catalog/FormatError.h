@@ -7,7 +7,7 @@
 namespace kestrava {
 
 // A document that does not have the expected format: a catalog document
-// (Part 2.3) that is rejected as a whole, bytes that are not UTF-8, text that
+// that is rejected as a whole, bytes that are not UTF-8, text that
 // is not JSON. Derives from QException so that it crosses QtConcurrent with its
 // type intact.
 class FormatError : public QException
@@ -15,7 +15,7 @@ class FormatError : public QException
 public:
     explicit FormatError(QString message);
 
-    // The German message of the Part, or the decoder's own message.
+    // The German message of the check that failed, or the decoder's own message.
     const QString &message() const { return m_message; }
     // The text form for diagnostic lines: "FormatException: " and the message.
     QString toString() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Post parsing and content extraction (Part 2.2): posts of the operator's web
+// Post parsing and content extraction: posts of the operator's web
 // site (WordPress REST API shape) into catalog entries. Pure functions of
 // their inputs, safe on any thread.
 

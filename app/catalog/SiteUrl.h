@@ -1,6 +1,6 @@
 #pragma once
 
-// URL acceptance of post parsing (Part 2.2, `_siteUrl`): private to the catalog
+// URL acceptance of post parsing (`_siteUrl`): private to the catalog
 // module; the header exists for the parsers and their tests.
 
 #include <QJsonValue>

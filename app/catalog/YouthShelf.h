@@ -1,6 +1,6 @@
 #pragma once
 
-// The youth catalog document and shelf building (Part 2.3). Pure functions:
+// The youth catalog document and shelf building. Pure functions:
 // no QObject, no shared state, safe on a worker thread.
 
 #include "catalog/CatalogRecords.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The HTML layer shared by the catalog (Part 2.2) and the e-books (Part 4.2):
+// The HTML layer shared by the catalog's post parsing and the e-books' chapters:
 // gumbo's HTML parser turned into a small DOM of our own with the selector
-// subset that the Parts use, text content, node editing and outer-HTML
+// subset that those use, text content, node editing and outer-HTML
 // serialization.
 //
 // Ownership: a Document owns every node that was ever created in it (parsed or

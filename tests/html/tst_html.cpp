@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(img->parent(), nullptr);
         QCOMPARE(fragment->outerHtml(), QStringLiteral("<div><p>1</p><img src=\"data:image/png;base64,AA==\" "
                                                        "alt=\"Buchillustration\"><p>2</p></div>"));
-        // A detached node stays usable; replacing it fails with the Part's message.
+        // A detached node stays usable; replacing it fails with the documented message.
         QCOMPARE(valueOf(img->attribute(u"src")), QStringLiteral("a"));
         try {
             img->replaceWith(fragment->createText(QStringLiteral("t")));

@@ -1,5 +1,5 @@
 // kestrava_inspect catalog FILE: the shelf map of a youth catalog document as
-// JSON, with the field names of Part 2.1.
+// JSON, with the field names of the catalog records.
 
 #include "Inspect.h"
 
