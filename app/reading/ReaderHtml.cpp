@@ -1,0 +1,126 @@
+#include "reading/ReaderHtml.h"
+
+#include "html/Html.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QSet>
+
+namespace kestrava {
+
+namespace {
+
+using html::Element;
+
+// Dropped with their content: they load, run or embed something, or are not text.
+const QSet<QString> droppedElements{
+    QStringLiteral("script"), QStringLiteral("style"),  QStringLiteral("link"),   QStringLiteral("meta"),
+    QStringLiteral("base"),   QStringLiteral("iframe"), QStringLiteral("frame"),  QStringLiteral("frameset"),
+    QStringLiteral("object"), QStringLiteral("embed"),  QStringLiteral("applet"), QStringLiteral("video"),
+    QStringLiteral("audio"),  QStringLiteral("source"), QStringLiteral("track"),  QStringLiteral("svg"),
+    QStringLiteral("math"),   QStringLiteral("form"),   QStringLiteral("input"),  QStringLiteral("template"),
+};
+
+// Attributes that shape the text and name nothing outside it.
+const QSet<QString> keptAttributes{
+    QStringLiteral("href"),    QStringLiteral("title"),   QStringLiteral("lang"),   QStringLiteral("dir"),
+    QStringLiteral("align"),   QStringLiteral("valign"),  QStringLiteral("colspan"), QStringLiteral("rowspan"),
+    QStringLiteral("start"),   QStringLiteral("type"),    QStringLiteral("value"),  QStringLiteral("color"),
+    QStringLiteral("bgcolor"), QStringLiteral("border"),  QStringLiteral("cellpadding"),
+    QStringLiteral("cellspacing"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("size"),
+    QStringLiteral("face"),    QStringLiteral("style"),
+};
+
+bool isDataPicture(const QString &source)
+{
+    return source.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive);
+}
+
+// A style can only name a resource through url(…); escapes and at-rules could hide one.
+bool isHarmlessStyle(const QString &style)
+{
+    return !style.contains(QLatin1String("url"), Qt::CaseInsensitive) && !style.contains(QLatin1Char('\\'))
+           && !style.contains(QLatin1Char('@'));
+}
+
+// The picture's own size from its data, or an invalid size.
+QSize pictureSize(const QString &source)
+{
+    const qsizetype comma = source.indexOf(QLatin1Char(','));
+    if (comma < 0 || !source.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+        return QSize();
+    QByteArray bytes = QByteArray::fromBase64(QStringView(source).sliced(comma + 1).toLatin1());
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
+void fitPicture(Element &picture, const QString &source, int textWidth)
+{
+    const QSize size = pictureSize(source);
+    if (!size.isValid() || size.isEmpty())
+        return;
+    QSize shown = size;
+    if (textWidth > 0 && size.width() > textWidth)
+        shown = QSize(textWidth, std::max(1, int(qint64(size.height()) * textWidth / size.width())));
+    picture.setAttribute(QStringLiteral("width"), QString::number(shown.width()));
+    picture.setAttribute(QStringLiteral("height"), QString::number(shown.height()));
+}
+
+void cleanAttributes(Element &element)
+{
+    const QList<html::Attribute> attributes = element.attributes();
+    for (const html::Attribute &attribute : attributes) {
+        const bool kept = attribute.ns == html::AttributeNamespace::none && keptAttributes.contains(attribute.name)
+                          && (attribute.name != QLatin1String("style") || isHarmlessStyle(attribute.value));
+        if (!kept)
+            element.removeAttribute(attribute.name, attribute.ns);
+    }
+}
+
+std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
+{
+    std::unique_ptr<html::Document> document = html::Document::parseFragment(QStringView(paragraph));
+    const QList<Element *> all = document->select(u"*");
+    for (Element *element : all) {
+        if (element->ns() != html::Namespace::html || droppedElements.contains(element->localName()))
+            element->remove();
+    }
+    // What is left, without the content of the dropped elements.
+    const QList<Element *> kept = document->select(u"*");
+    for (Element *element : kept) {
+        if (element->localName() != QLatin1String("img")) {
+            cleanAttributes(*element);
+            continue;
+        }
+        const QString source = element->attributeOr(u"src");
+        const QString alt = element->attributeOr(u"alt");
+        if (!isDataPicture(source)) {
+            element->remove();
+            continue;
+        }
+        while (!element->attributes().isEmpty()) {
+            const html::Attribute first = element->attributes().front();
+            element->removeAttribute(first.name, first.ns);
+        }
+        element->setAttribute(QStringLiteral("src"), source);
+        element->setAttribute(QStringLiteral("alt"), alt);
+        if (textWidth > 0)
+            fitPicture(*element, source, textWidth);
+    }
+    return document;
+}
+
+} // namespace
+
+QString readerHtml(const QString &paragraph, int textWidth)
+{
+    return cleaned(paragraph, textWidth)->outerHtml();
+}
+
+QString readerText(const QString &paragraph)
+{
+    return cleaned(paragraph, 0)->textContent().simplified();
+}
+
+} // namespace kestrava

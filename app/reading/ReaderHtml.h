@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrava {
+
+// A chapter paragraph as the reader's rich-text view gets it. The view must
+// never load anything: every picture must carry its data, and nothing else may
+// name a resource. So only pictures with a data: source stay (sized to fit
+// `textWidth`, keeping their proportions), elements that load or run things
+// are dropped with their content, and only attributes that change the look of
+// the text are kept; a style attribute only when it cannot name a URL.
+QString readerHtml(const QString &paragraph, int textWidth);
+
+// The paragraph's text as it reads on screen, white space simplified.
+QString readerText(const QString &paragraph);
+
+} // namespace kestrava

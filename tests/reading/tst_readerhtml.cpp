@@ -1,0 +1,108 @@
+// The HTML that the reader's rich-text view gets: nothing in it may name a
+// resource outside the paragraph, and pictures fit the text width.
+
+#include "reading/ReaderHtml.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+using namespace kestrava;
+
+namespace {
+
+QString pngUri(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    picture.save(&buffer, "PNG");
+    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+class ReaderHtmlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nothingOutsideTheParagraphIsNamed_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("text stays") << "<p class=\"x\" id=\"a\">Ein <em>kleiner</em> <a href=\"#n1\">Text</a></p>"
+                                    << "<p>Ein <em>kleiner</em> <a href=\"#n1\">Text</a></p>";
+        QTest::newRow("web picture") << "<p>a<img src=\"https://localhost/x.png\" alt=\"x\">b</p>" << "<p>ab</p>";
+        QTest::newRow("scheme-relative picture") << "<p><img src=\"//localhost/x.png\">b</p>" << "<p>b</p>";
+        QTest::newRow("relative picture") << "<p><img src=\"x.png\">b</p>" << "<p>b</p>";
+        QTest::newRow("file picture") << "<p><img src=\"file:///etc/x.png\">b</p>" << "<p>b</p>";
+        QTest::newRow("picture set") << "<p><img srcset=\"https://localhost/x.png 2x\">b</p>" << "<p>b</p>";
+        QTest::newRow("table background")
+            << "<table background=\"https://localhost/t.png\"><tbody><tr><td background=\"https://localhost/d.png\" "
+               "colspan=\"2\">z</td></tr></tbody></table>"
+            << "<table><tbody><tr><td colspan=\"2\">z</td></tr></tbody></table>";
+        QTest::newRow("style with a url") << "<p style=\"background-image: URL(https://localhost/s.png)\">s</p>"
+                                          << "<p>s</p>";
+        QTest::newRow("style with an escape") << "<p style=\"background-image: u\\72l(https://localhost/s.png)\">s</p>"
+                                              << "<p>s</p>";
+        QTest::newRow("harmless style") << "<p style=\"text-align: center; font-style: italic\">s</p>"
+                                        << "<p style=\"text-align: center; font-style: italic\">s</p>";
+        QTest::newRow("style sheet") << "<div><style>@import url(https://localhost/a.css);</style>t</div>"
+                                     << "<div>t</div>";
+        QTest::newRow("link") << "<div><link rel=\"stylesheet\" href=\"https://localhost/a.css\">t</div>"
+                              << "<div>t</div>";
+        QTest::newRow("svg") << "<div><svg><image href=\"https://localhost/i.png\"></image></svg>t</div>"
+                             << "<div>t</div>";
+        QTest::newRow("object and embed") << "<div><object data=\"https://localhost/o\"></object><embed "
+                                             "src=\"https://localhost/e\">t</div>"
+                                          << "<div>t</div>";
+        QTest::newRow("namespaced attribute") << "<p xml:lang=\"de\" lang=\"de\">t</p>" << "<p lang=\"de\">t</p>";
+    }
+
+    void nothingOutsideTheParagraphIsNamed()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(QString, shown);
+        QCOMPARE(readerHtml(paragraph, 700), shown);
+    }
+
+    void picturesCarryTheirDataAndFitTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("textWidth");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("small") << 120 << 80 << 700 << "width=\"120\" height=\"80\"";
+        QTest::newRow("wide") << 1400 << 700 << 700 << "width=\"700\" height=\"350\"";
+        QTest::newRow("narrow window") << 1400 << 700 << 350 << "width=\"350\" height=\"175\"";
+    }
+
+    void picturesCarryTheirDataAndFitTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, textWidth);
+        QFETCH(QString, size);
+        const QString uri = pngUri(width, height);
+        const QString html = readerHtml("<p><img class=\"c\" width=\"9999\" src=\"" + uri + "\" alt=\"Bild\"></p>",
+                                        textWidth);
+        QCOMPARE(html, "<p><img src=\"" + uri + "\" alt=\"Bild\" " + size + "></p>");
+    }
+
+    void aPictureWhoseSizeIsUnknownKeepsItsData()
+    {
+        QCOMPARE(readerHtml("<p><img src=\"data:image/png;base64,AAAA\" alt=\"\"></p>", 700),
+                 "<p><img src=\"data:image/png;base64,AAAA\" alt=\"\"></p>");
+    }
+
+    void theTextForAssistiveTechnology()
+    {
+        QCOMPARE(readerText("<p>Ein  <em>kleiner</em>\n Text<style>p{}</style></p>"), "Ein kleiner Text");
+    }
+};
+
+QTEST_MAIN(ReaderHtmlTest)
+#include "tst_readerhtml.moc"
