@@ -9,9 +9,19 @@
 #include <QHash>
 
 #include <array>
-#include <cstring>
-#include <limits>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Under AddressSanitizer every block of gumbo's comes from malloc, so that
+// overflows are caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRAVA_HTML_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRAVA_HTML_ASAN 1
+#endif
+#endif
 
 namespace kestrava::html {
 
@@ -48,6 +58,55 @@ const QHash<QString, QString> &svgTagNames()
     }();
     return names;
 }
+
+// Common attribute names and short white space made once and shared, which
+// spares a good part of the allocations of a conversion.
+class SharedStrings
+{
+public:
+    static const SharedStrings &instance()
+    {
+        static const SharedStrings strings;
+        return strings;
+    }
+
+    QString attributeName(const char *name) const
+    {
+        const std::size_t length = std::strlen(name);
+        for (const auto &[utf8, text] : m_names) {
+            if (utf8.size() == qsizetype(length) && std::memcmp(utf8.constData(), name, length) == 0)
+                return text;
+        }
+        return QString::fromUtf8(name, qsizetype(length));
+    }
+
+    QString text(const char *utf8) const
+    {
+        // "\n", " ", "\n\n" and the like between elements.
+        if (utf8[0] && !utf8[1] && quint8(utf8[0]) < 128)
+            return m_ascii[quint8(utf8[0])];
+        if (utf8[0] == '\n' && utf8[1] == '\n' && !utf8[2])
+            return m_twoLineBreaks;
+        return QString::fromUtf8(utf8);
+    }
+
+private:
+    SharedStrings()
+    {
+        for (const char *name : {"class", "src", "href", "alt", "title", "id", "style", "width", "height", "rel",
+                                 "target", "type", "lang", "dir", "name", "content", "value", "controls", "preload",
+                                 "aria-label", "aria-hidden", "role", "loading", "decoding", "srcset", "sizes",
+                                 "data-kv-track-ms", "data-kv-duration-ms", "data-kv-cover", "xmlns", "viewBox"})
+            m_names.emplace_back(QByteArray(name), QString::fromLatin1(name));
+        for (int c = 0; c < 128; ++c)
+            m_ascii[std::size_t(c)] = QString(QChar(c));
+        m_twoLineBreaks = QStringLiteral("\n\n");
+    }
+
+    std::vector<std::pair<QByteArray, QString>> m_names;
+    std::array<QString, 128> m_ascii;
+    QString m_twoLineBreaks;
+};
 
 // The name of an unknown tag as the tokenizer reads it from the start tag:
 // up to white space, "/" or ">", ASCII letters in lower case, NUL as U+FFFD.
@@ -103,54 +162,147 @@ AttributeNamespace attributeNamespaceOf(GumboAttributeNamespaceEnum ns)
     return AttributeNamespace::none;
 }
 
-const GumboVector *childrenOf(const GumboNode *node)
+// The memory of one gumbo parse. gumbo allocates a great many small blocks
+// (about ten times the size of its input, most of them short-lived); they come
+// from chunks of a bump allocator that go away as a whole after the parse, so
+// that gumbo_destroy_output (which frees the tree recursively) is never needed.
+// Beyond arenaLimit bytes, and for large blocks, the blocks come from malloc
+// and are freed one by one or at the end. A few chunks are kept per thread for
+// the next parse.
+class ParseArena
 {
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT: return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: return &node->v.element.children;
-    default: return nullptr;
-    }
-}
-
-// gumbo_destroy_output frees the tree recursively. For deep trees free it
-// from the leaves up instead: a node whose children are already gone is
-// handed to gumbo_destroy_output on its own, with its child count set to 0.
-void destroyOutput(const GumboOptions &options, GumboOutput *output, std::size_t depth)
-{
-    constexpr std::size_t recursionLimit = 256;
-    if (depth <= recursionLimit) {
-        gumbo_destroy_output(&options, output);
-        return;
-    }
-    struct Frame
+public:
+    ParseArena()
     {
-        GumboNode *node;
-        unsigned int next;
-    };
-    std::vector<Frame> stack{{output->document, 0}};
-    while (!stack.empty()) {
-        Frame &frame = stack.back();
-        GumboVector *children = const_cast<GumboVector *>(childrenOf(frame.node));
-        if (children && frame.next < children->length) {
-            GumboNode *child = static_cast<GumboNode *>(children->data[frame.next++]);
-            stack.push_back({child, 0});
-            continue;
+        std::vector<char *> &spare = spareChunks();
+        if (!spare.empty()) {
+            m_chunks.push_back(spare.back());
+            spare.pop_back();
         }
-        GumboNode *node = frame.node;
-        stack.pop_back();
-        if (children)
-            children->length = 0;
-        if (node == output->document)
-            break;
-        auto *single = static_cast<GumboOutput *>(options.allocator(options.userdata, sizeof(GumboOutput)));
-        std::memset(single, 0, sizeof(GumboOutput));
-        single->document = node;
-        single->root = node;
-        gumbo_destroy_output(&options, single);
     }
-    gumbo_destroy_output(&options, output);
-}
+
+    ~ParseArena()
+    {
+        for (HeapLink *link = m_heap.next; link != &m_heap;) {
+            HeapLink *next = link->next;
+            std::free(link);
+            link = next;
+        }
+        std::vector<char *> &spare = spareChunks();
+        for (char *chunk : m_chunks) {
+            if (spare.size() < keptChunks)
+                spare.push_back(chunk);
+            else
+                std::free(chunk);
+        }
+    }
+
+    ParseArena(const ParseArena &) = delete;
+    ParseArena &operator=(const ParseArena &) = delete;
+
+    void options(GumboOptions &options)
+    {
+        options.userdata = this;
+        options.allocator = [](void *arena, std::size_t size) { return static_cast<ParseArena *>(arena)->allocate(size); };
+        options.deallocator = [](void *arena, void *block) { static_cast<ParseArena *>(arena)->deallocate(block); };
+    }
+
+private:
+    static constexpr std::size_t chunkSize = 256 * 1024;
+    static constexpr std::size_t largeBlock = 16 * 1024;
+#ifdef KESTRAVA_HTML_ASAN
+    static constexpr std::size_t arenaLimit = 0;
+#else
+    static constexpr std::size_t arenaLimit = 64 * 1024 * 1024;
+#endif
+    static constexpr std::size_t keptChunks = 2;
+
+    struct Header
+    {
+        std::size_t size; // of the payload, rounded up
+        std::size_t onHeap;
+    };
+    struct HeapLink
+    {
+        HeapLink *previous;
+        HeapLink *next;
+    };
+    static_assert(sizeof(Header) == 16 && sizeof(HeapLink) == 16);
+
+    static std::vector<char *> &spareChunks()
+    {
+        thread_local struct Spare
+        {
+            std::vector<char *> chunks;
+            ~Spare()
+            {
+                for (char *chunk : chunks)
+                    std::free(chunk);
+            }
+        } spare;
+        return spare.chunks;
+    }
+
+    void *allocate(std::size_t requested)
+    {
+        const std::size_t size = (std::max<std::size_t>(requested, 1) + 15) & ~std::size_t(15);
+        if (size <= largeBlock && m_arenaBytes + size <= arenaLimit) {
+            if (m_chunks.empty() || m_used + sizeof(Header) + size > chunkSize) {
+                if (m_current + 1 < m_chunks.size()) {
+                    ++m_current;
+                } else {
+                    char *chunk = static_cast<char *>(std::malloc(chunkSize));
+                    if (!chunk)
+                        return nullptr;
+                    m_chunks.push_back(chunk);
+                    m_current = m_chunks.size() - 1;
+                }
+                m_used = 0;
+            }
+            auto *header = reinterpret_cast<Header *>(m_chunks[m_current] + m_used);
+            header->size = size;
+            header->onHeap = 0;
+            m_used += sizeof(Header) + size;
+            m_arenaBytes += sizeof(Header) + size;
+            return header + 1;
+        }
+        auto *link = static_cast<HeapLink *>(std::malloc(sizeof(HeapLink) + sizeof(Header) + size));
+        if (!link)
+            return nullptr;
+        link->previous = &m_heap;
+        link->next = m_heap.next;
+        m_heap.next->previous = link;
+        m_heap.next = link;
+        auto *header = reinterpret_cast<Header *>(link + 1);
+        header->size = size;
+        header->onHeap = 1;
+        return header + 1;
+    }
+
+    void deallocate(void *block)
+    {
+        if (!block)
+            return;
+        Header *header = static_cast<Header *>(block) - 1;
+        if (header->onHeap) {
+            HeapLink *link = reinterpret_cast<HeapLink *>(header) - 1;
+            link->previous->next = link->next;
+            link->next->previous = link->previous;
+            std::free(link);
+            return;
+        }
+        // The block allocated last is given back; others wait for the end.
+        if (m_used >= sizeof(Header) + header->size
+            && reinterpret_cast<char *>(header) == m_chunks[m_current] + m_used - sizeof(Header) - header->size)
+            m_used -= sizeof(Header) + header->size;
+    }
+
+    std::vector<char *> m_chunks;
+    std::size_t m_current = 0;
+    std::size_t m_used = 0;       // in the current chunk
+    std::size_t m_arenaBytes = 0; // handed out from chunks in all
+    HeapLink m_heap{&m_heap, &m_heap};
+};
 
 } // namespace
 
@@ -161,29 +313,27 @@ struct TreeBuilder
         const std::optional<QByteArray> limited = detail::limitNesting(utf8, maxNestingDepth);
         const QByteArrayView input = limited ? QByteArrayView(*limited) : utf8;
 
+        ParseArena arena;
         GumboOptions options = kGumboDefaultOptions;
+        arena.options(options);
         options.max_errors = 0; // errors are not used; do not collect them
         if (fragment) {
             options.fragment_context = GUMBO_TAG_BODY;
             options.fragment_namespace = GUMBO_NAMESPACE_HTML;
         }
         GumboOutput *output = gumbo_parse_with_options(&options, input.data(), std::size_t(input.size()));
+        if (!output)
+            throw std::bad_alloc();
 
+        // gumbo's tree is freed with the arena, never node by node.
         std::unique_ptr<Document> document(new Document);
-        std::size_t depth = 0;
-        try {
-            depth = convert(*document, *output, fragment);
-        } catch (...) {
-            destroyOutput(options, output, std::numeric_limits<std::size_t>::max());
-            throw;
-        }
-        destroyOutput(options, output, depth);
+        convert(*document, *output, fragment);
         return document;
     }
 
 private:
-    // Builds our tree below document; returns the depth of gumbo's tree.
-    static std::size_t convert(Document &document, const GumboOutput &output, bool fragment)
+    // Builds our tree below document.
+    static void convert(Document &document, const GumboOutput &output, bool fragment)
     {
         const GumboDocument &source = output.document->v.document;
         // gumbo leaves the quirks mode of a fragment's document unset; a
@@ -206,10 +356,10 @@ private:
             unsigned int next;
             Node *parent;
         };
+        const SharedStrings &strings = SharedStrings::instance();
         // A fragment's nodes are the children of gumbo's html element.
         const GumboVector *top = fragment ? &output.root->v.element.children : &source.children;
         std::vector<Frame> stack{{top, 0, &document}};
-        std::size_t depth = 1;
         while (!stack.empty()) {
             Frame &frame = stack.back();
             if (frame.next >= frame.children->length) {
@@ -227,20 +377,18 @@ private:
                 for (unsigned int i = 0; i < from.attributes.length; ++i) {
                     const auto *attribute = static_cast<const GumboAttribute *>(from.attributes.data[i]);
                     element->m_attributes.append(Attribute{attributeNamespaceOf(attribute->attr_namespace),
-                                                           QString::fromUtf8(attribute->name),
+                                                           strings.attributeName(attribute->name),
                                                            QString::fromUtf8(attribute->value)});
                 }
                 append(parent, element);
-                if (from.children.length > 0) {
+                if (from.children.length > 0)
                     stack.push_back({&from.children, 0, element});
-                    depth = std::max(depth, stack.size());
-                }
                 break;
             }
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
             case GUMBO_NODE_CDATA:
-                append(parent, document.newCharacterNode(Node::Type::text, QString::fromUtf8(node->v.text.text)));
+                append(parent, document.newCharacterNode(Node::Type::text, strings.text(node->v.text.text)));
                 break;
             case GUMBO_NODE_COMMENT:
                 append(parent, document.newCharacterNode(Node::Type::comment, QString::fromUtf8(node->v.text.text)));
@@ -248,7 +396,6 @@ private:
             case GUMBO_NODE_DOCUMENT: break;
             }
         }
-        return depth + 1;
     }
 
     // Appends without the checks of Node::appendChild (a fresh tree).
