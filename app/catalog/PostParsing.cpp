@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 
 namespace kestrava {
 
@@ -162,15 +163,30 @@ AudioSource withTracklist(const AudioSource &source, const html::Element &player
     return result;
 }
 
+namespace {
+
+// The accepted URL of every "a[href]" of a fragment, in document order,
+// resolved once for the EPUB link and the audio links.
+struct LinkUrl
+{
+    const html::Element *link;
+    std::optional<QUrl> url;
+};
+
 QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, const html::Element *player,
-                             const QStringList &allowedHosts)
+                             const QStringList &allowedHosts, const std::vector<LinkUrl> *links)
 {
     const html::Element *playerAudio = player ? player->selectFirst(u"audio") : nullptr;
     QList<AudioSource> sources;
     QHash<QUrl, qsizetype> positions;
+    std::size_t nextLink = 0;
     for (const html::Element *element : content.select(u"audio, a[href]")) {
         if (element->is(u"a")) {
-            const std::optional<QUrl> url = siteUrl(element->attribute(u"href"), &article, allowedHosts);
+            std::optional<QUrl> url;
+            if (links && nextLink < links->size() && (*links)[nextLink].link == element)
+                url = (*links)[nextLink++].url;
+            else
+                url = siteUrl(element->attribute(u"href"), &article, allowedHosts);
             if (!url || !pathEndsWith(*url, QLatin1StringView(".mp3")) || positions.contains(*url))
                 continue;
             const QString title = element->textContent().trimmed();
@@ -202,6 +218,14 @@ QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, con
             sources[*position] = withTracklist(sources[*position], *player);
     }
     return sources;
+}
+
+} // namespace
+
+QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, const html::Element *player,
+                             const QStringList &allowedHosts)
+{
+    return readAudio(content, article, player, allowedHosts, nullptr);
 }
 
 std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields &post, const QStringList &allowedHosts)
@@ -245,12 +269,12 @@ std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields
         entry.imageDescription = image->attributeOr(u"alt");
     }
 
+    std::vector<LinkUrl> links;
     for (const html::Element *link : content->select(u"a[href]")) {
-        const std::optional<QUrl> url = siteUrl(link->attribute(u"href"), &entry.article, allowedHosts);
-        if (url && pathEndsWith(*url, QLatin1StringView(".epub"))) {
+        links.push_back({link, siteUrl(link->attribute(u"href"), &entry.article, allowedHosts)});
+        const std::optional<QUrl> &url = links.back().url;
+        if (!entry.epub && url && pathEndsWith(*url, QLatin1StringView(".epub")))
             entry.epub = url;
-            break;
-        }
     }
 
     bool anyYouthPath = false;
@@ -267,7 +291,7 @@ std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields
         entry.youthPaths.removeIf([](const CategoryPath &path) { return path.isEmpty(); });
 
     entry.summary = plainText(textOf(post.excerpt));
-    entry.audio = readAudio(*content, entry.article, player, allowedHosts);
+    entry.audio = readAudio(*content, entry.article, player, allowedHosts, &links);
 
     // Only the most specific music categories: drop a category that is an
     // ancestor of another category of the post.

@@ -63,6 +63,7 @@ public:
 
         // Posts, parsed one by one; the entries indexed by item id (the later wins).
         QHash<qint64, CatalogEntry> entries;
+        entries.reserve(items.size());
         for (const QJsonValue &value : items) {
             if (!value.isObject())
                 continue;
