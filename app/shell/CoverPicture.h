@@ -44,6 +44,8 @@ class CoverPicture : public QQuickPaintedItem
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The picture that is shown or being loaded: the source or the fallback.
     Q_PROPERTY(QUrl shownUrl READ shownUrl NOTIFY statusChanged)
+    // The size of the picture that is shown, for an item that follows its aspect ratio.
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
 
 public:
     enum class Status { Null, Loading, Ready, Failed };
@@ -62,6 +64,7 @@ public:
     void setBottomRadius(qreal radius);
     Status status() const { return m_status; }
     const QUrl &shownUrl() const { return m_shownUrl; }
+    QSize pictureSize() const { return m_image.size(); }
     bool showsFallback() const { return !m_shownUrl.isEmpty() && m_shownUrl == m_fallback && m_source != m_fallback; }
 
     void paint(QPainter *painter) override;

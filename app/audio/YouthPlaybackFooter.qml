@@ -2,10 +2,17 @@ import QtQuick
 import QtQuick.Controls.Material
 import Kestrava.Jugend
 
-// The foot of the home, album and book detail screens: the credits line, with
-// the now-playing bar above it once audio plays.
+// The foot of the home, album and book detail screens: the now-playing bar
+// (while something is current) and under it the credits line.
 Column {
     id: footer
+
+    property Playback playback: Playback
+
+    NowPlayingBar {
+        width: footer.width
+        playback: footer.playback
+    }
 
     Item {
         width: footer.width

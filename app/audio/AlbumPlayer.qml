@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrava.Jugend
+
+// The album screen of an entry of the music or stories section: title, cover,
+// summary and the inline player, with the category menu on top and the
+// playback footer at the foot.
+Page {
+    id: page
+    objectName: "albumPlayer"
+
+    required property catalogEntry entry
+    // Builds the category menu into the given parent item.
+    required property var menu
+    // The entry's section, as the shelf passes it on.
+    property int section: -1
+    property Playback playback: Playback
+
+    readonly property StackView navigation: StackView.view
+
+    background: Rectangle { color: AppTheme.pageBackground }
+    StackView.onActivated: forceActiveFocus()
+    Component.onCompleted: page.menu(menuSlot)
+
+    header: Column {
+        TitleBar {
+            width: parent.width
+            IconButton {
+                iconName: "back"
+                label: "Zurück"
+                visible: page.navigation !== null && page.navigation.depth > 1
+                Layout.leftMargin: 4
+                onClicked: page.navigation.pop()
+            }
+            Label {
+                text: "KESTRAVA"
+                font.family: AppTheme.headingFont
+                font.weight: Font.ExtraBold
+                font.pixelSize: AppTheme.titleBarTextSize
+                color: AppTheme.titleBarForeground
+                Layout.leftMargin: 8
+            }
+            Item { Layout.fillWidth: true }
+            AppLegalMenu {
+                navigation: page.navigation
+                Layout.rightMargin: 4
+            }
+        }
+        Item {
+            id: menuSlot
+            width: parent.width
+            height: childrenRect.height
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "albumList"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 2 * 24
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.round((list.width - width) / 2)
+            y: 24
+            width: Math.max(0, Math.min(list.width - 2 * 24, 700))
+
+            Label {
+                objectName: "albumTitle"
+                width: body.width
+                text: page.entry.title
+                font.pixelSize: 24
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item { width: 1; height: 12 }
+            AlbumCover {
+                objectName: "albumCover"
+                width: body.width
+                image: page.entry.image
+                label: page.entry.imageDescription !== "" ? page.entry.imageDescription
+                                                          : "Cover von " + page.entry.title
+            }
+            Item { width: 1; height: 16; visible: summary.visible }
+            Label {
+                id: summary
+                objectName: "albumSummary"
+                width: body.width
+                visible: page.entry.summary !== ""
+                text: page.entry.summary
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+                lineHeight: 1.25
+            }
+            Item { width: 1; height: 16 }
+            CatalogAudioPlayer {
+                width: body.width
+                entry: page.entry
+                playback: page.playback
+                pageBuilder: ({ entry: page.entry, menu: page.menu, section: page.section, playback: page.playback })
+            }
+        }
+    }
+
+    footer: YouthPlaybackFooter {
+        playback: page.playback
+    }
+}

@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrava.Jugend
+
+// The live control of the playback engine: the album part ("Album öffnen"),
+// previous track, play/pause and next track, and the playing track's
+// progress. It takes no space while nothing is current. Space toggles play
+// and pause while the bar is shown, unless a text field has the focus.
+Rectangle {
+    id: bar
+    objectName: "nowPlayingBar"
+
+    property alias playback: barState.playback
+    readonly property alias barState: barState
+
+    visible: barState.shown
+    implicitWidth: 0
+    implicitHeight: visible ? grid.implicitHeight + 2 * 10 : 0
+    color: AppTheme.surface
+
+    NowPlayingBarState {
+        id: barState
+        windowHeight: bar.Window.window ? bar.Window.height : 0
+        barWidth: bar.width
+    }
+
+    readonly property bool oneRow: barState.arrangement === NowPlayingBarState.OneRow
+    readonly property bool threeRows: barState.arrangement === NowPlayingBarState.ThreeRows
+    // In one row the album part and the progress row share the free width 4 : 3.
+    readonly property real freeWidth: grid.width - buttons.implicitWidth - 12
+
+    // Text fields take the space key for themselves before a shortcut sees it.
+    Shortcut {
+        sequence: "Space"
+        enabled: bar.visible
+        onActivated: barState.togglePlayback()
+    }
+
+    GridLayout {
+        id: grid
+        x: 16
+        y: 10
+        width: bar.width - 2 * 16
+        columns: bar.oneRow ? 4 : (bar.threeRows ? 1 : 2)
+        columnSpacing: 0
+        rowSpacing: 4
+
+        AbstractButton {
+            id: albumPart
+            objectName: "albumPart"
+            Layout.fillWidth: !bar.oneRow
+            Layout.preferredWidth: bar.oneRow ? bar.freeWidth * 4 / 7 : -1
+            Layout.minimumWidth: 0
+            padding: 0
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            ToolTip.text: "Album öffnen"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.delay: 500
+            Accessible.role: Accessible.Button
+            Accessible.name: "Album öffnen"
+            Accessible.description: barState.trackTitle + " – " + barState.albumTitle
+            onClicked: barState.openAlbum()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+
+            background: Rectangle {
+                radius: 6
+                color: albumPart.pressed ? "#33FFFFFF" : (albumPart.hovered ? "#1AFFFFFF" : "transparent")
+                border.width: albumPart.visualFocus ? 2 : 0
+                border.color: AppTheme.secondary
+            }
+
+            contentItem: RowLayout {
+                spacing: 10
+
+                Item {
+                    implicitWidth: 64
+                    implicitHeight: 64
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: barCover.status !== CoverPicture.Ready
+                        radius: 4
+                        color: AppTheme.surfaceContainerHighest
+                        PlaybackIcon {
+                            anchors.centerIn: parent
+                            width: 36
+                            height: 36
+                            name: "album"
+                            color: AppTheme.outline
+                        }
+                    }
+                    CoverPicture {
+                        id: barCover
+                        objectName: "barCover"
+                        anchors.fill: parent
+                        source: barState.cover
+                        topRadius: 4
+                        bottomRadius: 4
+                        Accessible.ignored: true
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        objectName: "trackTitle"
+                        Layout.fillWidth: true
+                        text: barState.trackTitle
+                        font.pixelSize: 16
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        objectName: "barAlbumTitle"
+                        Layout.fillWidth: true
+                        text: barState.albumTitle
+                        font.pixelSize: 12
+                        opacity: 0.85
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Accessible.ignored: true
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: buttons
+            objectName: "barButtons"
+            Layout.alignment: bar.threeRows ? Qt.AlignHCenter : Qt.AlignVCenter
+
+            PlaybackButton {
+                objectName: "previousButton"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "previous"
+                label: "Vorheriger Titel"
+                enabled: barState.previousEnabled
+                onClicked: barState.previous()
+            }
+            PlaybackButton {
+                objectName: "playPauseButton"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: barState.playing ? "pause" : "play"
+                label: barState.playPauseLabel
+                iconSize: 36
+                enabled: barState.playPauseEnabled
+                onClicked: barState.togglePlayback()
+            }
+            PlaybackButton {
+                objectName: "nextButton"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "next"
+                label: "Nächster Titel"
+                enabled: barState.nextEnabled
+                onClicked: barState.next()
+            }
+        }
+
+        Item {
+            visible: bar.oneRow
+            implicitWidth: 12
+            Layout.preferredWidth: 12
+        }
+
+        RowLayout {
+            id: progressRow
+            objectName: "progressRow"
+            Layout.fillWidth: !bar.oneRow
+            Layout.preferredWidth: bar.oneRow ? bar.freeWidth * 3 / 7 : -1
+            Layout.minimumWidth: 0
+            Layout.columnSpan: bar.oneRow || bar.threeRows ? 1 : 2
+            spacing: 8
+
+            Label {
+                objectName: "elapsedText"
+                text: barState.elapsedText
+                font.pixelSize: 13
+                Accessible.ignored: true
+            }
+            Slider {
+                id: slider
+                objectName: "progressSlider"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 40
+                from: 0
+                to: 1
+                value: barState.fraction
+                enabled: barState.sliderEnabled
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Position im Titel"
+                Accessible.description: barState.spokenValue(value)
+                onMoved: {
+                    barState.dragTo(value)
+                    // Arrow keys move without a press: they seek at once.
+                    if (!pressed)
+                        barState.endDrag()
+                }
+                onPressedChanged: {
+                    if (!pressed)
+                        barState.endDrag()
+                }
+            }
+            Label {
+                objectName: "lengthText"
+                text: barState.lengthText
+                font.pixelSize: 13
+                Accessible.ignored: true
+            }
+        }
+    }
+}

@@ -1,0 +1,168 @@
+#include "audio/NowPlayingBarState.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kestrava {
+
+namespace {
+
+// Below this window height a wide bar takes one row, to leave room for the page.
+constexpr qreal lowWindowHeight = 460;
+constexpr qreal oneRowMinimumWidth = 700;
+// Below this width the buttons go under the album part.
+constexpr qreal albumBesideButtonsMinimumWidth = 360;
+
+} // namespace
+
+NowPlayingBarState::NowPlayingBarState(QObject *parent)
+    : PlaybackFollower(parent)
+{
+}
+
+NowPlayingBarState::Arrangement NowPlayingBarState::arrangementFor(qreal windowHeight, qreal barWidth)
+{
+    if (windowHeight < lowWindowHeight && barWidth >= oneRowMinimumWidth)
+        return Arrangement::OneRow;
+    return barWidth >= albumBesideButtonsMinimumWidth ? Arrangement::TwoRows : Arrangement::ThreeRows;
+}
+
+void NowPlayingBarState::setWindowHeight(qreal height)
+{
+    if (qFuzzyCompare(height, m_windowHeight))
+        return;
+    m_windowHeight = height;
+    emit arrangementChanged();
+}
+
+void NowPlayingBarState::setBarWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_barWidth))
+        return;
+    m_barWidth = width;
+    emit arrangementChanged();
+}
+
+bool NowPlayingBarState::shown() const
+{
+    return playback() && playback()->hasCurrent();
+}
+
+QString NowPlayingBarState::trackTitle() const
+{
+    if (!shown())
+        return QString();
+    const NowPlaying &current = *playback()->current();
+    return currentTrackTitle(current.source, shownPositionMs(), current.albumTitle);
+}
+
+QString NowPlayingBarState::albumTitle() const
+{
+    return shown() ? playback()->current()->albumTitle : QString();
+}
+
+QUrl NowPlayingBarState::cover() const
+{
+    return shown() ? playback()->current()->coverOrEmpty() : QUrl();
+}
+
+bool NowPlayingBarState::playing() const
+{
+    return playback() && playback()->isPlaying();
+}
+
+QString NowPlayingBarState::playPauseLabel() const
+{
+    return playing() ? QStringLiteral("Pausieren") : QStringLiteral("Abspielen");
+}
+
+bool NowPlayingBarState::playPauseEnabled() const
+{
+    return shown() && !busy();
+}
+
+qint64 NowPlayingBarState::shownPositionMs() const
+{
+    if (m_dragMs)
+        return *m_dragMs;
+    return playback() ? playback()->positionMs() : 0;
+}
+
+TrackProgress NowPlayingBarState::progress() const
+{
+    if (!shown())
+        return TrackProgress();
+    const NowPlaying &current = *playback()->current();
+    const std::optional<qint64> total =
+        playback()->durationMs() ? playback()->durationMs() : current.source.durationMs;
+    return trackProgress(current.source, shownPositionMs(), total);
+}
+
+std::optional<TrackTarget> NowPlayingBarState::skipTarget(bool forward) const
+{
+    if (!shown())
+        return std::nullopt;
+    const NowPlaying &current = *playback()->current();
+    // The engine's position, not a dragged one: the buttons step from what plays.
+    return adjacentTrack(current.sources, current.source.url, playback()->positionMs(), forward);
+}
+
+bool NowPlayingBarState::busy() const
+{
+    return playback() && playback()->busy();
+}
+
+void NowPlayingBarState::togglePlayback()
+{
+    if (shown() && !busy())
+        playback()->play(*playback()->current(), {.toggle = true});
+}
+
+void NowPlayingBarState::skip(bool forward)
+{
+    if (busy())
+        return;
+    const std::optional<TrackTarget> target = skipTarget(forward);
+    if (!target)
+        return;
+    playback()->play(playback()->current()->withSource(target->source), {.startMs = target->startMs});
+}
+
+void NowPlayingBarState::openAlbum()
+{
+    if (shown())
+        playback()->current()->openAlbum();
+}
+
+void NowPlayingBarState::dragTo(qreal fraction)
+{
+    if (!sliderEnabled())
+        return;
+    m_dragMs = progress().positionAt(std::clamp<qreal>(fraction, 0, 1));
+    emit changed();
+}
+
+void NowPlayingBarState::endDrag()
+{
+    finishDrag();
+}
+
+QCoro::Task<void> NowPlayingBarState::finishDrag()
+{
+    if (!m_dragMs)
+        co_return;
+    const QPointer<NowPlayingBarState> self(this);
+    QPointer<Playback> engine = playback();
+    if (engine) {
+        // A seek while the engine is busy is dropped; the drag ends all the same.
+        auto seeking = engine->seek(*m_dragMs);
+        co_await seeking;
+    }
+    if (!self)
+        co_return;
+    m_dragMs.reset();
+    emit changed();
+}
+
+} // namespace kestrava

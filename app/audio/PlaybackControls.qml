@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrava.Jugend
+
+// The controls of one file of the album: the card with "Abspielen", the
+// catalog's length and failures, and the file's track list.
+Column {
+    id: controls
+
+    required property catalogEntry entry
+    required property int fileIndex
+    // The initial properties of a fresh album screen for this album.
+    property var pageBuilder: ({})
+    property Playback playback: Playback
+
+    readonly property alias controlsState: controlsState
+
+    PlaybackControlsState {
+        id: controlsState
+        playback: controls.playback
+        entry: controls.entry
+        fileIndex: controls.fileIndex
+        pageBuilder: controls.pageBuilder
+        controlsItem: controls
+    }
+
+    Rectangle {
+        objectName: "playbackCard"
+        width: controls.width
+        visible: controlsState.showsCard
+        implicitHeight: card.implicitHeight + 24
+        radius: 12
+        color: AppTheme.surface
+
+        Column {
+            id: card
+            x: 14
+            y: 12
+            width: parent.width - 28
+            spacing: 8
+
+            RowLayout {
+                width: card.width
+                visible: controlsState.showsStart
+
+                Button {
+                    id: startButton
+                    objectName: "startButton"
+                    text: "Abspielen"
+                    highlighted: true
+                    enabled: !controlsState.busy
+                    focusPolicy: Qt.StrongFocus
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: text
+                    onClicked: controlsState.start()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+
+                    contentItem: Row {
+                        spacing: 6
+                        opacity: startButton.enabled ? 1 : 0.5
+                        PlaybackIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 20
+                            height: 20
+                            name: "play"
+                            color: AppTheme.onPrimary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: startButton.text
+                            font: startButton.font
+                            color: AppTheme.onPrimary
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Label {
+                    objectName: "timeText"
+                    text: controlsState.timeText
+                    font.pixelSize: 14
+                }
+            }
+
+            Slider {
+                width: card.width
+                visible: controlsState.showsStart
+                from: 0
+                to: controlsState.sliderTo
+                value: 0
+                enabled: false
+                Accessible.name: "Wiedergabeposition"
+                Accessible.description: controlsState.spokenValue(value)
+            }
+
+            ProgressBar {
+                objectName: "busyIndicator"
+                width: card.width
+                visible: controlsState.busy
+                indeterminate: true
+                Accessible.name: "Wiedergabe wird vorbereitet"
+            }
+
+            Label {
+                objectName: "failureText"
+                width: card.width
+                visible: controlsState.failureText !== ""
+                text: controlsState.failureText
+                color: AppTheme.error
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Column {
+        objectName: "trackList"
+        width: controls.width
+        visible: controlsState.tracks.length > 0
+
+        Item { width: 1; height: 22 }
+        Label {
+            text: "Trackliste"
+            font.pixelSize: 22
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Item { width: 1; height: 4 }
+
+        Repeater {
+            model: controlsState.tracks
+
+            ItemDelegate {
+                id: trackEntry
+                required property var modelData
+                required property int index
+
+                width: controls.width
+                enabled: !controlsState.busy
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
+                onClicked: controlsState.playTrack(index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+
+                contentItem: RowLayout {
+                    spacing: 16
+                    opacity: trackEntry.enabled ? 1 : 0.5
+                    Label {
+                        text: trackEntry.modelData.number
+                        Layout.minimumWidth: 20
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        text: trackEntry.modelData.title
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        text: trackEntry.modelData.time
+                        Accessible.ignored: true
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "audio/NowPlaying.h"
+#include "audio/Playback.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestrava {
+
+// The playback engine and its record of what plays, as the screens know
+// them. Both are built in the audio library; these declarations put them into
+// the application's QML module.
+
+struct PlaybackForeign
+{
+    Q_GADGET
+    QML_FOREIGN(kestrava::Playback)
+    QML_NAMED_ELEMENT(Playback)
+    QML_SINGLETON
+
+public:
+    // Every QML engine shares the application's one engine.
+    static Playback *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) { return Playback::create(qmlEngine, jsEngine); }
+};
+
+struct NowPlayingForeign
+{
+    Q_GADGET
+    QML_FOREIGN(kestrava::NowPlaying)
+    QML_VALUE_TYPE(nowPlaying)
+    QML_UNCREATABLE("Das Album legt fest, was spielt.")
+};
+
+} // namespace kestrava

@@ -1,0 +1,434 @@
+// The playback screens in an offscreen window, on an engine whose player the
+// test scripts: the album screen's card and track list, its cover, the way
+// back from "Album öffnen", and the now-playing bar's arrangement, keys and
+// slider.
+
+#include "EngineRig.h"
+
+#include "audio/NowPlayingBarState.h"
+#include "shell/CatalogEntryValue.h"
+#include "support/RunningApp.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kestrava;
+using namespace kestrava::testing;
+using ::testing::findAccessible;
+using ::testing::findByName;
+using ::testing::isShown;
+using Call = ScriptedPlayer::Call;
+
+namespace {
+
+const QString base = QStringLiteral("https://kestrava.example/hoeren/");
+
+CatalogEntry singleFile()
+{
+    return album(QStringLiteral("Kleiner Chor"), {audioFile(base + "chor.mp3", std::nullopt, 95'000)});
+}
+
+CatalogEntry withTracks()
+{
+    return album(QStringLiteral("Sternenklang"),
+                 {audioFile(base + "sterne.mp3", QStringLiteral("Ganze Nacht"), 900'000,
+                            {{0, "Morgenstern"}, {200'000, "Mittagslicht"}, {400'000, "Abendrot"}, {600'000, "Nachtwind"}}),
+                  audioFile(base + "zugabe.mp3", QStringLiteral("Zugabe"))});
+}
+
+// A navigation stack in a window, as the application has one; its first
+// page stands for the home screen and carries a footer of its own.
+class Screen
+{
+public:
+    Screen(EngineRig &rig, QSize size)
+    {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+
+StackView {
+    id: stack
+    property Playback engine
+    Material.theme: Material.Dark
+
+    function openAlbum(entry) {
+        return push(albumPage, { entry: entry, menu: slot => null, playback: engine }, StackView.Immediate)
+    }
+    function openOther() { return push(otherPage, {}, StackView.Immediate) }
+    function back() { pop(StackView.Immediate) }
+
+    initialItem: Page {
+        objectName: "start"
+        TextField { objectName: "search"; width: 200 }
+        footer: YouthPlaybackFooter { objectName: "startFooter"; playback: stack.engine }
+    }
+    Component { id: albumPage; AlbumPlayer {} }
+    Component { id: otherPage; Page { objectName: "other" } }
+}
+)",
+                          QUrl());
+        m_root.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)}})));
+        if (!m_root) {
+            qWarning().noquote() << component.errorString();
+            return;
+        }
+        m_window.resize(size);
+        m_root->setParentItem(m_window.contentItem());
+        m_root->setSize(size);
+        m_window.show();
+        m_window.requestActivate();
+    }
+
+    ~Screen()
+    {
+        if (m_root)
+            m_root->setParentItem(nullptr);
+    }
+
+    bool ready() const { return m_root != nullptr; }
+    QQuickWindow &window() { return m_window; }
+    QQuickItem *stack() const { return m_root.get(); }
+    QQuickItem *top() const { return m_root->property("currentItem").value<QQuickItem *>(); }
+    int depth() const { return m_root->property("depth").toInt(); }
+
+    QQuickItem *openAlbum(const CatalogEntry &entry)
+    {
+        QVariant page;
+        QMetaObject::invokeMethod(m_root.get(), "openAlbum", Q_RETURN_ARG(QVariant, page),
+                                  Q_ARG(QVariant, QVariant::fromValue(CatalogEntryValue(entry))));
+        return page.value<QQuickItem *>();
+    }
+
+    QQuickItem *openOther()
+    {
+        QVariant page;
+        QMetaObject::invokeMethod(m_root.get(), "openOther", Q_RETURN_ARG(QVariant, page));
+        return page.value<QQuickItem *>();
+    }
+
+    void click(QQuickItem *item)
+    {
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint());
+    }
+
+    static QPointF centre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+    static QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_root;
+};
+
+} // namespace
+
+class PlaybackScreensTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qml_register_types_Kestrava_Jugend(); }
+
+    void albumWithOneFile()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 800));
+        QVERIFY(screen.ready());
+        QQuickItem *page = screen.openAlbum(singleFile());
+        QVERIFY(page);
+
+        // No chooser; the card with "Abspielen" and the catalog's length.
+        QVERIFY(!isShown(findByName(page, "fileChooser")));
+        QVERIFY(isShown(findByName(page, "playbackCard")));
+        QCOMPARE(findByName(page, "timeText")->property("text").toString(), QStringLiteral("0:00 / 1:35"));
+        QVERIFY(!isShown(findByName(page, "trackList")));
+        // Nothing plays: the footer holds the credits line only.
+        QQuickItem *bar = findByName(page, "nowPlayingBar");
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->height(), 0.0);
+
+        // The button works by keyboard.
+        QQuickItem *start = findAccessible(page, "Abspielen");
+        QVERIFY(start);
+        start->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(rig.player->calls(), (QList<Call>{{"play", base + "chor.mp3", 0}}));
+        // While the start waits: progress, and the button is off.
+        QVERIFY(isShown(findByName(page, "busyIndicator")));
+        QVERIFY(!start->isEnabled());
+        rig.player->finish();
+
+        // Playing: no card, no track list; the bar below controls playback.
+        QVERIFY(!isShown(findByName(page, "playbackCard")));
+        QVERIFY(!isShown(findByName(page, "trackList")));
+        QTRY_VERIFY(isShown(bar) && bar->height() > 0);
+        QCOMPARE(findByName(bar, "trackTitle")->property("text").toString(), QStringLiteral("chor"));
+        QCOMPARE(findByName(bar, "barAlbumTitle")->property("text").toString(), QStringLiteral("Kleiner Chor"));
+    }
+
+    void trackListOfThePlayingFile()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 900));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = withTracks();
+        QQuickItem *page = screen.openAlbum(entry);
+        QQuickItem *chooser = findByName(page, "fileChooser");
+        QVERIFY(isShown(chooser));
+        QCOMPARE(chooser->property("displayText").toString(), QStringLiteral("Ganze Nacht"));
+
+        QQuickItem *trackList = findByName(page, "trackList");
+        QVERIFY(isShown(trackList));
+        QQuickItem *fourth = findAccessible(page, "4. Nachtwind, 10:00");
+        QVERIFY(fourth);
+        QVERIFY(findAccessible(page, "1. Morgenstern, 0:00"));
+
+        // Not playing yet: an entry starts the file at its track.
+        screen.click(fourth);
+        QCOMPARE(rig.player->calls().last(), (Call{"play", base + "sterne.mp3", 600'000}));
+        QVERIFY(!fourth->isEnabled());
+        rig.player->finish();
+        QVERIFY(!isShown(findByName(page, "playbackCard")));
+        QVERIFY(isShown(trackList));
+
+        // Playing: another entry seeks within the loaded file and plays on.
+        QQuickItem *second = findAccessible(page, "2. Mittagslicht, 3:20");
+        screen.click(second);
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 200'000}));
+        // While it seeks, the card comes back with its progress bar only.
+        QVERIFY(isShown(findByName(page, "playbackCard")));
+        QVERIFY(isShown(findByName(page, "busyIndicator")));
+        QVERIFY(!findAccessible(page, "Abspielen") || !isShown(findAccessible(page, "Abspielen")));
+        rig.player->finish();
+        rig.player->finish();
+        QVERIFY(!isShown(findByName(page, "playbackCard")));
+
+        // The second file has no track list.
+        QMetaObject::invokeMethod(chooser, "activated", Q_ARG(int, 1));
+        QTRY_VERIFY(!isShown(trackList));
+        QVERIFY(isShown(findByName(page, "playbackCard")));
+    }
+
+    void coverOrAlbumIcon_data()
+    {
+        QTest::addColumn<QUrl>("image");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("label");
+        const QUrl picture = QUrl::fromLocalFile(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media/covers/meer.png");
+        QTest::newRow("no image") << QUrl() << QString() << false << QStringLiteral("Cover von Kleiner Chor");
+        QTest::newRow("an image that fails") << QUrl::fromLocalFile(KESTRAVA_SOURCE_DIR "/README.md")
+                                             << QStringLiteral("Ein Chor") << false << QStringLiteral("Ein Chor");
+        QTest::newRow("a picture") << picture << QString() << true << QStringLiteral("Cover von Kleiner Chor");
+    }
+
+    void coverOrAlbumIcon()
+    {
+        QFETCH(QUrl, image);
+        QFETCH(QString, description);
+        QFETCH(bool, picture);
+        QFETCH(QString, label);
+
+        EngineRig rig;
+        Screen screen(rig, QSize(800, 900));
+        QVERIFY(screen.ready());
+        CatalogEntry entry = singleFile();
+        entry.image = image.isEmpty() ? std::nullopt : std::optional<QUrl>(image);
+        entry.imageDescription = description;
+        QQuickItem *cover = findByName(screen.openAlbum(entry), "albumCover");
+        QVERIFY(cover);
+        QCOMPARE(cover->width(), 700.0);
+
+        QCOMPARE(QAccessible::queryAccessibleInterface(cover)->text(QAccessible::Name), label);
+        QQuickItem *iconArea = findByName(cover, "albumIconArea");
+        if (picture) {
+            const QImage file(image.toLocalFile());
+            QTRY_VERIFY(!iconArea->isVisible());
+            QCOMPARE(cover->height(), qRound(700.0 * file.height() / file.width()));
+        } else {
+            QTRY_VERIFY(cover->childItems().last()->property("status").toInt() != 1); // not loading
+            QVERIFY(iconArea->isVisible());
+            QCOMPARE(cover->height(), qRound(700.0 * 9 / 16));
+        }
+    }
+
+    void albumOpenerReturnsToTheAlbumScreenOrOpensANewOne()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = singleFile();
+        QQuickItem *album = screen.openAlbum(entry);
+        screen.click(findAccessible(album, "Abspielen"));
+        rig.player->finish();
+
+        // Two screens on top: "Album öffnen" closes them.
+        screen.openOther();
+        screen.openOther();
+        QCOMPARE(screen.depth(), 4);
+        rig.engine.current()->openAlbum();
+        QTRY_COMPARE(screen.depth(), 2);
+        QCOMPARE(screen.top(), album);
+        QTRY_VERIFY(!screen.stack()->property("busy").toBool());
+
+        // Closed: a new album screen for the same entry.
+        QMetaObject::invokeMethod(screen.stack(), "back");
+        QTRY_COMPARE(screen.depth(), 1);
+        QTRY_VERIFY(!QPointer<QQuickItem>(album) || !album->isVisible());
+        QQuickItem *bar = findByName(screen.top(), "nowPlayingBar");
+        QVERIFY(isShown(bar));
+        QTRY_VERIFY(Screen::sceneRect(bar).bottom() <= 700);
+        QQuickItem *albumPart = findByName(bar, "albumPart");
+        QCOMPARE(QAccessible::queryAccessibleInterface(albumPart)->text(QAccessible::Name), QStringLiteral("Album öffnen"));
+        screen.click(albumPart);
+        QTRY_COMPARE(screen.depth(), 2);
+        QTRY_VERIFY(!screen.stack()->property("busy").toBool());
+        QPointer<QQuickItem> fresh = screen.top();
+        QCOMPARE(fresh->objectName(), QStringLiteral("albumPlayer"));
+        QCOMPARE(fresh->property("entry").value<CatalogEntryValue>().entry(), entry);
+
+        // That one is remembered: the next time leads back to it.
+        screen.openOther();
+        rig.engine.current()->openAlbum();
+        QTRY_COMPARE(screen.depth(), 2);
+        QCOMPARE(screen.top(), fresh.data());
+    }
+
+    void barArrangementAtItsBounds_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("459 high, 700 wide") << QSize(700, 459) << 1;
+        QTest::newRow("400 high, 900 wide") << QSize(900, 400) << 1;
+        QTest::newRow("460 high, 700 wide") << QSize(700, 460) << 2;
+        QTest::newRow("459 high, 699 wide") << QSize(699, 459) << 2;
+        QTest::newRow("800 high, 360 wide") << QSize(360, 800) << 2;
+        QTest::newRow("800 high, 359 wide") << QSize(359, 800) << 3;
+    }
+
+    void barArrangementAtItsBounds()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, rows);
+
+        EngineRig rig;
+        Screen screen(rig, window);
+        QVERIFY(screen.ready());
+        rig.startPlaying(nowPlaying(withTracks(), 0), 250'000);
+        QQuickItem *bar = findByName(screen.top(), "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar) && bar->height() > 0);
+        QCOMPARE(bar->width(), qreal(window.width()));
+
+        const QRectF album = Screen::sceneRect(findByName(bar, "albumPart"));
+        const QRectF buttons = Screen::sceneRect(findByName(bar, "barButtons"));
+        const QRectF progress = Screen::sceneRect(findByName(bar, "progressRow"));
+        // Layouts place on whole pixels.
+        const auto near = [](qreal a, qreal b) { return qAbs(a - b) <= 1; };
+        const QRectF area = Screen::sceneRect(bar).adjusted(16, 10, -16, -10);
+        // The bar keeps 16 to the sides; its parts stay inside.
+        for (const QRectF &part : {album, buttons, progress})
+            QVERIFY(area.adjusted(-1, -1, 1, 1).contains(part));
+        QCOMPARE(album.left(), area.left());
+
+        switch (rows) {
+        case 1:
+            QCOMPARE(album.center().y(), buttons.center().y());
+            QCOMPARE(progress.center().y(), album.center().y());
+            QVERIFY(near(progress.left(), buttons.right() + 12));
+            QVERIFY(near(progress.right(), area.right()));
+            // The free width in shares of 4 to 3.
+            QVERIFY(qAbs(album.width() / progress.width() - 4.0 / 3.0) < 0.01);
+            break;
+        case 2:
+            QCOMPARE(album.center().y(), buttons.center().y());
+            QVERIFY(near(buttons.right(), area.right()));
+            QVERIFY(progress.top() >= std::max(album.bottom(), buttons.bottom()));
+            QCOMPARE(progress.width(), area.width());
+            break;
+        case 3:
+            QVERIFY(buttons.top() >= album.bottom());
+            QCOMPARE(album.width(), area.width());
+            QVERIFY(progress.top() >= buttons.bottom());
+            QCOMPARE(progress.width(), area.width());
+            break;
+        }
+    }
+
+    void barButtonsAndSpaceKey()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = withTracks();
+        rig.startPlaying(nowPlaying(entry, 0), 250'000);
+        QQuickItem *bar = findByName(screen.top(), "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+
+        QQuickItem *playPause = findByName(bar, "playPauseButton");
+        QCOMPARE(playPause->property("label").toString(), QStringLiteral("Pausieren"));
+        QCOMPARE(findByName(bar, "previousButton")->property("label").toString(), QStringLiteral("Vorheriger Titel"));
+        QCOMPARE(findByName(bar, "nextButton")->property("label").toString(), QStringLiteral("Nächster Titel"));
+        QCOMPARE(findByName(bar, "trackTitle")->property("text").toString(), QStringLiteral("Mittagslicht"));
+
+        // Space pauses …
+        screen.top()->forceActiveFocus();
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
+        QVERIFY(!playPause->isEnabled()); // while the pause runs
+        rig.player->finish();
+        QCOMPARE(playPause->property("label").toString(), QStringLiteral("Abspielen"));
+
+        // … but not while a text field has the focus: there it types.
+        QQuickItem *search = findByName(screen.top(), "search");
+        search->forceActiveFocus();
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().size(), 2);
+        QCOMPARE(search->property("text").toString(), QStringLiteral(" "));
+
+        // The next button moves on to the next track of the loaded file.
+        screen.click(findByName(bar, "nextButton"));
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+    }
+
+    void draggingTheSliderSeeksWhenReleased()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        rig.startPlaying(nowPlaying(withTracks(), 0), 250'000);
+        QQuickItem *bar = findByName(screen.top(), "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+        QQuickItem *slider = findByName(bar, "progressSlider");
+        QQuickItem *elapsed = findByName(bar, "elapsedText");
+        QCOMPARE(elapsed->property("text").toString(), QStringLiteral("0:50"));
+
+        const QRectF groove = Screen::sceneRect(slider);
+        const int y = int(groove.center().y());
+        const QPoint from(int(groove.left() + 0.25 * groove.width()), y);
+        QTest::mousePress(&screen.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&screen.window(), QPoint(from.x() + step * int(groove.width() / 40), y));
+        QTRY_VERIFY(bar->property("barState").value<NowPlayingBarState *>()->dragging());
+        QVERIFY(elapsed->property("text").toString() != QStringLiteral("0:50"));
+        QCOMPARE(rig.player->calls().size(), 1); // nothing but the start
+        QTest::mouseRelease(&screen.window(), Qt::LeftButton, {}, QPoint(from.x() + 10 * int(groove.width() / 40), y));
+
+        QCOMPARE(rig.player->calls().size(), 2);
+        const Call seek = rig.player->calls().last();
+        QCOMPARE(seek.operation, QStringLiteral("seek"));
+        QVERIFY(seek.ms > 250'000 && seek.ms < 400'000);
+        rig.player->finish();
+        QCOMPARE(rig.engine.positionMs(), seek.ms);
+    }
+};
+
+QTEST_MAIN(PlaybackScreensTest)
+#include "tst_playbackscreens.moc"
