@@ -1,5 +1,7 @@
 #include "catalog/YouthShelf.h"
 
+#include "CatalogGenerator.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -347,6 +349,30 @@ private slots:
             QSKIP("deployment overridden");
         QString actual = errorOf([&] { parseYouthShelfBytes(bytes); });
         QCOMPARE(actual, message);
+    }
+
+    void generatedCatalog()
+    {
+        // The benchmark's generator: deterministic, and every item lands somewhere.
+        bench::CatalogShape shape;
+        const QByteArray bytes = bench::generateYouthCatalog(256 * 1024, 1, &shape);
+        QCOMPARE(bench::generateYouthCatalog(256 * 1024), bytes);
+        QVERIFY(bytes.size() >= 256 * 1024);
+        QCOMPARE(shape.folders, 300);
+        const Shelves shelves = detail::parseYouthShelf(QJsonDocument::fromJson(bytes).object(), hosts);
+        qsizetype placed = 0;
+        for (YouthSection section : allYouthSections) {
+            QVERIFY(!shelves[section].isEmpty());
+            placed += shelves[section].size();
+            for (const ShelfItem &shelfItem : shelves[section]) {
+                QVERIFY(section == YouthSection::books ? shelfItem.post.epub.has_value() : !shelfItem.post.audio.isEmpty());
+                QVERIFY(!shelfItem.paths.isEmpty());
+            }
+        }
+        QVERIFY(placed >= shape.items);
+        const ShelfItem &first = shelves[YouthSection::music].first();
+        QVERIFY(first.post.audio.first().tracks.size() >= 6);
+        QVERIFY(first.post.audio.first().durationMs.has_value());
     }
 
     void crossesQtConcurrent()
