@@ -7,6 +7,10 @@ HostOptions HostOptions::parse(int argc, char **argv)
     HostOptions options;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
+        if (argument == "--print-geometry") {
+            options.printGeometry = true;
+            continue;
+        }
         if (argument == "--screenshot" || argument == "--size") {
             if (i + 1 >= argc) {
                 options.error = QStringLiteral("%1 braucht einen Wert.").arg(QString::fromUtf8(argument));

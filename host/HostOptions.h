@@ -9,12 +9,14 @@
 // The host's own command-line options; everything else goes to the application.
 //   --screenshot FILE   render the window offscreen once it has settled, write a PNG, exit
 //   --size WxH          the window size in logical pixels (default 1280x720)
+//   --print-geometry    after the first frame, print the window's place and exit
 // The application itself reads "--section SLUG" and "--folder ID,ID,…" (the
 // shelf to start on), so that a screenshot can show any shelf.
 struct HostOptions
 {
     std::optional<QString> screenshotFile;
     QSize size{1280, 720};
+    bool printGeometry = false;
     QByteArrayList applicationArguments;
     QString error; // set when the options cannot be read
 

@@ -4,10 +4,17 @@
 #include "EngineProject.h"
 #include "EngineWindow.h"
 #include "HostOptions.h"
+#include "WindowPlacement.h"
+
+#ifdef Q_OS_WIN
+#include "windows/WindowsIntegration.h"
+#endif
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
+
+#include <optional>
 
 #include <cstdio>
 
@@ -34,17 +41,40 @@ void takeScreenshot(EngineWindow &window, const QString &file)
     QCoreApplication::exit(0);
 }
 
+// One line on standard output: the window's place in logical pixels, the same
+// in physical pixels by the monitor's scaling (truncated toward zero), the
+// scaling and the size of the rendered frame.
+void printGeometry(EngineWindow &window)
+{
+    const QRect logical = window.geometry();
+    const double scale = window.devicePixelRatio();
+    const kestrava::PixelRect physical =
+        kestrava::scaledPlacement({logical.x(), logical.y(), logical.width(), logical.height()}, scale);
+    const QImage frame = window.grabWindow();
+    std::printf("logisch %d,%d %dx%d; physisch %d,%d %dx%d; Skalierung %g; Bild %dx%d\n", logical.x(), logical.y(),
+                logical.width(), logical.height(), physical.x, physical.y, physical.width, physical.height, scale,
+                frame.width(), frame.height());
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // Console and COM apartment first; the arguments from the system's splitting in UTF-8.
+    kestrava::WindowsProcess windowsProcess;
+    argc = windowsProcess.argc();
+    argv = windowsProcess.argv();
+#endif
     const HostOptions options = HostOptions::parse(argc, argv);
     if (!options.error.isEmpty()) {
         printError(options.error);
         return 2;
     }
-    // A screenshot never needs a display.
-    if (options.screenshotFile && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A screenshot or a geometry report never needs a display.
+    if ((options.screenshotFile || options.printGeometry) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QGuiApplication application(argc, argv);
@@ -60,6 +90,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
+#ifdef Q_OS_WIN
+    kestrava::placeWindow(window, windowOrigin, options.size);
+    const kestrava::TitleBarTheme titleBarTheme(window);
+#endif
+
+    if (options.printGeometry)
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
+                         Qt::QueuedConnection);
     if (options.screenshotFile) {
         const QString file = *options.screenshotFile;
         if (window.isSettled())

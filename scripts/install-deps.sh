@@ -23,6 +23,12 @@ packages=(
   librsvg2-bin webp
   # headless runs
   xvfb xauth
+  # the media controls test runs its own session bus
+  dbus
+  # the Windows host's compile check, and its icon
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils
+  # the package check in a fresh Debian system (scripts/check-deb.sh)
+  debootstrap
 )
 
 missing=()

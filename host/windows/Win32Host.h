@@ -1,0 +1,64 @@
+#pragma once
+
+// The host's preparations and window care that only the Windows API does.
+// Nothing here uses Qt, so that it can be compiled on its own.
+
+#include "WindowPlacement.h"
+
+#include <string>
+#include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace kestrava::win32 {
+
+// Standard output and standard error go to the console of the parent process.
+// Without one, a console of its own is opened only while a debugger is present;
+// otherwise there is none.
+void attachConsole();
+
+// The calling thread in a single-threaded COM apartment for its lifetime.
+class ComApartment
+{
+public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+
+private:
+    bool m_initialised = false;
+};
+
+// The text in UTF-8; empty when it is not valid UTF-16 (a lone surrogate).
+std::string utf8FromUtf16(const std::wstring &text);
+
+// The process's command-line arguments without the program name, split as the
+// system splits them, each in UTF-8 (empty when it cannot be converted).
+std::vector<std::string> commandLineArguments();
+
+// The scaling of the monitor nearest to a point, from its DPI (96 is 1.0).
+double monitorScale(int x, int y);
+
+// Where the top-level window is created: origin and size in logical pixels,
+// scaled for the monitor nearest to the origin.
+PixelRect physicalPlacement(const PixelRect &logical);
+
+// Puts the window at a rectangle in physical pixels without activating it or
+// changing its place in the z-order.
+void moveWindow(HWND window, const PixelRect &physical);
+
+// The title bar follows "AppsUseLightTheme" of the current user: dark when
+// the value is 0, light otherwise. A failed read leaves the window unchanged.
+void applyTheme(HWND window);
+
+// Whether the message tells that the system's colours or theme have changed.
+bool isColorisationChange(UINT message);
+
+} // namespace kestrava::win32

@@ -1,0 +1,65 @@
+#include "windows/WindowsIntegration.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+namespace kestrava {
+
+namespace {
+
+std::vector<std::string> programAndArguments()
+{
+    // The attached console comes first, so that anything later already reaches it.
+    win32::attachConsole();
+    std::vector<std::string> all{"kestrava_jugend"};
+    for (std::string &argument : win32::commandLineArguments())
+        all.push_back(std::move(argument));
+    return all;
+}
+
+HWND handleOf(QWindow &window)
+{
+    return reinterpret_cast<HWND>(window.winId());
+}
+
+} // namespace
+
+WindowsProcess::WindowsProcess()
+    : m_arguments(programAndArguments())
+{
+    for (std::string &argument : m_arguments)
+        m_pointers.push_back(argument.data());
+    m_pointers.push_back(nullptr);
+}
+
+void placeWindow(QWindow &window, QPoint origin, QSize size)
+{
+    const PixelRect logical{origin.x(), origin.y(), size.width(), size.height()};
+    win32::moveWindow(handleOf(window), win32::physicalPlacement(logical));
+}
+
+TitleBarTheme::TitleBarTheme(QWindow &window)
+    : m_window(window)
+{
+    win32::applyTheme(handleOf(m_window));
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TitleBarTheme::~TitleBarTheme()
+{
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool TitleBarTheme::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "windows_generic_MSG")
+        return false;
+    const MSG *msg = static_cast<const MSG *>(message);
+    if (msg->hwnd == handleOf(m_window) && win32::isColorisationChange(msg->message))
+        win32::applyTheme(msg->hwnd);
+    // Qt and the default window procedure still see the message.
+    return false;
+}
+
+} // namespace kestrava
