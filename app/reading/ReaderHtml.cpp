@@ -123,4 +123,10 @@ QString readerText(const QString &paragraph)
     return cleaned(paragraph, 0)->textContent().simplified();
 }
 
+bool isPictureParagraph(const QString &paragraph)
+{
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    return document->selectFirst(u"img") && document->textContent().trimmed().isEmpty();
+}
+
 } // namespace kestrava

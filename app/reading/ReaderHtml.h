@@ -15,4 +15,8 @@ QString readerHtml(const QString &paragraph, int textWidth);
 // The paragraph's text as it reads on screen, white space simplified.
 QString readerText(const QString &paragraph);
 
+// Whether the paragraph shows pictures and no text: it is laid out without
+// the extra line height of text.
+bool isPictureParagraph(const QString &paragraph);
+
 } // namespace kestrava

@@ -6,7 +6,7 @@ import Kestrava.Jugend
 Shape {
     id: icon
 
-    // "refresh", "info", "back" or "folder"
+    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight" or "chevronDown"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -18,7 +18,11 @@ Shape {
         refresh: "M 19 12 A 7 7 0 1 1 16.95 7.05 M 19 4 V 8.5 H 14.5",
         info: "M 12 3 A 9 9 0 1 1 11.99 3 M 12 11 V 16.5 M 12 7.5 V 7.9",
         back: "M 20 12 H 4.5 M 10.5 5.5 L 4 12 L 10.5 18.5",
-        folder: "M 3 6.5 Q 3 5 4.5 5 H 9.3 L 11.3 7.2 H 19.5 Q 21 7.2 21 8.7 V 18.5 Q 21 20 19.5 20 H 4.5 Q 3 20 3 18.5 Z"
+        folder: "M 3 6.5 Q 3 5 4.5 5 H 9.3 L 11.3 7.2 H 19.5 Q 21 7.2 21 8.7 V 18.5 Q 21 20 19.5 20 H 4.5 Q 3 20 3 18.5 Z",
+        book: "M 12 7 Q 8 4.5 3 5 V 18.5 Q 8 18 12 20 Q 16 18 21 18.5 V 5 Q 16 4.5 12 7 Z M 12 7 V 20",
+        chevronLeft: "M 14.5 6 L 8.5 12 L 14.5 18",
+        chevronRight: "M 9.5 6 L 15.5 12 L 9.5 18",
+        chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5"
     })
 
     ShapePath {

@@ -102,6 +102,15 @@ private slots:
     {
         QCOMPARE(readerText("<p>Ein  <em>kleiner</em>\n Text<style>p{}</style></p>"), "Ein kleiner Text");
     }
+
+    void paragraphsOfPicturesOnly()
+    {
+        const QString picture = "<img src=\"" + pngUri(4, 4) + "\" alt=\"Bild\">";
+        QVERIFY(isPictureParagraph("<p> " + picture + " </p>"));
+        QVERIFY(!isPictureParagraph("<p>Text " + picture + "</p>"));
+        QVERIFY(!isPictureParagraph("<p><img src=\"https://localhost/x.png\"></p>"));
+        QVERIFY(!isPictureParagraph("<p> </p>"));
+    }
 };
 
 QTEST_MAIN(ReaderHtmlTest)

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ebook/Chapter.h"
+#include "reading/ReaderInputs.h"
+#include "reading/ReaderParagraphs.h"
+#include "reading/ReadingPosition.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace kestrava {
+
+// Where a laid-out paragraph stands in the list's visible area: its index and
+// its leading and trailing edge as fractions of the visible height (0 is the
+// top edge, 1 the bottom edge).
+struct ParagraphPlace
+{
+    int index = 0;
+    double leading = 0;
+    double trailing = 0;
+};
+
+// The first paragraph that is at least partly visible, or none.
+std::optional<int> firstVisibleParagraph(const QList<ParagraphPlace> &places);
+
+// The reader's state: it loads the chapters and the saved position when it is
+// set up, shows one chapter at a time and saves the position whenever a
+// scroll ends, the chapter changes and the reader closes. After close() and
+// after its destruction nothing that arrives late changes it any more; saves
+// already handed to the store still finish.
+class BookReaderState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+
+    // Inputs, set once before the state is set up.
+    Q_PROPERTY(QString bookTitle READ bookTitle WRITE setBookTitle NOTIFY inputsChanged)
+    Q_PROPERTY(kestrava::ChapterLoaderValue loadChapters READ loadChapters WRITE setLoadChapters NOTIFY inputsChanged)
+    Q_PROPERTY(QString startChapter READ startChapter WRITE setStartChapter NOTIFY inputsChanged)
+    Q_PROPERTY(kestrava::ReadingProgressValue readingProgress READ readingProgress WRITE setReadingProgress NOTIFY inputsChanged)
+
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(bool downloadFractionKnown READ downloadFractionKnown NOTIFY changed)
+    Q_PROPERTY(double downloadFraction READ downloadFractionOrZero NOTIFY changed)
+    Q_PROPERTY(bool progressError READ progressError NOTIFY changed)
+    Q_PROPERTY(int chapterIndex READ chapterIndex NOTIFY changed)
+    Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
+    Q_PROPERTY(QStringList chapterTitles READ chapterTitles NOTIFY changed)
+    Q_PROPERTY(int startParagraph READ startParagraph NOTIFY changed)
+    Q_PROPERTY(kestrava::ReaderParagraphs *paragraphs READ paragraphs CONSTANT)
+
+public:
+    explicit BookReaderState(QObject *parent = nullptr);
+    ~BookReaderState() override;
+
+    const QString &bookTitle() const { return m_bookTitle; }
+    void setBookTitle(const QString &title);
+    ChapterLoaderValue loadChapters() const { return ChapterLoaderValue(m_loader); }
+    void setLoadChapters(const ChapterLoaderValue &loader);
+    void setLoader(ChapterLoader loader);
+    const QString &startChapter() const { return m_startChapter; }
+    void setStartChapter(const QString &chapter);
+    ReadingProgressValue readingProgress() const { return ReadingProgressValue(m_progress); }
+    void setReadingProgress(const ReadingProgressValue &progress);
+    void setProgressStore(std::shared_ptr<ReadingProgress> store);
+
+    bool failed() const { return m_failed; }
+    bool loaded() const { return m_chapters.has_value(); }
+    bool downloading() const { return m_downloading; }
+    const std::optional<double> &downloadFraction() const { return m_downloadFraction; }
+    bool downloadFractionKnown() const { return m_downloadFraction.has_value(); }
+    double downloadFractionOrZero() const { return m_downloadFraction.value_or(0); }
+    bool progressError() const { return m_progressError; }
+    int chapterIndex() const { return m_chapterIndex; }
+    int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
+    QStringList chapterTitles() const;
+    int startParagraph() const { return m_startParagraph; }
+    ReaderParagraphs *paragraphs() { return &m_paragraphs; }
+    const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
+    const QList<ParagraphPlace> &positions() const { return m_positions; }
+    bool isClosed() const { return m_closed; }
+
+    // Loads the chapters and the saved position; the QML engine calls it once
+    // the inputs are set.
+    void start();
+    // "Erneut versuchen": opens the book again after a failure.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void selectChapter(int index);
+    // Where the laid-out paragraphs of the list stand now (ParagraphPlace as
+    // objects with "index", "leading" and "trailing").
+    Q_INVOKABLE void reportPositions(const QVariantList &places);
+    void setPositions(QList<ParagraphPlace> places);
+    // Saves the position on screen unless it is the one saved last.
+    Q_INVOKABLE void savePosition();
+    // The reader goes away: saves the position once more and ignores all later news.
+    Q_INVOKABLE void close();
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void inputsChanged();
+    void changed();
+    // A chapter is shown from the start of its list: at `startParagraph`.
+    void chapterShown();
+
+private:
+    QCoro::Task<void> open();
+    QCoro::Task<void> persist(ReadingPosition position);
+    void showDownloadProgress(std::optional<double> fraction);
+    void showChapter(int index, int startParagraph);
+    bool shown() const { return !m_closed; }
+
+    QString m_bookTitle;
+    ChapterLoader m_loader;
+    QString m_startChapter;
+    std::shared_ptr<ReadingProgress> m_progress;
+
+    std::optional<QList<Chapter>> m_chapters;
+    int m_chapterIndex = 0;
+    int m_startParagraph = 0;
+    QList<ParagraphPlace> m_positions;
+    std::optional<ReadingPosition> m_lastSaved;
+    bool m_failed = false;
+    bool m_downloading = false;
+    std::optional<double> m_downloadFraction;
+    bool m_progressError = false;
+    bool m_closed = false;
+    ReaderParagraphs m_paragraphs;
+};
+
+} // namespace kestrava

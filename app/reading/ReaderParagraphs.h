@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestrava {
+
+// The paragraphs of the chapter on screen, each as HTML that the rich-text
+// view can show without loading anything (readerHtml), with pictures sized to
+// `textWidth`, as plain text for assistive technology, and whether it holds
+// only pictures.
+class ReaderParagraphs : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Gehört zum Zustand des Lesebildschirms.")
+    Q_PROPERTY(int textWidth READ textWidth WRITE setTextWidth NOTIFY textWidthChanged)
+
+public:
+    enum Role { HtmlRole = Qt::UserRole + 1, TextRole, PictureOnlyRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setParagraphs(const QStringList &paragraphs);
+    const QStringList &paragraphs() const { return m_paragraphs; }
+
+    int textWidth() const { return m_textWidth; }
+    void setTextWidth(int width);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void textWidthChanged();
+
+private:
+    QStringList m_paragraphs;
+    int m_textWidth = 700;
+};
+
+} // namespace kestrava
