@@ -11,7 +11,8 @@
 //   --size WxH          the window size in logical pixels (default 1280x720)
 //   --print-geometry    after the first frame, print the window's place and exit
 // The application itself reads "--section SLUG" and "--folder ID,ID,…" (the
-// shelf to start on), so that a screenshot can show any shelf.
+// shelf to start on), "--entry SLUG" and "--reader" (an entry's screen and a
+// book's reader), so that a screenshot can show any of them.
 struct HostOptions
 {
     std::optional<QString> screenshotFile;

@@ -108,7 +108,9 @@ void ApplicationEntry::run()
         {{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
          {QStringLiteral("books"), QVariant::fromValue(m_books)},
          {QStringLiteral("startSection"), sectionIndex(start.section)},
-         {QStringLiteral("startFolders"), folderIdList(start.folderIds)}},
+         {QStringLiteral("startFolders"), folderIdList(start.folderIds)},
+         {QStringLiteral("startEntry"), start.entrySlug},
+         {QStringLiteral("startReading"), start.openReader}},
         qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {

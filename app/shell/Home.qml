@@ -15,6 +15,9 @@ Page {
     // Where to start: a section (-1: the overview) and folder ids within it.
     property int startSection: -1
     property var startFolders: []
+    // An entry of the start section to open once the catalog holds it, and for a book its reader too.
+    property string startEntry: ""
+    property bool startReading: false
 
     readonly property alias homeState: homeModel
     readonly property real windowWidth: Window.window ? Window.width : width
@@ -30,18 +33,28 @@ Page {
     }
 
     // Opens an entry's screen: the book detail screen for e-books, the album screen otherwise.
-    function _open(entry, section) {
+    // At start (`atStart`) it is there at once, and a book's reader opens too when asked for.
+    function _open(entry, section, atStart) {
         const menu = parent => home._categoryMenu(parent, section, true)
         const navigation = home.StackView.view
+        const transition = atStart === true ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
-            navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu })
+            navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
+                                          startReading: atStart === true && home.startReading }, transition)
         else
-            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section })
+            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section }, transition)
     }
 
     HomeState {
         id: homeModel
         catalog: home.catalog
+    }
+
+    StartEntry {
+        catalog: home.catalog
+        section: home.startSection
+        slug: home.startEntry
+        onFound: entry => home._open(entry, home.startSection, true)
     }
 
     Component.onCompleted: {

@@ -8,13 +8,22 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     bool folderGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument != QLatin1String("--section") && argument != QLatin1String("--folder"))
+        if (argument == QLatin1String("--reader")) {
+            options.openReader = true;
+            continue;
+        }
+        if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
+            && argument != QLatin1String("--entry"))
             continue;
         if (i + 1 >= arguments.size()) {
             options.error = QStringLiteral("%1 braucht einen Wert.").arg(argument);
             return options;
         }
         const QString value = arguments[++i];
+        if (argument == QLatin1String("--entry")) {
+            options.entrySlug = value;
+            continue;
+        }
         if (argument == QLatin1String("--section")) {
             options.section.reset();
             for (YouthSection section : allYouthSections) {
@@ -42,6 +51,10 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     }
     if (folderGiven && !options.section)
         options.error = QStringLiteral("--folder braucht --section.");
+    else if (!options.entrySlug.isEmpty() && !options.section)
+        options.error = QStringLiteral("--entry braucht --section.");
+    else if (options.openReader && (options.entrySlug.isEmpty() || options.section != YouthSection::books))
+        options.error = QStringLiteral("--reader braucht --section ebooks und --entry.");
     return options;
 }
 

@@ -13,11 +13,15 @@ namespace kestrava {
 // Where the home screen starts, from the application's arguments:
 //   --section SLUG     the section with this slug ("musik", "hoergeschichten", "ebooks")
 //   --folder ID,ID,…   within it, the folders with these ids, topmost first
+//   --entry SLUG       the screen of the section's entry with this slug
+//   --reader           for an entry of the books section: its reader, too
 // Other arguments are left to others.
 struct StartOptions
 {
     std::optional<YouthSection> section;
     QList<qint64> folderIds;
+    QString entrySlug;
+    bool openReader = false;
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);

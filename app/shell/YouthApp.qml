@@ -13,6 +13,9 @@ Item {
     // Where the home screen starts: a section (-1: the overview) and folder ids within it.
     property int startSection: -1
     property var startFolders: []
+    // An entry of the start section to open (its slug), and for a book whether its reader opens too.
+    property string startEntry: ""
+    property bool startReading: false
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
@@ -39,6 +42,8 @@ Item {
             books: root.books
             startSection: root.startSection
             startFolders: root.startFolders
+            startEntry: root.startEntry
+            startReading: root.startReading
         }
     }
 

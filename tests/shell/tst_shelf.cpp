@@ -297,6 +297,39 @@ private slots:
         QCOMPARE(options.section ? static_cast<int>(*options.section) : -1, section);
         QCOMPARE(options.folderIds, folders);
     }
+
+    void startEntryOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("an entry") << QStringList{"--section", "musik", "--entry", "jugend-7"} << "jugend-7" << false << "";
+        QTest::newRow("a book and its reader") << QStringList{"--reader", "--entry", "jugend-3", "--section", "ebooks"}
+                                               << "jugend-3" << true << "";
+        QTest::newRow("entry without section") << QStringList{"--entry", "jugend-3"} << "" << false
+                                               << "--entry braucht --section";
+        QTest::newRow("reader of music") << QStringList{"--section", "musik", "--entry", "jugend-7", "--reader"} << ""
+                                         << false << "--reader braucht --section ebooks und --entry";
+        QTest::newRow("reader without entry") << QStringList{"--section", "ebooks", "--reader"} << "" << false
+                                              << "--reader braucht";
+    }
+
+    void startEntryOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, entry);
+        QFETCH(bool, reader);
+        QFETCH(QString, error);
+
+        const StartOptions options = StartOptions::parse(arguments);
+        QVERIFY2(error.isEmpty() ? options.error.isEmpty() : options.error.contains(error), qPrintable(options.error));
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(options.entrySlug, entry);
+        QCOMPARE(options.openReader, reader);
+    }
 };
 
 QTEST_GUILESS_MAIN(ShelfTest)
