@@ -7,6 +7,9 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "audio/MediaTls.h"
+#ifdef KESTRAVA_MEDIA_CONTROLS
+#include "desktop/MediaPlayerService.h"
+#endif
 #include "shell/DataFolder.h"
 #include "shell/CoverPicture.h"
 #include "shell/FileSystemError.h"
@@ -89,6 +92,10 @@ void ApplicationEntry::run()
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
+#ifdef KESTRAVA_MEDIA_CONTROLS
+    // Media keys and the desktop's media controls reach the one playback engine.
+    publishMediaControls(this);
+#endif
     // The pictures that the first content starts loading belong to the settled state.
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
