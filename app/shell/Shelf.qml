@@ -60,6 +60,9 @@ Column {
         Repeater {
             model: shelf.homeState.entries
             Card {
+                // Card's required properties put the delegate in required-property
+                // mode: the roles are only reachable through `model`.
+                required property var model
                 width: tiles.tileWidth
                 label: model.title
                 image: model.image
