@@ -146,6 +146,10 @@ void CoverPicture::load(const QUrl &url)
         return;
     }
     QNetworkRequest request(url);
+    // HTTP/1.1 only: with HTTP/2 allowed, Qt 6.4 sets a host's first connection
+    // up for protocol negotiation, and a cover aborted then (a folder left while
+    // its covers start loading) leaves every later cover of that host waiting.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_reply = network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data(), url, generation] {
         reply->deleteLater();
