@@ -1,18 +1,36 @@
-// The home screen as the application shows it, in an offscreen window.
+// The home screen as the application shows it, in an offscreen window, with
+// the catalog store against the loopback HTTPS server.
 
 #include "shell/CatalogEntryValue.h"
 #include "shell/CoverPicture.h"
 #include "shell/HomeState.h"
+#include "shell/SectionInfo.h"
 #include "support/RunningApp.h"
+#include "support/TestFolder.h"
+
+#include "LoopbackServer.h"
+#include "TestCertificates.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
 
 using namespace kestrava;
+using testing::Answer;
 using testing::RunningApp;
 
 namespace {
+
+const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
+const QString fixtures = QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures");
+// Long enough to look at the screen while the refresh waits for its answer.
+constexpr int answerDelayMs = 1000;
+
+const QString cannotLoad = QStringLiteral("Der Jugendkatalog konnte nicht geladen werden.");
+const QString offlineWithCache = QStringLiteral("Offline · Der zuletzt geladene Katalog ist verfügbar.");
 
 CatalogEntryValue sampleEntry()
 {
@@ -28,19 +46,79 @@ QAccessible::State accessibleState(QQuickItem *item)
     return accessible ? accessible->state() : QAccessible::State();
 }
 
+// The cards of the shelf, in reading order.
+QList<QQuickItem *> shelfCards(const RunningApp &app)
+{
+    QList<QQuickItem *> cards = testing::findItems(app.find("shelfTiles"), [](QQuickItem *item) {
+        return item->property("cardColor").isValid() && item->isVisible();
+    });
+    std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    return cards;
+}
+
+// Clicks `item` once the screen has placed it: a level that has just been
+// built positions its folder buttons at the next polish.
+void clickLaidOut(RunningApp &app, QQuickItem *item)
+{
+    QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+    app.click(item);
+}
+
+QString noticeShown(const RunningApp &app)
+{
+    QQuickItem *notice = app.find("notice");
+    return testing::isShown(notice) ? notice->property("text").toString() : QString();
+}
+
 } // namespace
 
 class HomeTest : public QObject
 {
     Q_OBJECT
 
+    testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
+    testing::LoopbackServer m_server;
     QTemporaryDir m_localAppData;
+    QByteArray m_catalog; // the prepared catalog, its addresses on the server's port
+
+    QString cacheFile() const { return m_localAppData.filePath("kestrava-jugend/Katalog/jugend.json"); }
+
+    void answerCatalog(int status, int headDelayMs = 0)
+    {
+        m_server.script(catalogPath, Answer{.status = status,
+                                            .headers = {{"Content-Type", "application/json"}},
+                                            .body = status == 200 ? m_catalog : QByteArray("{}"),
+                                            .headDelayMs = headDelayMs});
+    }
 
 private slots:
     void initTestCase()
     {
+        QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+        m_server.serveFolder("/media", fixtures + "/media");
+        QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+        m_catalog = testing::readFile(fixtures + "/youth-catalog.json").replace("PORT", QByteArray::number(m_server.port()));
+        QVERIFY(!m_catalog.isEmpty());
+
+        // The deployment is read once per process: the catalog and the covers
+        // come from the loopback server ("localhost" and 127.0.0.1).
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
+        qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
+        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
+        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
         qml_register_types_Kestrava_Jugend();
+    }
+
+    // Every test starts without a cache, with the server up and a failing catalog.
+    void init()
+    {
+        QFile::remove(cacheFile());
+        m_server.clearRequests();
+        QVERIFY2(m_server.listen(m_certificates.server(), m_server.port()), qPrintable(m_server.errorString()));
+        answerCatalog(503);
     }
 
     void layoutFollowsTheWindowWidth_data()
@@ -113,6 +191,7 @@ private slots:
 
     void firstStartWithoutCacheAndNetwork()
     {
+        m_server.close();
         RunningApp app(QSize(1280, 720));
         QVERIFY(app.started());
         QTRY_VERIFY(app.entry()->isSettled());
@@ -130,11 +209,142 @@ private slots:
             QCOMPARE(accessible->role(), QAccessible::Button);
             QCOMPARE(accessible->childCount(), 0);
         }
-        QCOMPARE(app.find("notice")->property("text").toString(),
-                 QStringLiteral("Der Jugendkatalog konnte nicht geladen werden."));
-        QVERIFY(testing::isShown(app.find("notice")));
+        QCOMPARE(noticeShown(app), cannotLoad);
         QVERIFY(!testing::isShown(app.find("progress")));
         QVERIFY(app.find("refreshButton")->isEnabled());
+    }
+
+    void cacheButNoNetworkShowsTheCachedShelves()
+    {
+        QVERIFY(testing::writeFile(cacheFile(), m_catalog));
+        m_server.close();
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        QCOMPARE(noticeShown(app), offlineWithCache);
+        QVERIFY(!testing::isShown(app.find("progress")));
+
+        // The shelves are those of the cache; the notice stays under them.
+        QMetaObject::invokeMethod(app.homeState(), "_select", Q_ARG(int, 0));
+        QCOMPARE(app.homeState()->property("folderNames").toStringList(),
+                 QStringList({"Lieder zum Mitsingen", "Zum Träumen"}));
+        const QList<QQuickItem *> cards = shelfCards(app);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards[0]->property("label").toString(), QStringLiteral("Kleiner Chor"));
+        QCOMPARE(noticeShown(app), offlineWithCache);
+    }
+
+    // A new attempt after a failed refresh: the progress line and the notice
+    // show together, and the refresh button waits for the attempt to end.
+    void aRefreshAfterAFailureShowsProgressAndNotice_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<int>("retryStatus");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("noticeAfter");
+        QTest::newRow("no cache, the attempt loads the catalog") << false << 200 << cannotLoad << QString();
+        QTest::newRow("a cache, the attempt fails again") << true << 503 << offlineWithCache << offlineWithCache;
+    }
+
+    void aRefreshAfterAFailureShowsProgressAndNotice()
+    {
+        QFETCH(bool, cached);
+        QFETCH(int, retryStatus);
+        QFETCH(QString, notice);
+        QFETCH(QString, noticeAfter);
+        if (cached)
+            QVERIFY(testing::writeFile(cacheFile(), m_catalog));
+
+        // While the first refresh waits for its answer only the progress line shows.
+        answerCatalog(503, answerDelayMs);
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QQuickItem *refresh = app.find("refreshButton");
+        QTRY_COMPARE(m_server.requestCount(catalogPath), 1);
+        QVERIFY(testing::isShown(app.find("progress")));
+        QCOMPARE(noticeShown(app), QString());
+        QVERIFY(!refresh->isEnabled());
+
+        QTRY_VERIFY(app.entry()->isSettled());
+        QVERIFY(!testing::isShown(app.find("progress")));
+        QCOMPARE(noticeShown(app), notice);
+        QVERIFY(refresh->isEnabled());
+
+        answerCatalog(retryStatus, answerDelayMs);
+        app.click(refresh);
+        QVERIFY(testing::isShown(app.find("progress")));
+        QCOMPARE(noticeShown(app), notice);
+        QVERIFY(!refresh->isEnabled());
+        app.click(refresh); // disabled: no second request
+        QTRY_VERIFY(refresh->isEnabled());
+        QCOMPARE(m_server.requestCount(catalogPath), 2);
+        QVERIFY(!testing::isShown(app.find("progress")));
+        QCOMPARE(noticeShown(app), noticeAfter);
+    }
+
+    void aServedCatalogShowsItsShelvesAndCovers_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("path"); // folders opened one below the other
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QList<bool>>("ownCovers"); // else the section picture
+
+        QTest::newRow("music, a cover that cannot be loaded")
+            << 0 << QStringList() << QStringList({"Lieder zum Mitsingen", "Zum Träumen"})
+            << QStringList({"Kleiner Chor"}) << QList<bool>{false};
+        // Opened at once, while the top level's cover is still on its way.
+        QTest::newRow("music, a folder with covers and a subfolder")
+            << 0 << QStringList({"Lieder zum Mitsingen"}) << QStringList({"Trommel & Rhythmus"})
+            << QStringList({"Lieder vom Meer", "Trommeln im Wald"}) << QList<bool>{true, true};
+        QTest::newRow("stories, two levels, an entry without a cover")
+            << 1 << QStringList({"Zum Einschlafen"}) << QStringList()
+            << QStringList({"Die Reise zum Mond", "Gute-Nacht-Geschichten"}) << QList<bool>{true, false};
+        QTest::newRow("books, folders only")
+            << 2 << QStringList() << QStringList({"Zum Vorlesen", "Erstes Lesen"}) << QStringList() << QList<bool>();
+    }
+
+    void aServedCatalogShowsItsShelvesAndCovers()
+    {
+        QFETCH(int, section);
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, cards);
+        QFETCH(QList<bool>, ownCovers);
+        answerCatalog(200);
+
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        // The overview, with nothing to report.
+        QVERIFY(testing::isShown(app.find("heading")));
+        QVERIFY(testing::isShown(app.find("sectionTiles")));
+        QCOMPARE(noticeShown(app), QString());
+        QVERIFY(!testing::isShown(app.find("progress")));
+
+        clickLaidOut(app, app.accessible(SectionInfoLabel(section)));
+        for (const QString &folder : path) {
+            QQuickItem *button = app.accessible("Ordner " + folder);
+            QVERIFY2(button, qPrintable(folder));
+            clickLaidOut(app, button);
+        }
+        QCOMPARE(app.homeState()->property("shelfTitle").toString(), path.isEmpty() ? SectionInfoLabel(section) : path.last());
+        QCOMPARE(app.homeState()->property("folderNames").toStringList(), folders);
+        for (const QString &folder : folders)
+            QVERIFY2(testing::isShown(app.accessible("Ordner " + folder)), qPrintable(folder));
+
+        const QList<QQuickItem *> shown = shelfCards(app);
+        QStringList labels;
+        for (QQuickItem *card : shown)
+            labels.append(card->property("label").toString());
+        QCOMPARE(labels, cards);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            auto *cover = qobject_cast<CoverPicture *>(shown[i]->property("picture").value<QObject *>());
+            QVERIFY(cover);
+            QTRY_COMPARE(cover->status(), CoverPicture::Status::Ready);
+            const QUrl expected = ownCovers[i] ? cover->source() : SectionInfo::picture(section);
+            QCOMPARE(cover->shownUrl(), expected);
+        }
     }
 
     void pillsReportTheirSelectionAndSelectWithTheKeyboard()
@@ -159,6 +369,7 @@ private slots:
     {
         RunningApp app(QSize(1280, 720));
         QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled()); // the refresh button is enabled again
         app.accessible("KESTRAVA")->forceActiveFocus(Qt::TabFocusReason);
         QStringList reached;
         for (int i = 0; i < 14; ++i) {
@@ -214,7 +425,7 @@ private slots:
         QVERIFY(app.started());
         QMetaObject::invokeMethod(app.homeState(), "_select", Q_ARG(int, openedSection));
         QMetaObject::invokeMethod(app.home(), "_open", Q_ARG(QVariant, QVariant::fromValue(sampleEntry())),
-                                  Q_ARG(QVariant, openedSection));
+                                  Q_ARG(QVariant, openedSection), Q_ARG(QVariant, false));
         QQuickItem *navigation = app.navigation();
         QTRY_COMPARE(navigation->property("depth").toInt(), 2);
         QQuickItem *page = navigation->property("currentItem").value<QQuickItem *>();
@@ -230,7 +441,7 @@ private slots:
 
         // Opened once more on top: the pill closes both.
         QMetaObject::invokeMethod(app.home(), "_open", Q_ARG(QVariant, QVariant::fromValue(sampleEntry())),
-                                  Q_ARG(QVariant, openedSection));
+                                  Q_ARG(QVariant, openedSection), Q_ARG(QVariant, false));
         QTRY_COMPARE(navigation->property("depth").toInt(), 3);
         QTRY_VERIFY(!navigation->property("busy").toBool());
         page = navigation->property("currentItem").value<QQuickItem *>();
@@ -246,7 +457,7 @@ private slots:
         QTest::addColumn<QUrl>("source");
         QTest::newRow("no cover") << QUrl();
         QTest::newRow("a host outside the deployment") << QUrl("https://elsewhere.example/cover.jpg");
-        QTest::newRow("plain http") << QUrl("http://kestrava.example/cover.jpg");
+        QTest::newRow("plain http") << QUrl("http://localhost/cover.jpg");
         QTest::newRow("a picture that is no picture") << QUrl::fromLocalFile(KESTRAVA_SOURCE_DIR "/README.md");
     }
 
