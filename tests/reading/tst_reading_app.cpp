@@ -215,6 +215,28 @@ private slots:
         QCOMPARE(state->startParagraph(), reached);
         QTRY_COMPARE(firstVisibleParagraph(state->positions()), reached);
 
+        // A turn of the mouse wheel saves once the list is at rest.
+        list = qobject_cast<QQuickItem *>(testing::findByName(topPage(app), "paragraphList"));
+        QVERIFY(list);
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QGuiApplication::sendEvent(&app.window(), &wheel);
+        }
+        QTRY_VERIFY(!list->property("moving").toBool());
+        const int wheeled = firstVisibleParagraph(state->positions()).value_or(-1);
+        QVERIFY2(wheeled >= 0 && wheeled < reached, qPrintable(QStringLiteral("%1 %2").arg(wheeled).arg(reached)));
+        QTRY_COMPARE(testing::readFile(progressFile("jugend-301")),
+                     QStringLiteral("{\"chapter\":\"plan\",\"paragraph\":%1}").arg(wheeled).toUtf8());
+
+        // Page Down moves a screenful; the position is saved once the keys rest.
+        QTest::keyClick(&app.window(), Qt::Key_PageDown);
+        QTRY_VERIFY(firstVisibleParagraph(state->positions()).value_or(-1) > wheeled);
+        const int paged = firstVisibleParagraph(state->positions()).value_or(-1);
+        QTRY_COMPARE(testing::readFile(progressFile("jugend-301")),
+                     QStringLiteral("{\"chapter\":\"plan\",\"paragraph\":%1}").arg(paged).toUtf8());
+
         // The next chapter is saved at once, at its start.
         QQuickItem *next = testing::findAccessible(topPage(app), "Nächstes Kapitel");
         QVERIFY(next && next->isEnabled());
