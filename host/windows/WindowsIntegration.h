@@ -31,8 +31,9 @@ public:
     char **argv() { return m_pointers.data(); }
 
 private:
-    win32::ComApartment m_apartment;
+    // In this order: the console (attached while reading the arguments), then COM.
     std::vector<std::string> m_arguments;
+    win32::ComApartment m_apartment;
     std::vector<char *> m_pointers;
 };
 
