@@ -33,14 +33,22 @@ Page {
     }
 
     // Opens an entry's screen: the book detail screen for e-books, the album screen otherwise.
-    // At start (`atStart`) it is there at once, and a book's reader opens too when asked for.
-    function _open(entry, section, atStart) {
+    function _open(entry, section) {
+        home._show(entry, section, false)
+    }
+
+    // The entry to open at start is there at once, and a book's reader too when asked for.
+    function _openAtStart(entry, section) {
+        home._show(entry, section, true)
+    }
+
+    function _show(entry, section, atStart) {
         const menu = parent => home._categoryMenu(parent, section, true)
         const navigation = home.StackView.view
-        const transition = atStart === true ? StackView.Immediate : StackView.PushTransition
+        const transition = atStart ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
             navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
-                                          startReading: atStart === true && home.startReading }, transition)
+                                          startReading: atStart && home.startReading }, transition)
         else
             navigation.push(albumPlayer, { entry: entry, menu: menu, section: section }, transition)
     }
@@ -54,7 +62,7 @@ Page {
         catalog: home.catalog
         section: home.startSection
         slug: home.startEntry
-        onFound: entry => home._open(entry, home.startSection, true)
+        onFound: entry => home._openAtStart(entry, home.startSection)
     }
 
     Component.onCompleted: {
