@@ -1,6 +1,7 @@
 #include "ebook/BookCache.h"
 
 #include "catalog/FormatError.h"
+#include "catalog/PostParsing.h"
 #include "catalog/SiteUrl.h"
 #include "ebook/ErrorText.h"
 #include "ebook/ParseEpub.h"
@@ -77,6 +78,11 @@ QString BookCache::localCopy(const QString &key) const
 
 QFuture<QList<Chapter>> BookCache::open(const QString &key, const QUrl &uri, Progress onProgress)
 {
+    // The key names a file; the catalog admits only slugs, and nothing else gets this far.
+    if (!detail::isSlug(key)) {
+        return QtFuture::makeExceptionalFuture<QList<Chapter>>(
+            std::make_exception_ptr(FormatError(QStringLiteral("Ungültige Buchkennung: ") + key)));
+    }
     if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
         return *pending;
     QPromise<QList<Chapter>> promise;

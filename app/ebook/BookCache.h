@@ -71,7 +71,8 @@ public:
     // Whether a load of this book is in flight.
     bool isLoading(const QString &key) const { return m_pending.contains(key); }
 
-    // The chapters of the book `key`, never empty, or the error of its load.
+    // The chapters of the book `key`, never empty, or the error of its load;
+    // a key that is no slug fails at once.
     // While a load of `key` runs, a further call shares it and its
     // `onProgress` is never called.
     QFuture<QList<Chapter>> open(const QString &key, const QUrl &uri, Progress onProgress);

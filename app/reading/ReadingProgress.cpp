@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,6 +176,12 @@ ReadingProgress::ReadingProgress(QString file, Writer writer)
 
 std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &id)
 {
+    // The identifier names a file; the catalog admits only slugs: a-z, 0-9 and "-".
+    const bool slug = !id.isEmpty() && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+    if (!slug)
+        throw FileSystemError(QStringLiteral("Ungültige Buchkennung"), id);
     return onFile(appDataDirectory() + QStringLiteral("/Lesestand/") + id + QStringLiteral(".json"));
 }
 

@@ -26,7 +26,7 @@ class ReadingProgress : public std::enable_shared_from_this<ReadingProgress>
 public:
     // The store of the book with this identifier (a catalog slug), in the
     // folder "Lesestand" of the data folder. Touches nothing on disk; throws
-    // FileSystemError when the data folder is unknown.
+    // FileSystemError when the data folder is unknown or the identifier is no slug.
     static std::shared_ptr<ReadingProgress> forBook(const QString &id);
     // Replaces a file with the given bytes; the atomic save unless a test says else.
     using Writer = std::function<QCoro::Task<void>(QString file, QByteArray bytes)>;

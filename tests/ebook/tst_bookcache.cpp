@@ -217,6 +217,16 @@ private slots:
         QCOMPARE(QFileInfo::exists(cache.localCopy("buch")), error.isEmpty());
     }
 
+    void aKeyThatIsNoSlugNamesNoFile()
+    {
+        m_server.script("/buch.epub", {.body = book});
+        BookCache cache(directory(), options());
+        const Outcome outcome = outcomeOf(cache.open("../buch", url("/buch.epub"), {}));
+        QCOMPARE(outcome.error, "FormatException: Ungültige Buchkennung: ../buch");
+        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(testing::entriesOf(m_data->path()).isEmpty());
+    }
+
     void concurrentOpensShareOneLoad()
     {
         m_server.script("/buch.epub", {.body = book, .headDelayMs = 300});

@@ -45,6 +45,8 @@ private slots:
         const auto store = ReadingProgress::forBook("die-insel-2");
         QCOMPARE(store->file(), m_folder->path() + "/kestrava-jugend/Lesestand/die-insel-2.json");
         QVERIFY(testing::entriesOf(m_folder->path()).isEmpty());
+        for (const char *id : {"../buch", "Buch", "", "a/b"})
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, ReadingProgress::forBook(id));
     }
 
     void aBookNeverOpenedHasNoPositionAndReadingCreatesNothing()
