@@ -425,7 +425,7 @@ private slots:
         QVERIFY(app.started());
         QMetaObject::invokeMethod(app.homeState(), "_select", Q_ARG(int, openedSection));
         QMetaObject::invokeMethod(app.home(), "_open", Q_ARG(QVariant, QVariant::fromValue(sampleEntry())),
-                                  Q_ARG(QVariant, openedSection), Q_ARG(QVariant, false));
+                                  Q_ARG(QVariant, openedSection));
         QQuickItem *navigation = app.navigation();
         QTRY_COMPARE(navigation->property("depth").toInt(), 2);
         QQuickItem *page = navigation->property("currentItem").value<QQuickItem *>();
@@ -441,7 +441,7 @@ private slots:
 
         // Opened once more on top: the pill closes both.
         QMetaObject::invokeMethod(app.home(), "_open", Q_ARG(QVariant, QVariant::fromValue(sampleEntry())),
-                                  Q_ARG(QVariant, openedSection), Q_ARG(QVariant, false));
+                                  Q_ARG(QVariant, openedSection));
         QTRY_COMPARE(navigation->property("depth").toInt(), 3);
         QTRY_VERIFY(!navigation->property("busy").toBool());
         page = navigation->property("currentItem").value<QQuickItem *>();
