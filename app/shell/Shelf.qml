@@ -12,7 +12,16 @@ Column {
 
     readonly property int section: homeState.section
 
-    OutlinedButton {
+    // The shelf's buttons without the Material insets, so that the gaps
+    // between them (and to the title and the cards) are the visible ones.
+    component ShelfButton: OutlinedButton {
+        topInset: 0
+        bottomInset: 0
+        topPadding: 10
+        bottomPadding: 10
+    }
+
+    ShelfButton {
         visible: shelf.homeState.hasBack
         text: shelf.homeState.backLabel
         iconName: "back"
@@ -40,7 +49,7 @@ Column {
         visible: shelf.homeState.folderNames.length > 0
         Repeater {
             model: shelf.homeState.folderNames
-            OutlinedButton {
+            ShelfButton {
                 required property string modelData
                 required property int index
                 text: modelData
