@@ -36,7 +36,9 @@ AbstractButton {
     contentItem: Column {
         CoverPicture {
             id: picture
-            width: card.width
+            // Whole pixels: a painted item leaves the fraction of a pixel at
+            // its right edge unpainted, a line of the card's colour.
+            width: Math.ceil(card.width)
             height: Math.round(card.width / 1.9)
             topRadius: 16
             source: card.image
