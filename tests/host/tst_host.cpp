@@ -2,6 +2,7 @@
 
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -11,6 +12,8 @@
 namespace {
 
 const QString host = QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend");
+const QString testServer = QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_testserver");
+const QString fixtures = QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures");
 
 struct Run
 {
@@ -38,7 +41,49 @@ QProcessEnvironment baseEnvironment(const QString &localAppData)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("LOCALAPPDATA", localAppData);
+    // No catalog: its host refuses at once, on the loopback interface.
+    environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:1");
     return environment;
+}
+
+// The program kestrava_testserver serving a folder; stopped with the object.
+class ServedFolder
+{
+public:
+    explicit ServedFolder(const QString &root)
+    {
+        m_process.setProgram(testServer);
+        m_process.setArguments({"--root", root});
+        m_process.start();
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000)) {
+            const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words[0] == "port")
+                m_port = words[1].toInt();
+        }
+    }
+
+    ~ServedFolder()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+int pixelsOf(const QImage &image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -87,14 +132,40 @@ private slots:
         QVERIFY2(lightPixels > 50, qPrintable(QString::number(lightPixels)));
     }
 
-    void screenshotOfASection()
+    // The picture of a folder waits for the catalog and for the covers it shows.
+    void screenshotOfASectionShowsItsCovers()
     {
         QTemporaryDir folder;
-        const QString picture = folder.filePath("books.png");
-        const Run run = runHost({"--screenshot", picture, "--size", "420x800", "--section", "ebooks", "--folder", "4,9"},
-                                baseEnvironment(folder.path()));
+        const QString root = folder.filePath("root");
+        const QRgb sea = qRgb(0, 200, 255);
+        const QRgb forest = qRgb(0, 160, 60);
+        QVERIFY(QDir().mkpath(root + "/media/covers"));
+        for (const auto &[name, colour] : {std::pair("meer", sea), std::pair("wald", forest)}) {
+            QImage cover(380, 200, QImage::Format_RGB32);
+            cover.fill(colour);
+            QVERIFY(cover.save(QStringLiteral("%1/media/covers/%2.png").arg(root, name)));
+        }
+        ServedFolder server(root);
+        QVERIFY2(server.port() > 0, qPrintable(testServer));
+        QVERIFY(testing::writeFile(root + "/wp-json/kestrava-youth/v1/catalog",
+                                   testing::readFile(fixtures + "/youth-catalog.json")
+                                       .replace("PORT", QByteArray::number(server.port()))));
+
+        QProcessEnvironment environment = baseEnvironment(folder.path());
+        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
+        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
+        environment.insert("KESTRAVA_CATALOG_HOST", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        environment.insert("KESTRAVA_CA_FILE", KESTRAVA_BINARY_DIR "/testca/ca.pem");
+        const QString picture = folder.filePath("music.png");
+        const Run run = runHost({"--screenshot", picture, "--size", "420x800", "--section", "musik", "--folder", "11"},
+                                environment);
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
-        QCOMPARE(QImage(picture).size(), QSize(420, 800));
+
+        // Both cards of the folder show their covers.
+        const QImage image = QImage(picture).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(420, 800));
+        QVERIFY2(pixelsOf(image, sea) > 40000, qPrintable(QString::number(pixelsOf(image, sea))));
+        QVERIFY2(pixelsOf(image, forest) > 40000, qPrintable(QString::number(pixelsOf(image, forest))));
     }
 
     void rejectsAnUnknownSection()
