@@ -1,6 +1,6 @@
 #pragma once
 
-// A deterministic youth catalog document (Part 2.3) of about a given size, for
+// A deterministic youth catalog document of about a given size, for
 // benchmarks and for tests that need a large catalog: three sections, a few
 // hundred folders up to three levels deep, and items with album-player markup
 // (audio element, track list, cover), links to MP3 and EPUB files, covers and

@@ -1,6 +1,6 @@
 #pragma once
 
-// The invariants of Part 2.1 that the catalog parsers guarantee; a fuzz target
+// The invariants of the catalog records that the parsers guarantee; a fuzz target
 // aborts when one does not hold.
 
 #include "catalog/CatalogRecords.h"

@@ -21,7 +21,7 @@ void exerciseHtml(const QByteArray &bytes)
     (void)fragment->textContent();
     // Serialized markup parses again (the result need not be identical).
     (void)Document::parseFragment(QStringView(html))->outerHtml();
-    // The selectors of the Parts.
+    // The selectors that post parsing and chapter extraction use.
     for (const char16_t *selector : {u"img[src]", u".kv-album-player", u"a[href]", u"audio, a[href]", u"source[src]",
                                      u"[data-kv-track-ms]", u"script,style,link,iframe,object,video,audio,source",
                                      u"img,svg image", u"h1,h2", u"body"}) {
