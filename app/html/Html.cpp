@@ -30,41 +30,18 @@ QString Node::textContent() const
         return m_data;
     if (m_type == Type::doctype)
         return {};
-    // Pre-order walk without recursion; two passes so that the text is
-    // allocated once.
+    // Two passes so that the text is allocated once.
     qsizetype length = 0;
-    for (const Node *node = m_firstChild; node;) {
-        if (node->m_type == Type::text)
-            length += node->m_data.size();
-        if (node->m_firstChild) {
-            node = node->m_firstChild;
-            continue;
-        }
-        while (node && !node->m_next) {
-            node = node->m_parent;
-            if (node == this)
-                node = nullptr;
-        }
-        if (node)
-            node = node->m_next;
-    }
+    forEachDescendant([&length](const Node &node) {
+        if (node.m_type == Type::text)
+            length += node.m_data.size();
+    });
     QString text;
     text.reserve(length);
-    for (const Node *node = m_firstChild; node;) {
-        if (node->m_type == Type::text)
-            text += node->m_data;
-        if (node->m_firstChild) {
-            node = node->m_firstChild;
-            continue;
-        }
-        while (node && !node->m_next) {
-            node = node->m_parent;
-            if (node == this)
-                node = nullptr;
-        }
-        if (node)
-            node = node->m_next;
-    }
+    forEachDescendant([&text](const Node &node) {
+        if (node.m_type == Type::text)
+            text += node.m_data;
+    });
     return text;
 }
 

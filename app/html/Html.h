@@ -172,6 +172,26 @@ private:
     void unlink();
     bool isInclusiveAncestorOf(const Node *node) const;
 
+    // Calls visit(node) for every descendant in document order, without recursion.
+    template<typename Visit>
+    void forEachDescendant(Visit visit) const
+    {
+        for (const Node *node = m_firstChild; node;) {
+            visit(*node);
+            if (node->m_firstChild) {
+                node = node->m_firstChild;
+                continue;
+            }
+            while (node && !node->m_next) {
+                node = node->m_parent;
+                if (node == this)
+                    node = nullptr;
+            }
+            if (node)
+                node = node->m_next;
+        }
+    }
+
     Type m_type;
     Document *m_document;
     Node *m_parent = nullptr;
