@@ -1,5 +1,6 @@
 // The real application against a catalog served on the loopback interface.
 
+#include "support/Program.h"
 #include "support/TestFolder.h"
 
 #include "LoopbackServer.h"
@@ -44,21 +45,15 @@ class CatalogStartupTest : public QObject
     Run runApplication()
     {
         QTemporaryDir pictures;
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("LOCALAPPDATA", m_localAppData.path());
         environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
         environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
         environment.insert("QT_LOGGING_RULES", "kestrava.catalog.debug=true");
-        process.setProcessEnvironment(environment);
-        process.start(host, {"--screenshot", pictures.filePath("home.png")});
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardError())};
+        const testing::ProgramRun run =
+            testing::runProgram(host, {"--screenshot", pictures.filePath("home.png")}, environment);
+        return Run{run.exitCode, run.errorText()};
     }
 
 private slots:

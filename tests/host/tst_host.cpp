@@ -1,5 +1,6 @@
 // Runs the real host executable the way a user starts it.
 
+#include "support/Program.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -23,17 +24,8 @@ struct Run
 
 Run runHost(const QStringList &arguments, const QProcessEnvironment &environment, const QString &program = host)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.standardError = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const testing::ProgramRun run = testing::runProgram(program, arguments, environment);
+    return Run{run.exitCode, run.errorText()};
 }
 
 QProcessEnvironment baseEnvironment(const QString &localAppData)

@@ -1,5 +1,6 @@
 // kestrava_inspect catalog FILE, run as a process.
 
+#include "support/Program.h"
 #include "support/TestFolder.h"
 
 #include <QJsonArray>
@@ -28,13 +29,9 @@ Run inspect(const QString &file, const QHash<QString, QString> &environment = {}
         env.remove(QString::fromLatin1(name));
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_inspect"), {QStringLiteral("catalog"), file});
-    if (!process.waitForFinished(120000))
-        qWarning() << "kestrava_inspect did not finish";
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    const ProgramRun run = runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_inspect"),
+                                      {QStringLiteral("catalog"), file}, env);
+    return {run.exitCode, run.standardOutput, run.standardError};
 }
 
 const QByteArray sections = "\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"Hörgeschichten\"},{\"id\":3,\"label\":\"E-Books\"}]";

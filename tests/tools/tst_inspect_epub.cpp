@@ -1,3 +1,4 @@
+#include "support/Program.h"
 #include "support/TestFolder.h"
 
 #include "EpubFixture.h"
@@ -23,12 +24,9 @@ struct Run
 
 Run inspect(const QString &file)
 {
-    QProcess process;
-    process.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_inspect"), {QStringLiteral("epub"), file});
-    if (!process.waitForFinished(300000))
-        qWarning() << "kestrava_inspect did not finish";
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    const ProgramRun run = runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_inspect"),
+                                      {QStringLiteral("epub"), file}, QProcessEnvironment::systemEnvironment(), 300000);
+    return {run.exitCode, run.standardOutput, run.standardError};
 }
 
 QString nested(const QString &tag, int depth)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace testing {
+
+// What a finished program left behind.
+struct ProgramRun
+{
+    int exitCode = -1; // -1 when it crashed or had to be killed
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    QString errorText() const { return QString::fromUtf8(standardError); }
+};
+
+// Runs `program` to its end, at most `timeoutMs`, while this process's event
+// loop keeps running (so that servers of the test go on answering).
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                      int timeoutMs = 120000);
+
+} // namespace testing
