@@ -64,6 +64,25 @@ Page {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
+        // Keeps the control that takes the keyboard focus in view.
+        function reveal(item) {
+            let inside = item
+            while (inside && inside !== body)
+                inside = inside.parent
+            if (!inside)
+                return
+            const top = item.mapToItem(body, 0, 0).y + body.y
+            const bottom = top + item.height
+            if (top < contentY)
+                contentY = Math.max(0, top - 24)
+            else if (bottom > contentY + height)
+                contentY = Math.min(contentHeight - height, bottom - height + 24)
+        }
+        Connections {
+            target: page.Window.window
+            function onActiveFocusItemChanged() { list.reveal(page.Window.activeFocusItem) }
+        }
+
         Column {
             id: body
             x: Math.round((list.width - width) / 2)

@@ -46,13 +46,13 @@ void goBackTo(QQuickItem *navigator, QQuickItem *page)
     callNavigator(navigator, "pop", {qmlEngine(navigator)->toScriptValue(page)});
 }
 
-// The album screen's component, one per QML engine, made on first use.
-QQmlComponent *albumPlayerComponent(QQmlEngine *engine)
+// The album screen's component, one per navigator, made on first use.
+QQmlComponent *albumPlayerComponent(QQuickItem *navigator, QQmlEngine *engine)
 {
     static const QString name = QStringLiteral("kestrava.albumPlayerComponent");
-    auto *component = engine->findChild<QQmlComponent *>(name, Qt::FindDirectChildrenOnly);
+    auto *component = navigator->findChild<QQmlComponent *>(name, Qt::FindDirectChildrenOnly);
     if (component == nullptr) {
-        component = new QQmlComponent(engine, engine);
+        component = new QQmlComponent(engine, navigator);
         component->setObjectName(name);
         component->setData("import Kestrava.Jugend\nAlbumPlayer {}\n", QUrl());
     }
@@ -95,10 +95,9 @@ void AlbumReturn::open()
     QQmlEngine *engine = qmlEngine(m_navigator);
     if (engine == nullptr)
         return;
-    QQmlComponent *component = albumPlayerComponent(engine);
-    const QJSValue page = callNavigator(m_navigator, "push",
-                                        {engine->toScriptValue(component), engine->toScriptValue(m_pageBuilder)});
-    m_albumPage = qobject_cast<QQuickItem *>(page.toQObject());
+    QQmlComponent *component = albumPlayerComponent(m_navigator, engine);
+    callNavigator(m_navigator, "push", {engine->toScriptValue(component), engine->toScriptValue(m_pageBuilder)});
+    m_albumPage = m_navigator->property("currentItem").value<QQuickItem *>();
 }
 
 } // namespace kestrava

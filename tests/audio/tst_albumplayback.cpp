@@ -1,0 +1,211 @@
+// An album played end to end in the application: the catalog, covers and
+// audio files come from the loopback HTTPS server, the engine plays through
+// Qt Multimedia into a fake sink. From the shelf to the album screen, the
+// card's "Abspielen", the track list, the bar's skip buttons across files,
+// the bar on the home screen, "Album öffnen" and a file that cannot be played.
+
+#include "audio/Playback.h"
+#include "support/RunningApp.h"
+#include "support/TestFolder.h"
+
+#include "LoopbackServer.h"
+#include "TestCertificates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using namespace kestrava;
+using ::testing::findAccessible;
+using ::testing::findByName;
+using ::testing::isShown;
+using ::testing::RunningApp;
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
+// Starting a stream takes a moment, seeking on a fresh connection too.
+constexpr int playbackTimeoutMs = 20'000;
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("(missing)");
+}
+
+} // namespace
+
+class AlbumPlaybackTest : public QObject
+{
+    Q_OBJECT
+
+    testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
+    testing::LoopbackServer m_server;
+    QTemporaryDir m_localAppData;
+    QTemporaryDir m_audio;
+
+    QUrl audioUrl(const QString &name) const { return m_server.url("/media/audio/" + name, "localhost"); }
+
+    // Clicks `item` once the screen has placed it.
+    static void click(RunningApp &app, QQuickItem *item)
+    {
+        QVERIFY(item);
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        app.click(item);
+    }
+
+    // Presses Enter on `item`, which the screen scrolls into view when it takes the focus.
+    static void press(RunningApp &app, QQuickItem *item)
+    {
+        QVERIFY(item);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+    }
+
+    static QQuickItem *currentPage(RunningApp &app)
+    {
+        return app.navigation()->property("currentItem").value<QQuickItem *>();
+    }
+
+    static void waitForNavigation(RunningApp &app, int depth)
+    {
+        QTRY_COMPARE(app.navigation()->property("depth").toInt(), depth);
+        QTRY_VERIFY(!app.navigation()->property("busy").toBool());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+        // Every file of the catalog but "nacht.mp3", which stays missing.
+        for (const char *name : {"mond-1.mp3", "mond-2.mp3", "mond-3.mp3", "meer.mp3"})
+            QVERIFY(QFile::copy(KESTRAVA_AUDIO_TEST_MEDIA "/lang.mp3", m_audio.filePath(name)));
+        m_server.serveFolder("/media/audio", m_audio.path());
+        m_server.serveFolder("/media/covers", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media/covers");
+        QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+        const QByteArray catalog = testing::readFile(KESTRAVA_SOURCE_DIR "/tests/audio/fixtures/album-catalog.json")
+                                       .replace("PORT", QByteArray::number(m_server.port()));
+        QVERIFY(!catalog.isEmpty());
+        m_server.script(catalogPath, {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = catalog});
+
+        // The deployment is read once per process.
+        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
+        qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
+        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
+        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        qml_register_types_Kestrava_Jugend();
+    }
+
+    void anAlbumPlaysFromTheShelfToTheBar()
+    {
+        RunningApp app(QSize(1000, 800), {"--section", "hoergeschichten", "--folder", "21"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), 20'000);
+        Playback &engine = _playback();
+
+        // The shelf opens the album screen.
+        click(app, app.accessible("Die Reise zum Mond"));
+        waitForNavigation(app, 2);
+        QQuickItem *album = currentPage(app);
+        QCOMPARE(album->objectName(), QStringLiteral("albumPlayer"));
+        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(), QStringLiteral("Teil 1: Der Start"));
+        QCOMPARE(textOf(findByName(album, "timeText")), QStringLiteral("0:00 / 6:00"));
+        QVERIFY(findAccessible(album, "3. Schwerelos, 2:40"));
+
+        // "Abspielen" streams the first file; the bar takes over.
+        click(app, findByName(album, "startButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.isPlaying() && !engine.busy(), playbackTimeoutMs);
+        QCOMPARE(engine.activeUrl(), audioUrl("mond-1.mp3"));
+        QQuickItem *bar = findByName(album, "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+        QVERIFY(!isShown(findByName(album, "playbackCard")));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.positionMs() > 0, playbackTimeoutMs);
+        QCOMPARE(textOf(findByName(bar, "trackTitle")), QStringLiteral("Der Countdown"));
+
+        // A track-list entry seeks within the file.
+        press(app, findAccessible(album, "3. Schwerelos, 2:40"));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy() && engine.positionMs() >= 160'000, playbackTimeoutMs);
+        QTRY_COMPARE(textOf(findByName(bar, "trackTitle")), QStringLiteral("Schwerelos"));
+        QCOMPARE(textOf(findByName(bar, "lengthText")), QStringLiteral("1:25"));
+
+        // Next: the last track, then the second file, which the chooser follows.
+        click(app, findByName(bar, "nextButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy() && engine.positionMs() >= 245'000, playbackTimeoutMs);
+        click(app, findByName(bar, "nextButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.activeUrl(), audioUrl("mond-2.mp3"), playbackTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.isPlaying() && !engine.busy(), playbackTimeoutMs);
+        QTRY_COMPARE(findByName(album, "fileChooser")->property("displayText").toString(),
+                     QStringLiteral("Teil 2: Auf dem Mond"));
+        QCOMPARE(textOf(findByName(bar, "trackTitle")), QStringLiteral("Teil 2: Auf dem Mond"));
+
+        // Back on the home screen the bar goes on showing it.
+        click(app, findAccessible(album, "Zurück"));
+        waitForNavigation(app, 1);
+        QQuickItem *homeBar = findByName(app.home(), "nowPlayingBar");
+        QTRY_VERIFY(isShown(homeBar));
+        QCOMPARE(textOf(findByName(homeBar, "barAlbumTitle")), QStringLiteral("Die Reise zum Mond"));
+
+        // "Album öffnen" brings a new album screen, on the playing file.
+        click(app, findByName(homeBar, "albumPart"));
+        waitForNavigation(app, 2);
+        album = currentPage(app);
+        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(), QStringLiteral("Teil 2: Auf dem Mond"));
+
+        // Pause in the bar.
+        bar = findByName(album, "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+        click(app, findByName(bar, "playPauseButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), EngineState::paused, playbackTimeoutMs);
+        QCOMPARE(findByName(bar, "playPauseButton")->property("label").toString(), QStringLiteral("Abspielen"));
+
+        // The navigator owns the screen it was given: closed, it goes away.
+        QPointer<QQuickItem> fresh = album;
+        click(app, findAccessible(album, "Zurück"));
+        waitForNavigation(app, 1);
+        QTRY_VERIFY(!fresh);
+    }
+
+    void aMissingFileShowsTheFailureAndHidesTheBar()
+    {
+        RunningApp app(QSize(1000, 800), {"--section", "hoergeschichten", "--folder", "21"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), 20'000);
+        Playback &engine = _playback();
+        QVERIFY(engine.hasCurrent()); // from the test before
+
+        click(app, app.accessible("Gute-Nacht-Geschichten"));
+        waitForNavigation(app, 2);
+        QQuickItem *album = currentPage(app);
+        QVERIFY(isShown(findByName(album, "nowPlayingBar")));
+        QVERIFY(isShown(findByName(findByName(album, "albumCover"), "albumIconArea"))); // no cover in the catalog
+
+        click(app, findByName(album, "startButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy() && !engine.failedUrl().isEmpty(), playbackTimeoutMs);
+        QCOMPARE(engine.failedUrl(), audioUrl("nacht.mp3"));
+        QTRY_COMPARE(textOf(findByName(album, "failureText")),
+                     QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
+        QVERIFY(isShown(findByName(album, "startButton")));
+        QVERIFY(!isShown(findByName(album, "nowPlayingBar")));
+        // Closed before the end, so that the window goes with nothing left to let go.
+        QPointer<QQuickItem> closing = album;
+        click(app, findAccessible(album, "Zurück"));
+        waitForNavigation(app, 1);
+        QTRY_VERIFY(!closing);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // No sound card needed: with every real audio sink ranked out, GStreamer's
+    // automatic sink falls back to a fake sink that still keeps time.
+    qputenv("GST_PLUGIN_FEATURE_RANK",
+            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
+            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    QGuiApplication application(argc, argv);
+    AlbumPlaybackTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_albumplayback.moc"
