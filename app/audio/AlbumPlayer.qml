@@ -16,12 +16,29 @@ Page {
     // The entry's section, as the shelf passes it on.
     property int section: -1
     property Playback playback: Playback
+    // At a start with "--play": the album starts playing, and with "--back"
+    // the home screen shows again once it plays.
+    property bool startPlaying: false
+    property bool backWhenPlaying: false
 
     readonly property StackView navigation: StackView.view
 
     background: Rectangle { color: AppTheme.pageBackground }
     StackView.onActivated: forceActiveFocus()
-    Component.onCompleted: page.menu(menuSlot)
+    Component.onCompleted: {
+        page.menu(menuSlot)
+        if (page.startPlaying)
+            Qt.callLater(playbackAtStart.begin)
+    }
+
+    PlaybackAtStart {
+        id: playbackAtStart
+        controls: player.controlsState
+        onEnded: {
+            if (page.backWhenPlaying && page.navigation)
+                page.navigation.pop(null, StackView.Immediate)
+        }
+    }
 
     header: Column {
         TitleBar {
@@ -120,6 +137,7 @@ Page {
             }
             Item { width: 1; height: 16 }
             CatalogAudioPlayer {
+                id: player
                 width: body.width
                 entry: page.entry
                 playback: page.playback

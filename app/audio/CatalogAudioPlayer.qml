@@ -13,6 +13,7 @@ Column {
     property Playback playback: Playback
 
     readonly property alias chooserState: chooserState
+    readonly property alias controlsState: controls.controlsState
 
     spacing: 12
 
@@ -23,6 +24,7 @@ Column {
     }
 
     ComboBox {
+        id: chooser
         objectName: "fileChooser"
         width: player.width
         visible: chooserState.hasChoice
@@ -31,9 +33,19 @@ Column {
         focusPolicy: Qt.StrongFocus
         Accessible.name: "Datei: " + displayText
         onActivated: index => chooserState.choose(index)
+
+        background: Rectangle {
+            implicitWidth: 120
+            implicitHeight: 48
+            radius: 8
+            color: AppTheme.surface
+            border.width: chooser.visualFocus ? 2 : 1
+            border.color: chooser.visualFocus ? AppTheme.secondary : AppTheme.outline
+        }
     }
 
     PlaybackControls {
+        id: controls
         width: player.width
         entry: player.entry
         fileIndex: chooserState.selected

@@ -48,14 +48,27 @@ Column {
                     id: startButton
                     objectName: "startButton"
                     text: "Abspielen"
-                    highlighted: true
                     enabled: !controlsState.busy
                     focusPolicy: Qt.StrongFocus
                     font.capitalization: Font.MixedCase
+                    font.weight: Font.DemiBold
+                    leftPadding: 16
+                    rightPadding: 20
                     Accessible.name: text
                     onClicked: controlsState.start()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+
+                    background: Rectangle {
+                        implicitHeight: 44
+                        radius: 22
+                        opacity: startButton.enabled ? 1 : 0.5
+                        color: startButton.pressed ? Qt.darker(AppTheme.primary, 1.15)
+                                                   : (startButton.hovered ? Qt.lighter(AppTheme.primary, 1.06)
+                                                                          : AppTheme.primary)
+                        border.width: startButton.visualFocus ? 2 : 0
+                        border.color: AppTheme.secondary
+                    }
 
                     contentItem: Row {
                         spacing: 6
@@ -138,6 +151,9 @@ Column {
 
                 width: controls.width
                 enabled: !controlsState.busy
+                highlighted: index === controlsState.playingTrack
+                Accessible.selectable: true
+                Accessible.selected: highlighted
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
                 onClicked: controlsState.playTrack(index)
@@ -154,6 +170,8 @@ Column {
                     }
                     Label {
                         text: trackEntry.modelData.title
+                        font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
+                        color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                         Accessible.ignored: true

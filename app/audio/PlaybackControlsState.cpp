@@ -106,6 +106,13 @@ QVariantList PlaybackControlsState::tracks() const
     return list;
 }
 
+int PlaybackControlsState::playingTrack() const
+{
+    if (!isCurrent())
+        return -1;
+    return trackWindow(*audio(), playback()->positionMs(), audio()->durationMs).index;
+}
+
 NowPlaying PlaybackControlsState::item() const
 {
     NowPlaying item;

@@ -44,6 +44,8 @@ class PlaybackControlsState : public PlaybackFollower
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
     // One map per track: number (from 1), title, time (its start).
     Q_PROPERTY(QVariantList tracks READ tracks NOTIFY albumChanged)
+    // The index of the track that plays, while this file is current; -1 otherwise.
+    Q_PROPERTY(int playingTrack READ playingTrack NOTIFY changed)
 
 public:
     explicit PlaybackControlsState(QObject *parent = nullptr);
@@ -68,6 +70,7 @@ public:
     qreal sliderTo() const;
     QString failureText() const;
     QVariantList tracks() const;
+    int playingTrack() const;
 
     // What plays when the controls start their file; it captures, now, the
     // way back to the screen that shows the controls.

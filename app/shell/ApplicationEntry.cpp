@@ -117,7 +117,9 @@ void ApplicationEntry::run()
          {QStringLiteral("startSection"), sectionIndex(start.section)},
          {QStringLiteral("startFolders"), folderIdList(start.folderIds)},
          {QStringLiteral("startEntry"), start.entrySlug},
-         {QStringLiteral("startReading"), start.openReader}},
+         {QStringLiteral("startReading"), start.openReader},
+         {QStringLiteral("startPlaying"), start.startPlayback},
+         {QStringLiteral("backWhenPlaying"), start.backWhenPlaying}},
         qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {

@@ -18,6 +18,9 @@ Page {
     // An entry of the start section to open once the catalog holds it, and for a book its reader too.
     property string startEntry: ""
     property bool startReading: false
+    // For an album: whether it starts playing, and whether this screen shows again once it plays.
+    property bool startPlaying: false
+    property bool backWhenPlaying: false
 
     readonly property alias homeState: homeModel
     readonly property real windowWidth: Window.window ? Window.width : width
@@ -50,7 +53,9 @@ Page {
             navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
                                           startReading: atStart && home.startReading }, transition)
         else
-            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section }, transition)
+            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section,
+                                           startPlaying: atStart && home.startPlaying,
+                                           backWhenPlaying: atStart && home.backWhenPlaying }, transition)
     }
 
     HomeState {

@@ -12,6 +12,14 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.openReader = true;
             continue;
         }
+        if (argument == QLatin1String("--play")) {
+            options.startPlayback = true;
+            continue;
+        }
+        if (argument == QLatin1String("--back")) {
+            options.backWhenPlaying = true;
+            continue;
+        }
         if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
             && argument != QLatin1String("--entry"))
             continue;
@@ -55,6 +63,10 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--entry braucht --section.");
     else if (options.openReader && (options.entrySlug.isEmpty() || options.section != YouthSection::books))
         options.error = QStringLiteral("--reader braucht --section ebooks und --entry.");
+    else if (options.startPlayback && (options.entrySlug.isEmpty() || options.section == YouthSection::books))
+        options.error = QStringLiteral("--play braucht --section musik oder hoergeschichten und --entry.");
+    else if (options.backWhenPlaying && !options.startPlayback)
+        options.error = QStringLiteral("--back braucht --play.");
     return options;
 }
 

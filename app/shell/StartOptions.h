@@ -15,6 +15,8 @@ namespace kestrava {
 //   --folder ID,ID,…   within it, the folders with these ids, topmost first
 //   --entry SLUG       the screen of the section's entry with this slug
 //   --reader           for an entry of the books section: its reader, too
+//   --play             for an entry of music or stories: its album screen starts playing it
+//   --back             with --play: once it plays, back to the home screen
 // Other arguments are left to others.
 struct StartOptions
 {
@@ -22,6 +24,8 @@ struct StartOptions
     QList<qint64> folderIds;
     QString entrySlug;
     bool openReader = false;
+    bool startPlayback = false;
+    bool backWhenPlaying = false;
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);

@@ -16,6 +16,9 @@ Item {
     // An entry of the start section to open (its slug), and for a book whether its reader opens too.
     property string startEntry: ""
     property bool startReading: false
+    // For an album: whether it starts playing, and whether the home screen shows again once it plays.
+    property bool startPlaying: false
+    property bool backWhenPlaying: false
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
@@ -44,6 +47,8 @@ Item {
             startFolders: root.startFolders
             startEntry: root.startEntry
             startReading: root.startReading
+            startPlaying: root.startPlaying
+            backWhenPlaying: root.backWhenPlaying
         }
     }
 

@@ -172,6 +172,7 @@ private slots:
         QCOMPARE(tracks[0].toMap(), (QVariantMap{{"number", 1}, {"title", "Abflug"}, {"time", "0:00"}}));
         QCOMPARE(tracks[3].toMap(), (QVariantMap{{"number", 4}, {"title", "Heimweg"}, {"time", "7:00"}}));
         QVERIFY(Controls(rig, entry, 1).state.tracks().isEmpty());
+        QCOMPARE(first.state.playingTrack(), -1);
 
         // Another file plays: entry 3 loads this file at the track's start.
         rig.startPlaying(nowPlaying(entry, 1));
@@ -179,6 +180,7 @@ private slots:
         QCOMPARE(rig.player->calls().last(), (Call{"play", base + "mond-1.mp3", 250'000}));
         rig.player->finish();
         QVERIFY(first.state.isCurrent());
+        QCOMPARE(first.state.playingTrack(), 2);
 
         // This file plays: entry 4 seeks within it and plays on.
         first.state.playTrack(3);
@@ -191,6 +193,7 @@ private slots:
         rig.player->finish();
         QCOMPARE(rig.engine.positionMs(), 420'000);
         QVERIFY(!first.state.showsCard());
+        QCOMPARE(first.state.playingTrack(), 3);
 
         // Out of range: nothing.
         first.state.playTrack(4);

@@ -194,6 +194,26 @@ private slots:
         waitForNavigation(app, 1);
         QTRY_VERIFY(!closing);
     }
+
+    // As a screenshot starts it: the album plays, the home screen shows again,
+    // and the application counts as settled only then, with the bar's cover there.
+    void aStartWithPlayShowsTheHomeScreenOnceItPlays()
+    {
+        RunningApp app(QSize(900, 420),
+                       {"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-202", "--play", "--back"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), playbackTimeoutMs);
+        const Playback &engine = _playback();
+        QVERIFY(engine.isPlaying());
+        QVERIFY(engine.positionMs() >= 1000);
+        // The album screen's chooser starts on the file of the album that was active last.
+        QCOMPARE(engine.activeUrl(), audioUrl("mond-2.mp3"));
+        QCOMPARE(app.navigation()->property("depth").toInt(), 1);
+        QQuickItem *bar = findByName(app.home(), "nowPlayingBar");
+        QVERIFY(isShown(bar));
+        QCOMPARE(findByName(bar, "barCover")->property("status").toInt(), 2); // ready
+        QCOMPARE(bar->property("barState").value<QObject *>()->property("arrangement").toInt(), 0); // one row
+    }
 };
 
 int main(int argc, char **argv)

@@ -330,6 +330,38 @@ private slots:
         QCOMPARE(options.entrySlug, entry);
         QCOMPARE(options.openReader, reader);
     }
+
+    void startPlaybackOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("play");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QString>("error");
+
+        const QStringList album{"--section", "hoergeschichten", "--entry", "jugend-202"};
+        QTest::newRow("play an album") << album + QStringList{"--play"} << true << false << "";
+        QTest::newRow("and back home") << QStringList{"--back", "--play"} + album << true << true << "";
+        QTest::newRow("play a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--play"} << false
+                                     << false << "--play braucht --section musik oder hoergeschichten und --entry";
+        QTest::newRow("play without entry") << QStringList{"--section", "musik", "--play"} << false << false
+                                            << "--play braucht";
+        QTest::newRow("back without play") << album + QStringList{"--back"} << false << false << "--back braucht --play";
+    }
+
+    void startPlaybackOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, play);
+        QFETCH(bool, back);
+        QFETCH(QString, error);
+
+        const StartOptions options = StartOptions::parse(arguments);
+        QVERIFY2(error.isEmpty() ? options.error.isEmpty() : options.error.contains(error), qPrintable(options.error));
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(options.startPlayback, play);
+        QCOMPARE(options.backWhenPlaying, back);
+    }
 };
 
 QTEST_GUILESS_MAIN(ShelfTest)

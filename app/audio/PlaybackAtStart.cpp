@@ -1,0 +1,64 @@
+#include "audio/PlaybackAtStart.h"
+
+#include "shell/CoverPicture.h"
+
+namespace kestrava {
+
+namespace {
+
+// How long the file plays before the start counts as done: the bar then shows time passing.
+constexpr qint64 playedEnoughMs = 1000;
+
+} // namespace
+
+PlaybackAtStart::~PlaybackAtStart()
+{
+    if (m_waiting)
+        PictureLoads::instance().end();
+}
+
+void PlaybackAtStart::setControls(PlaybackControlsState *controls)
+{
+    if (controls == m_controls)
+        return;
+    m_controls = controls;
+    emit controlsChanged();
+}
+
+void PlaybackAtStart::begin()
+{
+    if (m_waiting || !m_controls || !m_controls->playback())
+        return;
+    m_waiting = true;
+    PictureLoads::instance().begin();
+    connect(m_controls, &PlaybackFollower::changed, this, &PlaybackAtStart::check);
+    m_controls->start();
+    check();
+}
+
+void PlaybackAtStart::check()
+{
+    const Playback *engine = m_controls ? m_controls->playback() : nullptr;
+    if (!engine) {
+        finish();
+        return;
+    }
+    if (engine->busy())
+        return;
+    if (!engine->failedUrl().isEmpty() || (engine->isPlaying() && engine->positionMs() >= playedEnoughMs)
+        || (!engine->isPlaying() && !engine->hasCurrent()))
+        finish();
+}
+
+void PlaybackAtStart::finish()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    if (m_controls)
+        disconnect(m_controls, nullptr, this, nullptr);
+    emit ended();
+    PictureLoads::instance().end();
+}
+
+} // namespace kestrava
