@@ -34,6 +34,27 @@ Column {
         Accessible.name: "Datei: " + displayText
         onActivated: index => chooserState.choose(index)
 
+        // Long file names end in an ellipsis, in the field and in the list.
+        contentItem: Label {
+            leftPadding: 12
+            rightPadding: chooser.indicator.width
+            text: chooser.displayText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+        delegate: ItemDelegate {
+            required property string modelData
+            required property int index
+            width: ListView.view ? ListView.view.width : implicitWidth
+            highlighted: chooser.highlightedIndex === index
+            contentItem: Label {
+                text: modelData
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+
         background: Rectangle {
             implicitWidth: 120
             implicitHeight: 48

@@ -393,8 +393,18 @@ private slots:
         QCOMPARE(rig.player->calls().size(), 2);
         QCOMPARE(search->property("text").toString(), QStringLiteral(" "));
 
-        // The next button moves on to the next track of the loaded file.
-        screen.click(findByName(bar, "nextButton"));
+        // Tab walks through the bar's controls.
+        findByName(bar, "albumPart")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i < 5; ++i) {
+            reached.append(QAccessible::queryAccessibleInterface(screen.window().activeFocusItem())->text(QAccessible::Name));
+            QTest::keyClick(&screen.window(), Qt::Key_Tab);
+        }
+        QCOMPARE(reached, (QStringList{"Album öffnen", "Vorheriger Titel", "Abspielen", "Nächster Titel", "Position im Titel"}));
+
+        // Enter on the next button moves on to the next track of the loaded file.
+        findByName(bar, "nextButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
     }
 
