@@ -34,10 +34,18 @@ Column {
         Accessible.name: "Datei: " + displayText
         onActivated: index => chooserState.choose(index)
 
+        // Drawn as a line icon: the style's arrow picture stays in Qt's pixmap cache past the end.
+        indicator: LineIcon {
+            name: "chevronDown"
+            x: chooser.width - width - 10
+            y: (chooser.height - height) / 2
+            width: 20
+            height: 20
+        }
         // Long file names end in an ellipsis, in the field and in the list.
         contentItem: Label {
             leftPadding: 12
-            rightPadding: chooser.indicator.width
+            rightPadding: chooser.indicator.width + 20
             text: chooser.displayText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -100,6 +101,11 @@ public:
     {
         if (m_entry && m_entry->root())
             m_entry->root()->setParentItem(nullptr);
+        // The application and the pages that the navigation released with
+        // deleteLater go while the window and the engine still exist, so that
+        // none of their textures outlive the scene graph.
+        m_entry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     bool started() const { return m_entry && m_entry->root(); }
