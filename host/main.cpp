@@ -96,8 +96,9 @@ int main(int argc, char **argv)
 #endif
 
     if (options.printGeometry)
+        // Once: a second frame may be swapped before the queued call runs.
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
-                         Qt::QueuedConnection);
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (options.screenshotFile) {
         const QString file = *options.screenshotFile;
         if (window.isSettled())

@@ -5,7 +5,8 @@
 #include "EngineProject.h"
 #include "support/TestFolder.h"
 
-#include <QProcess>
+#include "support/Program.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,14 +37,13 @@ private slots:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QT_SCALE_FACTOR", QString::fromLatin1(scaleFactor));
         environment.insert("LOCALAPPDATA", home.path());
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), {"--print-geometry"});
-        QVERIFY(process.waitForFinished(60000));
-        const QString error = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(error));
+        // No catalog: its host refuses at once, on the loopback interface.
+        environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:1");
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), {"--print-geometry"}, environment);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
         // The frame's size is what was really rendered, in physical pixels.
-        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), expected);
+        QCOMPARE(QString::fromUtf8(run.standardOutput).trimmed(), expected);
     }
 
     void projectLiesInTheDataFolder()
