@@ -42,9 +42,16 @@ bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts)
 }
 
 MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent)
+    : MediaNetworkAccessManager(std::move(allowedHosts), defaultTransferTimeout, parent)
+{
+}
+
+MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts,
+                                                     std::chrono::milliseconds transferTimeout, QObject *parent)
     : QNetworkAccessManager(parent)
     , m_allowedHosts(std::move(allowedHosts))
 {
+    setTransferTimeout(int(transferTimeout.count()));
 }
 
 QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
@@ -67,14 +74,16 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     return reply;
 }
 
-MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts)
+MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts,
+                                                     std::chrono::milliseconds transferTimeout)
     : m_allowedHosts(std::move(allowedHosts))
+    , m_transferTimeout(transferTimeout)
 {
 }
 
 QNetworkAccessManager *MediaNetworkAccessFactory::create(QObject *parent)
 {
-    return new MediaNetworkAccessManager(m_allowedHosts, parent);
+    return new MediaNetworkAccessManager(m_allowedHosts, m_transferTimeout, parent);
 }
 
 } // namespace kestrava

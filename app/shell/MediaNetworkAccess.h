@@ -4,6 +4,8 @@
 #include <QQmlNetworkAccessManagerFactory>
 #include <QStringList>
 
+#include <chrono>
+
 namespace kestrava {
 
 // Whether the screens may load `url`: https on one of `allowedHosts`, without
@@ -13,15 +15,21 @@ bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts);
 // The network access of the screens (covers): requests only go to the
 // deployment's allowed hosts over https, and a redirect is followed only to
 // such an address. TLS uses the process's default configuration, which holds
-// the deployment's trusted certificates.
+// the deployment's trusted certificates. A transfer that makes no progress
+// for `transferTimeout` (connecting, waiting for the answer, or between two
+// pieces of it) is given up, so a stalled server neither keeps a picture from
+// its fallback nor holds on to a connection that later pictures wait for.
 class MediaNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
 
 public:
     static constexpr int maxRedirects = 5;
+    static constexpr std::chrono::milliseconds defaultTransferTimeout{15'000};
 
     explicit MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent = nullptr);
+    MediaNetworkAccessManager(QStringList allowedHosts, std::chrono::milliseconds transferTimeout,
+                              QObject *parent = nullptr);
 
     const QStringList &allowedHosts() const { return m_allowedHosts; }
 
@@ -38,11 +46,14 @@ private:
 class MediaNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit MediaNetworkAccessFactory(QStringList allowedHosts);
+    explicit MediaNetworkAccessFactory(
+        QStringList allowedHosts,
+        std::chrono::milliseconds transferTimeout = MediaNetworkAccessManager::defaultTransferTimeout);
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
     const QStringList m_allowedHosts;
+    const std::chrono::milliseconds m_transferTimeout;
 };
 
 } // namespace kestrava
