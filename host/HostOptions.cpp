@@ -11,6 +11,10 @@ HostOptions HostOptions::parse(int argc, char **argv)
             options.printGeometry = true;
             continue;
         }
+        if (argument == "--report-start") {
+            options.reportStart = true;
+            continue;
+        }
         if (argument == "--screenshot" || argument == "--size") {
             if (i + 1 >= argc) {
                 options.error = QStringLiteral("%1 braucht einen Wert.").arg(QString::fromUtf8(argument));

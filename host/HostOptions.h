@@ -10,6 +10,9 @@
 //   --screenshot FILE   render the window offscreen once it has settled, write a PNG, exit
 //   --size WxH          the window size in logical pixels (default 1280x720)
 //   --print-geometry    after the first frame, print the window's place and exit
+//   --report-start      print "erstes Bild" at the first frame and "bereit" once
+//                       the application has settled after it, then exit (for the
+//                       start-up benchmarks)
 // The application itself reads "--section SLUG" and "--folder ID,ID,…" (the
 // shelf to start on), "--entry SLUG" and "--reader" (an entry's screen and a
 // book's reader), so that a screenshot can show any of them.
@@ -18,6 +21,7 @@ struct HostOptions
     std::optional<QString> screenshotFile;
     QSize size{1280, 720};
     bool printGeometry = false;
+    bool reportStart = false;
     QByteArrayList applicationArguments;
     QString error; // set when the options cannot be read
 

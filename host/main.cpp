@@ -58,6 +58,36 @@ void printGeometry(EngineWindow &window)
     QCoreApplication::exit(0);
 }
 
+void printLine(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// "erstes Bild" once the first frame is on screen, then "bereit" once the
+// application has also settled, and the end of the program.
+void reportStart(EngineWindow &window)
+{
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&window] {
+            printLine("erstes Bild");
+            const auto ready = [] {
+                printLine("bereit");
+                QCoreApplication::exit(0);
+            };
+            if (window.isSettled())
+                ready();
+            else
+                QObject::connect(&window, &EngineWindow::settled, &window, ready, Qt::SingleShotConnection);
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(screenshotTimeoutMs, &window, [] {
+        printError(QStringLiteral("Die Anwendung ist nicht rechtzeitig zur Ruhe gekommen."));
+        QCoreApplication::exit(1);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,6 +129,8 @@ int main(int argc, char **argv)
         // Once: a second frame may be swapped before the queued call runs.
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
                          Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    if (options.reportStart)
+        reportStart(window);
     if (options.screenshotFile) {
         const QString file = *options.screenshotFile;
         if (window.isSettled())

@@ -46,6 +46,20 @@ private slots:
         QCOMPARE(QString::fromUtf8(run.standardOutput).trimmed(), expected);
     }
 
+    // The start report of the benchmarks: the first frame, then the settled application, then the end.
+    void reportStartFollowsTheFirstFrame()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("LOCALAPPDATA", home.path());
+        environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:1");
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), {"--report-start"}, environment);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
+        QCOMPARE(QString::fromUtf8(run.standardOutput), QString("erstes Bild\nbereit\n"));
+    }
+
     void projectLiesInTheDataFolder()
     {
         const EngineProject project = EngineProject::beside("/opt/k", {"--section", "musik"});
