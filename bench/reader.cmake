@@ -1,0 +1,5 @@
+# Opening a chapter of 5,000 paragraphs against one of 50 in the reader screen,
+# in a real offscreen window.
+add_executable(bench_reader bench_reader.cpp)
+target_link_libraries(bench_reader PRIVATE kestrava_app Qt6::Quick Qt6::Qml Qt6::Test)
+set_target_properties(bench_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
