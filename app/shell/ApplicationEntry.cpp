@@ -119,7 +119,8 @@ void ApplicationEntry::run()
          {QStringLiteral("startEntry"), start.entrySlug},
          {QStringLiteral("startReading"), start.openReader},
          {QStringLiteral("startPlaying"), start.startPlayback},
-         {QStringLiteral("backWhenPlaying"), start.backWhenPlaying}},
+         {QStringLiteral("backWhenPlaying"), start.backWhenPlaying},
+         {QStringLiteral("startLegal"), start.legalDocument ? int(*start.legalDocument) : -1}},
         qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {

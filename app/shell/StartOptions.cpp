@@ -2,6 +2,23 @@
 
 namespace kestrava {
 
+namespace {
+
+struct LegalName
+{
+    QLatin1String name;
+    LegalDocument document;
+};
+
+constexpr LegalName legalNames[] = {
+    {QLatin1String("impressum"), LegalDocument::publisher},
+    {QLatin1String("nutzungsbedingungen"), LegalDocument::terms},
+    {QLatin1String("datenschutz"), LegalDocument::privacy},
+    {QLatin1String("lizenzen"), LegalDocument::licenses},
+};
+
+} // namespace
+
 StartOptions StartOptions::parse(const QStringList &arguments)
 {
     StartOptions options;
@@ -21,7 +38,7 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             continue;
         }
         if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
-            && argument != QLatin1String("--entry"))
+            && argument != QLatin1String("--entry") && argument != QLatin1String("--legal"))
             continue;
         if (i + 1 >= arguments.size()) {
             options.error = QStringLiteral("%1 braucht einen Wert.").arg(argument);
@@ -30,6 +47,20 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         const QString value = arguments[++i];
         if (argument == QLatin1String("--entry")) {
             options.entrySlug = value;
+            continue;
+        }
+        if (argument == QLatin1String("--legal")) {
+            options.legalDocument.reset();
+            for (const LegalName &legal : legalNames) {
+                if (legal.name == value)
+                    options.legalDocument = legal.document;
+            }
+            if (!options.legalDocument) {
+                options.error = QStringLiteral("Unbekannte Seite „%1“; möglich sind impressum, nutzungsbedingungen, "
+                                               "datenschutz und lizenzen.")
+                                    .arg(value);
+                return options;
+            }
             continue;
         }
         if (argument == QLatin1String("--section")) {
@@ -67,6 +98,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--play braucht --section musik oder hoergeschichten und --entry.");
     else if (options.backWhenPlaying && !options.startPlayback)
         options.error = QStringLiteral("--back braucht --play.");
+    else if (options.legalDocument && !options.entrySlug.isEmpty())
+        options.error = QStringLiteral("--legal geht nicht zusammen mit --entry.");
     return options;
 }
 

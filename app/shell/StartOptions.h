@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Sections.h"
+#include "legal/LegalDocuments.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,8 @@ namespace kestrava {
 //   --reader           for an entry of the books section: its reader, too
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
+//   --legal NAME       a legal page on top of the home screen ("impressum",
+//                      "nutzungsbedingungen", "datenschutz", "lizenzen")
 // Other arguments are left to others.
 struct StartOptions
 {
@@ -26,6 +29,7 @@ struct StartOptions
     bool openReader = false;
     bool startPlayback = false;
     bool backWhenPlaying = false;
+    std::optional<LegalDocument> legalDocument;
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);

@@ -19,6 +19,8 @@ Item {
     // For an album: whether it starts playing, and whether the home screen shows again once it plays.
     property bool startPlaying: false
     property bool backWhenPlaying: false
+    // A legal document (LegalTexts.Document) whose page shows on top of the home screen; -1: none.
+    property int startLegal: -1
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
@@ -52,6 +54,11 @@ Item {
         }
     }
 
-    Component.onCompleted: catalog.startInBackground()
+    Component.onCompleted: {
+        catalog.startInBackground()
+        // Once the stack holds the home screen.
+        if (startLegal >= 0)
+            Qt.callLater(() => Legal.openLegalDocument(stack, root.startLegal, StackView.Immediate))
+    }
     Component.onDestruction: catalog.dispose()
 }
