@@ -21,6 +21,8 @@ packages=(
   sox lame
   # asset rendering
   librsvg2-bin webp
+  # the demo library (scripts/demo): narration, EPUB archives, the catalog document
+  espeak-ng zip jq
   # headless runs
   xvfb xauth
   # the media controls test runs its own session bus
