@@ -1,0 +1,281 @@
+// Killing the application's writers at random moments: a program that keeps
+// the catalog store, the book cache and the reading progress store saving
+// (hardening_saver) is killed with SIGKILL again and again. After every kill
+// each file of the data folder holds one whole version that was saved (or is
+// absent before its first save), and nothing else lies beside it but the
+// temporary folders of interrupted saves. At the end the stores save once more
+// beside those leftovers and read everything back through their own load paths.
+//
+// KESTRAVA_CRASH_SEED and KESTRAVA_CRASH_KILLS repeat or lengthen a run.
+
+#include "HardeningData.h"
+
+#include "catalog/YouthCatalog.h"
+#include "ebook/BookCache.h"
+#include "net/Deployment.h"
+#include "net/Tls.h"
+#include "reading/ReadingProgress.h"
+#include "shell/AtomicSave.h"
+#include "reading/Completion.h"
+#include "support/TestFolder.h"
+
+#include "LoopbackServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrava;
+
+namespace {
+
+// A file of the data folder and the versions it may hold.
+struct Target
+{
+    QString folder;      // below the data folder
+    QString name;        // the file in it
+    QList<QByteArray> versions;
+};
+
+// mkdtemp's six characters, the only other entries a folder may hold.
+const QRegularExpression temporaryName(QStringLiteral("^[A-Za-z0-9]{6}$"));
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+} // namespace
+
+class CrashSafetyTest : public QObject
+{
+    Q_OBJECT
+
+    testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
+    testing::LoopbackServer m_server;
+    QTemporaryDir m_localAppData;
+    QList<Target> m_targets;
+    QByteArray m_catalogs[2];
+    QByteArray m_books[2];
+
+    QString dataFolder() const { return m_localAppData.filePath(QStringLiteral("kestrava-jugend")); }
+    QString pathOf(const Target &target) const { return dataFolder() + '/' + target.folder + '/' + target.name; }
+
+    // Empty when every target holds a known version and its folder holds
+    // nothing but temporary folders; else what is wrong. Counts the
+    // temporary folders into *leftovers.
+    QString checkFolders(int *leftovers) const
+    {
+        for (const Target &target : m_targets) {
+            const QString folder = dataFolder() + '/' + target.folder;
+            for (const QString &entry : testing::entriesOf(folder)) {
+                const QFileInfo info(folder + '/' + entry);
+                if (entry == target.name) {
+                    if (!info.isFile())
+                        return entry + " ist keine Datei";
+                    continue;
+                }
+                if (!info.isDir() || !temporaryName.match(entry).hasMatch())
+                    return "unerwarteter Eintrag " + info.filePath();
+                const QStringList inside = testing::entriesOf(info.filePath());
+                if (!inside.isEmpty() && inside != QStringList{"datei"})
+                    return "unerwarteter Inhalt in " + info.filePath() + ": " + inside.join(',');
+                ++*leftovers;
+            }
+            const QString file = pathOf(target);
+            if (!QFileInfo::exists(file))
+                continue;
+            const QByteArray bytes = testing::readFile(file);
+            if (!target.versions.contains(bytes))
+                return QStringLiteral("%1 hält keine gespeicherte Fassung (%2 Bytes)").arg(file).arg(bytes.size());
+        }
+        return {};
+    }
+
+    QProcessEnvironment childEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LOCALAPPDATA", m_localAppData.path());
+        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
+        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
+        environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
+        return environment;
+    }
+
+    QUrl origin() const { return m_server.url(QString(), QStringLiteral("localhost")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+        QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+        QVERIFY(m_localAppData.isValid());
+        for (int version = 0; version < 2; ++version) {
+            m_catalogs[version] = hardening::catalog(version);
+            m_books[version] = hardening::book(version);
+            QVERIFY(m_catalogs[version].size() > 2'000'000 && m_books[version].size() > 1'000'000);
+            m_server.script(hardening::catalogPath(version),
+                            {.headers = {{"Content-Type", "application/json"}}, .body = m_catalogs[version]});
+            m_server.script(hardening::bookPath(version),
+                            {.headers = {{"Content-Type", "application/epub+zip"}}, .body = m_books[version]});
+        }
+        QList<QByteArray> positions;
+        for (const ReadingPosition &position : hardening::positions())
+            positions.append(ReadingProgress::encode(position));
+        m_targets = {
+            {"Katalog", "jugend.json", {m_catalogs[0], m_catalogs[1]}},
+            {"EPUB", hardening::bookKey + ".epub", {hardening::staleCopy(), m_books[0], m_books[1]}},
+            {"Lesestand", hardening::bookKey + ".json", positions},
+        };
+
+        // The stores of this process read and save the same folder as the program.
+        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
+        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
+        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        QCOMPARE(trustDeploymentCertificates(Deployment::current()), QString());
+    }
+
+    void killedWhileSaving()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("KESTRAVA_CRASH_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("KESTRAVA_CRASH_SEED"))
+                                 : QRandomGenerator::system()->generate();
+        const int kills = qEnvironmentVariableIsSet("KESTRAVA_CRASH_KILLS") ? qEnvironmentVariableIntValue("KESTRAVA_CRASH_KILLS") : 120;
+        qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), %d Abbrüche", seed, kills);
+        QRandomGenerator random(seed);
+
+        QElapsedTimer clock;
+        clock.start();
+        int saves[3] = {};
+        int killsWithLeftovers = 0;
+        int previousLeftovers = 0;
+        for (int kill = 1; kill <= kills; ++kill) {
+            QProcess saver;
+            saver.setProcessEnvironment(childEnvironment());
+            saver.start(QStringLiteral(HARDENING_SAVER), {origin().toString()});
+            QVERIFY2(waitFor([&] { return saver.canReadLine() || saver.state() == QProcess::NotRunning; }, 20000),
+                     "Das Programm meldet sich nicht");
+            QVERIFY2(saver.readLine() == "bereit\n", saver.readAllStandardError().constData());
+
+            // Most kills fall into the first saves of a run, some later.
+            const int delayMs = random.bounded(kill % 4 == 0 ? 1000 : 350);
+            QTest::qWait(delayMs);
+            QVERIFY2(saver.state() == QProcess::Running, saver.readAllStandardError().constData());
+            saver.kill();
+            QVERIFY(saver.waitForFinished(10000));
+            QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+
+            for (const QByteArray &line : saver.readAllStandardOutput().split('\n')) {
+                saves[0] += line.startsWith("katalog ");
+                saves[1] += line.startsWith("buch ");
+                saves[2] += line.startsWith("lesestand ");
+            }
+            int leftovers = 0;
+            const QString problem = checkFolders(&leftovers);
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
+            killsWithLeftovers += leftovers > previousLeftovers;
+            previousLeftovers = leftovers;
+        }
+        qInfo("%d Abbrüche mit SIGKILL in %lld ms; bis dahin fertig gespeichert: %d Kataloge, %d Bücher, %d Lesestände; "
+              "%d Abbrüche mitten in einem Speichern (liegengebliebene temporäre Ordner: %d)",
+              kills, qint64(clock.elapsed()), saves[0], saves[1], saves[2], killsWithLeftovers, previousLeftovers);
+        // The runs got far enough to replace every file several times.
+        QVERIFY(saves[0] > 10 && saves[1] > 10 && saves[2] > 10);
+    }
+
+    // After all those kills the stores go on as if nothing had happened: they
+    // save beside the leftovers, leave them alone, and read their files back.
+    void savesAndReadsBesideLeftovers()
+    {
+        // Each folder gets a leftover like an interrupted save's, should the kills have left none.
+        for (const Target &target : m_targets) {
+            const QString folder = dataFolder() + '/' + target.folder;
+            QDir().mkpath(folder);
+            const QStringList entries = testing::entriesOf(folder);
+            const bool hasLeftover = std::any_of(entries.cbegin(), entries.cend(),
+                                                 [](const QString &entry) { return temporaryName.match(entry).hasMatch(); });
+            if (!hasLeftover)
+                QVERIFY(testing::writeFile(folder + "/Rest00/datei", target.versions.last().left(1000)));
+        }
+        QMap<QString, QByteArray> leftovers;
+        for (const Target &target : m_targets) {
+            const QString folder = dataFolder() + '/' + target.folder;
+            for (const QString &entry : testing::entriesOf(folder)) {
+                if (entry != target.name)
+                    leftovers.insert(folder + '/' + entry, testing::readFile(folder + '/' + entry + "/datei"));
+            }
+        }
+
+        // Catalog: a refresh saves the document; a store started later shows it without a connection.
+        const QString cacheFile = dataFolder() + "/Katalog/jugend.json";
+        {
+            YouthCatalog::Options options;
+            options.endpoint = origin().resolved(QUrl(hardening::catalogPath(1)));
+            YouthCatalog catalog(cacheFile, options);
+            QFuture<bool> refreshing = catalog.refresh();
+            QVERIFY(waitFor([&] { return refreshing.isFinished(); }, 30000));
+            QVERIFY(refreshing.result());
+            QCOMPARE(testing::readFile(cacheFile), m_catalogs[1]);
+        }
+        {
+            YouthCatalog::Options options;
+            options.endpoint = origin().resolved(QUrl(QStringLiteral("/nirgends")));
+            YouthCatalog catalog(cacheFile, options);
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 404"));
+            catalog.startInBackground();
+            QVERIFY(waitFor([&] { return catalog.hasShelves() && !catalog.refreshing(); }, 30000));
+            QVERIFY(catalog.offline());
+            const QList<ShelfItem> &books = (*catalog.shelves())[YouthSection::books];
+            QVERIFY(std::any_of(books.cbegin(), books.cend(), [](const ShelfItem &item) {
+                return item.post.title == QStringLiteral("Das neue Baumhaus");
+            }));
+        }
+
+        // Book: a download replaces the stale copy; the next opening reads the copy and downloads nothing.
+        {
+            BookCache books(dataFolder() + "/EPUB");
+            QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(books.localCopy(hardening::bookKey), hardening::staleCopy()));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: "));
+            QFuture<QList<Chapter>> downloading = books.open(hardening::bookKey, origin().resolved(QUrl(hardening::bookPath(1))), {});
+            QVERIFY(waitFor([&] { return downloading.isFinished(); }, 30000));
+            QCOMPARE(downloading.result().first().title, QStringLiteral("Das Dach"));
+            QCOMPARE(testing::readFile(books.localCopy(hardening::bookKey)), m_books[1]);
+
+            const int requests = m_server.requestCount();
+            QFuture<QList<Chapter>> reopening = books.open(hardening::bookKey, origin().resolved(QUrl(hardening::bookPath(0))), {});
+            QVERIFY(waitFor([&] { return reopening.isFinished(); }, 30000));
+            QCOMPARE(reopening.result().first().title, QStringLiteral("Das Dach"));
+            QCOMPARE(m_server.requestCount(), requests);
+        }
+
+        // Reading position: saved, then read by a store of its own.
+        {
+            const ReadingPosition position{QStringLiteral("dach"), 12};
+            const auto saved = testing::finish(ReadingProgress::forBook(hardening::bookKey)->save(position), 10000);
+            QVERIFY(saved->done && !saved->error);
+            const auto read = testing::finish(ReadingProgress::forBook(hardening::bookKey)->read(), 10000);
+            QVERIFY(read->done && !read->error);
+            QCOMPARE(*read->value, std::optional<ReadingPosition>(position));
+        }
+
+        // The leftovers are still there as they were, and no save added one.
+        QMap<QString, QByteArray> after;
+        for (const Target &target : m_targets) {
+            const QString folder = dataFolder() + '/' + target.folder;
+            for (const QString &entry : testing::entriesOf(folder)) {
+                if (entry != target.name)
+                    after.insert(folder + '/' + entry, testing::readFile(folder + '/' + entry + "/datei"));
+            }
+        }
+        QCOMPARE(after, leftovers);
+        qInfo("%lld liegengebliebene temporäre Ordner störten die Speicherungen nicht", qint64(leftovers.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(CrashSafetyTest)
+#include "tst_crashsafety.moc"
