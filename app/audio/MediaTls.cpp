@@ -54,9 +54,39 @@ QString keepAnchorFile(const QList<QSslCertificate> &certificates)
     return path;
 }
 
+// Called for every element that any GStreamer bin receives; an HTTP source
+// (souphttpsrc) is added to its bin before it sends the first request.
+gboolean withoutRedirects(GSignalInvocationHint *, guint count, const GValue *values, gpointer)
+{
+    if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
+        return TRUE;
+    GObject *element = G_OBJECT(g_value_get_object(&values[1]));
+    if (element != nullptr && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "automatic-redirect"))
+        g_object_set(element, "automatic-redirect", FALSE, nullptr);
+    return TRUE; // stay installed
+}
+
 #endif
 
 } // namespace
+
+void refuseMediaRedirects()
+{
+#if KESTRAVA_MEDIA_GIO_TLS
+    static bool installed = false;
+    if (installed)
+        return;
+    // GStreamer's bin type exists once the backend has initialised GStreamer.
+    const GType bin = g_type_from_name("GstBin");
+    if (bin == 0)
+        return;
+    const guint elementAdded = g_signal_lookup("element-added", bin);
+    if (elementAdded == 0)
+        return;
+    g_signal_add_emission_hook(elementAdded, 0, &withoutRedirects, nullptr, nullptr);
+    installed = true;
+#endif
+}
 
 QString trustDeploymentCertificatesForMedia(const Deployment &deployment)
 {

@@ -17,4 +17,12 @@ namespace kestrava {
 // uses the system's certificate store).
 QString trustDeploymentCertificatesForMedia(const Deployment &deployment);
 
+// Keeps the media backend on the address it was given: the HTTP sources that
+// GStreamer creates from then on do not follow redirects, so a stream cannot
+// lead to a host outside the deployment (or to plain http); a redirect fails
+// the stream instead. Safe to call again; does nothing before the backend is
+// loaded or where another backend is used. The player calls it when it is
+// created.
+void refuseMediaRedirects();
+
 } // namespace kestrava

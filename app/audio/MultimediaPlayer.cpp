@@ -1,5 +1,7 @@
 #include "audio/MultimediaPlayer.h"
 
+#include "audio/MediaTls.h"
+
 #include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QFuture>
@@ -82,6 +84,8 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
     , m_options(options)
 {
     m_player.setAudioOutput(&m_output);
+    // The backend exists now; its streams stay on the addresses they are given.
+    refuseMediaRedirects();
 
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MultimediaPlayer::reportStateIfChanged);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {

@@ -1,0 +1,169 @@
+// Faulty servers against audio streaming: the media backend fetches the stream
+// itself, past Qt's network stack, so it gets the same faults as the other
+// connections: certificates that must not be accepted, servers that never
+// answer or trickle, and redirects that lead away from the allowed hosts.
+
+#include "audio/MediaTls.h"
+#include "audio/MultimediaPlayer.h"
+
+#include "LoopbackServer.h"
+#include "SilentServer.h"
+#include "TaskOutcome.h"
+#include "TestCertificates.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace kestrava;
+using namespace std::chrono_literals;
+using kestrava::testing::failureOf;
+
+namespace {
+
+enum class Peer { good, untrustedCa, wrongHost, silent };
+
+struct Fault
+{
+    Peer peer = Peer::good;
+    // The good server's answer for the file; none: the file itself.
+    std::optional<::testing::Answer> answer;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class MediaFaultsTest : public QObject
+{
+    Q_OBJECT
+
+    ::testing::TestCertificates m_certificates = ::testing::TestCertificates::fromBuild();
+    ::testing::LoopbackServer m_good;
+    ::testing::LoopbackServer m_untrusted;
+    ::testing::LoopbackServer m_wrongHost;
+    ::testing::SilentServer m_silent;
+    QByteArray m_tone;
+
+    QUrl url(Peer peer, const QString &path) const
+    {
+        switch (peer) {
+        case Peer::good:
+            return m_good.url(path, "localhost");
+        case Peer::untrustedCa:
+            return m_untrusted.url(path, "localhost");
+        case Peer::wrongHost:
+            return m_wrongHost.url(path, "localhost");
+        case Peer::silent:
+            break;
+        }
+        QUrl silent(QStringLiteral("https://localhost") + path);
+        silent.setPort(m_silent.serverPort());
+        return silent;
+    }
+
+    // A redirect from the good server to `location`.
+    static ::testing::Answer redirectTo(const QString &location)
+    {
+        return ::testing::Answer{.status = 302, .headers = {{"Location", location.toUtf8()}}};
+    }
+
+    QString silentAddress(const QString &form) const
+    {
+        return form.arg(m_silent.serverPort());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+        QFile tone(QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA "/ton.mp3"));
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        m_tone = tone.readAll();
+
+        // As at start-up: the media backend trusts the system's CAs and the deployment's one.
+        Deployment deployment;
+        deployment.trustedCaFile = m_certificates.caFile();
+        QCOMPARE(trustDeploymentCertificatesForMedia(deployment), QString());
+
+        for (::testing::LoopbackServer *server : {&m_good, &m_untrusted, &m_wrongHost})
+            server->serveFolder("/media", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
+        QVERIFY2(m_good.listen(m_certificates), qPrintable(m_good.errorString()));
+        QVERIFY2(m_untrusted.listen(m_certificates.untrustedServer()), qPrintable(m_untrusted.errorString()));
+        QVERIFY2(m_wrongHost.listen(m_certificates.wrongHostServer()), qPrintable(m_wrongHost.errorString()));
+        QVERIFY(m_silent.isListening());
+    }
+
+    void init()
+    {
+        m_good.clearScripts();
+        for (::testing::LoopbackServer *server : {&m_good, &m_untrusted, &m_wrongHost})
+            server->clearRequests();
+    }
+
+    void cleanup() { m_silent.dropAll(); }
+
+    void streaming_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("plays");
+
+        using ::testing::Answer;
+        QTest::newRow("control: the file") << Fault{Peer::good, {}} << true;
+        QTest::newRow("certificate of an untrusted CA") << Fault{Peer::untrustedCa, {}} << false;
+        QTest::newRow("certificate for another host") << Fault{Peer::wrongHost, {}} << false;
+        QTest::newRow("TLS handshake never answered") << Fault{Peer::silent, {}} << false;
+        QTest::newRow("no response head") << Fault{Peer::good, Answer{.body = m_tone, .headDelayMs = 8000}} << false;
+        QTest::newRow("one byte every 1.5 s")
+            << Fault{Peer::good, Answer{.body = m_tone, .chunkSize = 1, .chunkDelayMs = 1500}} << false;
+        // The backend follows no redirect at all, not even one within the deployment.
+        QTest::newRow("redirect within the deployment")
+            << Fault{Peer::good, redirectTo(url(Peer::good, "/media/ton.mp3").toString())} << false;
+        QTest::newRow("redirect to another host")
+            << Fault{Peer::good, redirectTo(silentAddress("https://127.0.0.1:%1/ton.mp3"))} << false;
+        QTest::newRow("redirect to plain http")
+            << Fault{Peer::good, redirectTo(silentAddress("http://localhost:%1/ton.mp3"))} << false;
+        QTest::newRow("redirect with user information")
+            << Fault{Peer::good, redirectTo(silentAddress("https://ich@localhost:%1/ton.mp3"))} << false;
+    }
+
+    void streaming()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, plays);
+
+        QUrl address = url(fault.peer, "/media/ton.mp3");
+        if (fault.answer) {
+            m_good.script("/stream.mp3", *fault.answer);
+            address = url(Peer::good, "/stream.mp3");
+        }
+        const int silentBefore = m_silent.accepted();
+        MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 3000ms});
+        const QString failure = failureOf(player.play(address.toString(), 0us));
+        if (plays) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(player.state(), EngineState::playing);
+        } else {
+            QVERIFY2(!failure.isEmpty(), "the stream played");
+            QCOMPARE(player.state(), EngineState::stopped);
+        }
+        // A refused certificate means that no request was sent; an address
+        // outside the deployment is never connected to.
+        QCOMPARE(m_untrusted.requestCount(), 0);
+        QCOMPARE(m_wrongHost.requestCount(), 0);
+        if (fault.peer != Peer::silent)
+            QCOMPARE(m_silent.accepted(), silentBefore);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // No sound card needed: every real audio sink ranked out, GStreamer plays into a fake sink.
+    qputenv("GST_PLUGIN_FEATURE_RANK",
+            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
+            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    QCoreApplication application(argc, argv);
+    MediaFaultsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mediafaults.moc"
