@@ -12,7 +12,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 1 ] || { echo "Aufruf: $0 ZIELORDNER" >&2; exit 2; }
-out=$1
+mkdir -p "$(dirname "$1")"
+out="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 
 for tool in sox lame espeak-ng rsvg-convert cwebp zip jq sha256sum; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt (scripts/install-deps.sh installiert es)" >&2; exit 1; }
@@ -23,7 +24,6 @@ if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp" ]; then
     exit 0
 fi
 
-mkdir -p "$(dirname "$out")"
 work=$(mktemp -d "$out.new.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root="$work/root"
@@ -268,9 +268,10 @@ epub "$here/texts/robo-ruebe.txt" robo
 epub "$here/texts/wolkenbibliothek.txt" wolken
 
 # ---------------------------------------------------------------- catalog
-# Sections 1-3; two folder levels in each; items 101-103 music, 201-202
-# stories, 301-303 books. Item 399 has its article on a host outside the
-# allowed ones, so the catalog rules leave it out.
+# Sections 1-3 with two folder levels in each; items 101-103 music (103
+# without a cover), 201-202 stories, 301-303 books (301 in two folders).
+# Item 399 has its article on a host outside the allowed ones, so the catalog
+# rules leave it out.
 jq -n --arg base "$base" --argjson fridolinTracks "$tracks_json" --argjson fridolinMs "$fridolin_ms" \
     --argjson wilmaParts "$wilma_json" '
 def links($files): ($files | map("<li><a href=\"\($base)/media/audio/\(.file)\">\(.title)</a></li>") | join(""));
@@ -288,8 +289,8 @@ def book($id; $name; $cats; $file; $cover; $about):
     folder(12; 1; "Zum Träumen"), folder(121; 12; "Spieluhr &amp; Sterne"),
     folder(21; 2; "Abenteuer"), folder(211; 21; "Im Wald"),
     folder(22; 2; "Zum Einschlafen"), folder(221; 22; "Gute-Nacht-Geschichten"),
-    folder(31; 3; "Zum Vorlesen"), folder(311; 31; "Am Meer"),
-    folder(32; 3; "Selbst lesen"), folder(321; 32; "Erfindungen"), folder(322; 32; "Fantasie")
+    folder(31; 3; "Selbst lesen"), folder(311; 31; "Abenteuer &amp; Fantasie"),
+    folder(32; 3; "Zum Vorlesen"), folder(321; 32; "Am Meer")
   ] | from_entries),
   items: [
     item(101; "Sonnentanz"; [111];
@@ -300,7 +301,7 @@ def book($id; $name; $cats; $file; $cover; $about):
          "<p>Leise Spieluhr-Melodien für den Abend.</p><ol>" + links([
            {file: "sternenstaub-1.mp3", title: "Mondlicht"}, {file: "sternenstaub-2.mp3", title: "Sternenstaub"},
            {file: "sternenstaub-3.mp3", title: "Schlaf gut"}]) + "</ol>"; "sternenstaub"),
-    item(103; "Kleine Tonleitern"; [12];
+    item(103; "Kleine Tonleitern"; [111];
          "<ol>" + links([{file: "tonleiter-1.mp3", title: "C-Dur"}, {file: "tonleiter-2.mp3", title: "a-Moll"}]) + "</ol>";
          null),
     item(201; "Fuchs Fridolin und die Laterne"; [211];
@@ -311,11 +312,11 @@ def book($id; $name; $cats; $file; $cover; $about):
          + "</ol></div>"; "fridolin"),
     item(202; "Die Wolke Wilma"; [221]; "<p>Eine Gute-Nacht-Geschichte in zwei Teilen.</p><ol>" + links($wilmaParts) + "</ol>";
          "wilma"),
-    book(301; "Lotta und der Leuchtturm"; [311]; "lotta"; "lotta-umschlag";
+    book(301; "Lotta und der Leuchtturm"; [311, 321]; "lotta"; "lotta-umschlag";
          "In einer Sturmnacht geht das Licht des Leuchtturms aus."),
-    book(302; "Robo Rübe gießt den Garten"; [321]; "robo"; "robo-umschlag";
+    book(302; "Robo Rübe gießt den Garten"; [311]; "robo"; "robo-umschlag";
          "Ein selbst gebauter Roboter lernt, wie viel Wasser Blumen brauchen."),
-    book(303; "Die Bibliothek in den Wolken"; [322]; "wolken"; "wolken-umschlag";
+    book(303; "Die Bibliothek in den Wolken"; [311]; "wolken"; "wolken-umschlag";
          "Eine Leiter führt in eine Bibliothek voller ungeschriebener Geschichten."),
     (book(399; "Ein Buch von anderswo"; [31]; "lotta"; "lotta-umschlag"; "Liegt nicht auf den Seiten des Anbieters.")
      | .url = "https://anderswo.example/buch/")
