@@ -47,12 +47,12 @@ inline QByteArray noise(qsizetype size, quint32 seed)
     return bytes;
 }
 
-// The test catalog with an extra member (ignored by the store) that makes it
-// a few megabytes long.
-inline QByteArray catalog(int version)
+// The test catalog, its links on the server at `port`, with an extra member
+// (ignored by the store) that makes it a few megabytes long.
+inline QByteArray catalog(int version, const QByteArray &port)
 {
     QByteArray document = testing::readFile(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/youth-catalog.json");
-    document.replace("PORT", "443");
+    document.replace("PORT", port);
     if (version == 1)
         document.replace("Das Baumhaus", "Das neue Baumhaus");
     const QByteArray padding = letters(version == 0 ? 3'000'000 : 2'400'000, 11 + version);

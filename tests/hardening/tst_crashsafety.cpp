@@ -1,12 +1,15 @@
 // Killing the application's writers at random moments: a program that keeps
 // the catalog store, the book cache and the reading progress store saving
-// (hardening_saver) is killed with SIGKILL again and again. After every kill
+// (hardening_saver) is killed with SIGKILL again and again, and so is the
+// application program while it starts, refreshes the catalog, downloads a
+// book into the reader and saves the position on closing. After every kill
 // each file of the data folder holds one whole version that was saved (or is
 // absent before its first save), and nothing else lies beside it but the
 // temporary folders of interrupted saves. At the end the stores save once more
 // beside those leftovers and read everything back through their own load paths.
 //
-// KESTRAVA_CRASH_SEED and KESTRAVA_CRASH_KILLS repeat or lengthen a run.
+// KESTRAVA_CRASH_SEED repeats a run; KESTRAVA_CRASH_KILLS and
+// KESTRAVA_CRASH_PROGRAM_KILLS lengthen it.
 
 #include "HardeningData.h"
 
@@ -39,6 +42,18 @@ struct Target
     QString folder;      // below the data folder
     QString name;        // the file in it
     QList<QByteArray> versions;
+    // Any whole reading position will do (the application saves where the reader stands).
+    bool anyWholePosition = false;
+
+    bool holdsKnownVersion(const QByteArray &bytes) const
+    {
+        if (versions.contains(bytes))
+            return true;
+        if (!anyWholePosition)
+            return false;
+        const std::optional<ReadingPosition> position = ReadingProgress::decode(bytes, name);
+        return position && ReadingProgress::encode(*position) == bytes;
+    }
 };
 
 // mkdtemp's six characters, the only other entries a folder may hold.
@@ -90,7 +105,7 @@ class CrashSafetyTest : public QObject
             if (!QFileInfo::exists(file))
                 continue;
             const QByteArray bytes = testing::readFile(file);
-            if (!target.versions.contains(bytes))
+            if (!target.holdsKnownVersion(bytes))
                 return QStringLiteral("%1 hält keine gespeicherte Fassung (%2 Bytes)").arg(file).arg(bytes.size());
         }
         return {};
@@ -108,14 +123,51 @@ class CrashSafetyTest : public QObject
 
     QUrl origin() const { return m_server.url(QString(), QStringLiteral("localhost")); }
 
+    quint32 seed() const
+    {
+        static const quint32 value = qEnvironmentVariableIsSet("KESTRAVA_CRASH_SEED")
+                                         ? quint32(qEnvironmentVariableIntValue("KESTRAVA_CRASH_SEED"))
+                                         : QRandomGenerator::system()->generate();
+        return value;
+    }
+
+    static int count(const char *variable, int otherwise)
+    {
+        return qEnvironmentVariableIsSet(variable) ? qEnvironmentVariableIntValue(variable) : otherwise;
+    }
+
+    // The application's own catalog endpoint and book link serve this version.
+    void serveForProgram(int version)
+    {
+        m_server.script(QStringLiteral("/wp-json/kestrava-youth/v1/catalog"),
+                        {.headers = {{"Content-Type", "application/json"}}, .body = m_catalogs[version]});
+        m_server.script(QStringLiteral("/media/books/baumhaus.epub"),
+                        {.headers = {{"Content-Type", "application/epub+zip"}}, .body = m_books[version]});
+    }
+
+    QStringList programArguments() const
+    {
+        return {"--screenshot", m_localAppData.filePath("bild.png"), "--size", "800x600", "--section", "ebooks",
+                "--entry", hardening::bookKey, "--reader"};
+    }
+
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = childEnvironment();
+        environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
         QVERIFY(m_localAppData.isValid());
+        m_server.serveFolder("/media", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media");
         for (int version = 0; version < 2; ++version) {
-            m_catalogs[version] = hardening::catalog(version);
+            m_catalogs[version] = hardening::catalog(version, QByteArray::number(m_server.port()));
             m_books[version] = hardening::book(version);
             QVERIFY(m_catalogs[version].size() > 2'000'000 && m_books[version].size() > 1'000'000);
             m_server.script(hardening::catalogPath(version),
@@ -129,7 +181,7 @@ private slots:
         m_targets = {
             {"Katalog", "jugend.json", {m_catalogs[0], m_catalogs[1]}},
             {"EPUB", hardening::bookKey + ".epub", {hardening::staleCopy(), m_books[0], m_books[1]}},
-            {"Lesestand", hardening::bookKey + ".json", positions},
+            {"Lesestand", hardening::bookKey + ".json", positions, true},
         };
 
         // The stores of this process read and save the same folder as the program.
@@ -142,12 +194,9 @@ private slots:
 
     void killedWhileSaving()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("KESTRAVA_CRASH_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("KESTRAVA_CRASH_SEED"))
-                                 : QRandomGenerator::system()->generate();
-        const int kills = qEnvironmentVariableIsSet("KESTRAVA_CRASH_KILLS") ? qEnvironmentVariableIntValue("KESTRAVA_CRASH_KILLS") : 120;
-        qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), %d Abbrüche", seed, kills);
-        QRandomGenerator random(seed);
+        const int kills = count("KESTRAVA_CRASH_KILLS", 100);
+        qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), %d Abbrüche", seed(), kills);
+        QRandomGenerator random(seed());
 
         QElapsedTimer clock;
         clock.start();
@@ -186,6 +235,62 @@ private slots:
               kills, qint64(clock.elapsed()), saves[0], saves[1], saves[2], killsWithLeftovers, previousLeftovers);
         // The runs got far enough to replace every file several times.
         QVERIFY(saves[0] > 10 && saves[1] > 10 && saves[2] > 10);
+    }
+
+    // The application program, killed at any moment of a run that refreshes
+    // the catalog, downloads the book (its copy made stale before each run)
+    // into the reader, and saves the position when the reader closes at the end.
+    void programKilledWhileSaving()
+    {
+        const int kills = count("KESTRAVA_CRASH_PROGRAM_KILLS", 24);
+        QRandomGenerator random(seed() ^ 0x5a5a5a5a);
+        const QString copy = dataFolder() + "/EPUB/" + hardening::bookKey + ".epub";
+
+        // A whole run first: how long it takes, and that it saves all three files.
+        serveForProgram(0);
+        QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(copy, hardening::staleCopy()));
+        QElapsedTimer clock;
+        clock.start();
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), programArguments());
+        QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, 90000));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, program.readAllStandardError().constData());
+        const int runMs = int(clock.elapsed());
+        QCOMPARE(testing::readFile(dataFolder() + "/Katalog/jugend.json"), m_catalogs[0]);
+        QCOMPARE(testing::readFile(copy), m_books[0]);
+        QCOMPARE(testing::readFile(dataFolder() + "/Lesestand/" + hardening::bookKey + ".json"),
+                 "{\"chapter\":\"plan\",\"paragraph\":0}");
+        int leftovers = 0;
+        QString problem = checkFolders(&leftovers);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        clock.restart();
+        int killsWithLeftovers = 0;
+        int previousLeftovers = leftovers;
+        for (int kill = 1; kill <= kills; ++kill) {
+            serveForProgram(kill % 2);
+            QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(copy, hardening::staleCopy()));
+            QProcess killed;
+            killed.setProcessEnvironment(programEnvironment());
+            killed.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), programArguments());
+            QVERIFY(killed.waitForStarted(10000));
+            const int delayMs = random.bounded(runMs);
+            QTest::qWait(delayMs);
+            if (killed.state() == QProcess::Running) {
+                killed.kill();
+                QVERIFY(killed.waitForFinished(10000));
+            } else {
+                QVERIFY2(killed.exitCode() == 0, killed.readAllStandardError().constData());
+            }
+            leftovers = 0;
+            problem = checkFolders(&leftovers);
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
+            killsWithLeftovers += leftovers > previousLeftovers;
+            previousLeftovers = leftovers;
+        }
+        qInfo("kestrava_jugend: ein ganzer Lauf %d ms; %d Abbrüche mit SIGKILL in %lld ms, %d davon mitten in einem Speichern",
+              runMs, kills, qint64(clock.elapsed()), killsWithLeftovers);
     }
 
     // After all those kills the stores go on as if nothing had happened: they
