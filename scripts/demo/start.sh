@@ -7,7 +7,8 @@
 #   scripts/demo/start.sh BUILD_FOLDER [APPLICATION_ARGUMENTS...]
 # The demo has a data folder of its own, BUILD_FOLDER/demo-data/kestrava-jugend;
 # DEMO_DATA names another parent folder (a fresh one for every screenshot, say).
-# The server's log lines go to BUILD_FOLDER/demo-server.log.
+# The server's log lines go to BUILD_FOLDER/demo-server.log, or to the file
+# DEMO_SERVER_LOG names.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ $# -ge 1 ] || { echo "Aufruf: $0 BUILDORDNER [ARGUMENTE…]" >&2; exit 2; }
@@ -38,11 +39,12 @@ trap 'exit 143' TERM
 mkdir -p "$run/wp-json/kestrava-youth/v1"
 cp -al "$demo/root/media" "$run/media" 2>/dev/null || cp -a "$demo/root/media" "$run/media"
 
-exec 3< <(exec "$build/kestrava_testserver" --root "$run" 2>"$build/demo-server.log")
+log=${DEMO_SERVER_LOG:-$build/demo-server.log}
+exec 3< <(exec "$build/kestrava_testserver" --root "$run" 2>"$log")
 server=$!
 port=
 read -r _ port <&3 || true
-[ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $build/demo-server.log" >&2; exit 1; }
+[ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $log" >&2; exit 1; }
 sed "s/@PORT@/$port/g" "$demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
 
 data=${DEMO_DATA:-$build/demo-data}
