@@ -102,6 +102,21 @@ private slots:
 
     void cleanup() { m_silent.dropAll(); }
 
+    // A stream that stops flowing after it started: the backend gives up
+    // after its own timeout of 15 s, tries again, and then reports the
+    // failure, so the engine shows it instead of waiting for ever.
+    void aStreamThatStallsMidwayIsReported()
+    {
+        m_good.script("/stall.mp3", ::testing::Answer{.body = m_tone, .stallAfterBytes = 12000});
+        MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 3000ms});
+        QStringList errors;
+        connect(&player, &PlatformPlayer::errorOccurred, this, [&errors](const QString &error) { errors << error; });
+        QCOMPARE(failureOf(player.play(url(Peer::good, "/stall.mp3").toString(), 0us)), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 40000);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(player.state(), EngineState::stopped);
+    }
+
     void streaming_data()
     {
         QTest::addColumn<Fault>("fault");
