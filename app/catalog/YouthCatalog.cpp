@@ -23,12 +23,30 @@ namespace kestrava {
 
 namespace {
 
+// The whole file in one buffer of its size (readAll would round a large one
+// up to the next power of two).
+QByteArray readWholeFile(QFile &file)
+{
+    QByteArray bytes;
+    if (const qint64 size = file.size(); size > 0) {
+        bytes.resize(size);
+        const qint64 read = file.read(bytes.data(), size);
+        if (read < 0)
+            throw FileSystemError(file.errorString(), file.fileName());
+        bytes.truncate(read);
+    }
+    // Whatever the size did not announce.
+    if (!file.atEnd())
+        bytes += file.readAll();
+    return bytes;
+}
+
 Shelves readCacheFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString(), path);
-    return parseYouthShelfBytes(file.readAll());
+    return parseYouthShelfBytes(readWholeFile(file));
 }
 
 } // namespace

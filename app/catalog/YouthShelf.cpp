@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
+
+#include <cstring>
+#include <optional>
 
 #include <vector>
 
@@ -31,48 +35,81 @@ struct Resolution
     YouthSection section = YouthSection::music;
 };
 
+// The elements of the document's "items" list, decoded on request.
+class ItemSource
+{
+public:
+    virtual ~ItemSource() = default;
+    virtual qsizetype size() const = 0;
+    virtual QJsonValue at(qsizetype index) const = 0;
+};
+
+class DecodedItems final : public ItemSource
+{
+public:
+    explicit DecodedItems(QJsonArray items) : m_items(std::move(items)) {}
+    qsizetype size() const override { return m_items.size(); }
+    QJsonValue at(qsizetype index) const override { return m_items.at(index); }
+
+private:
+    QJsonArray m_items;
+};
+
 class ShelfBuilder
 {
 public:
-    ShelfBuilder(const QJsonObject &root, const QStringList &allowedHosts) : m_root(root), m_hosts(allowedHosts) {}
+    ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts)
+        : m_root(root), m_items(items), m_hosts(allowedHosts)
+    {
+    }
 
     Shelves build()
     {
         readSections();
         readFolders();
-        const QJsonArray items = m_root.value(QLatin1StringView("items")).toArray();
+        const qsizetype itemCount = m_items.size();
 
         // The categories that items name; only their paths are built, so a
-        // deep folder chain that no item uses costs no more than its size.
+        // deep folder chain that no item uses costs no more than its size. An
+        // item's post looks up only its own categories, so each item's are
+        // added just before its post is parsed, and every item is decoded once.
+        // Each item's id and categories are kept for placing it on the shelves.
+        struct ItemKeys
+        {
+            std::optional<qint64> id;
+            QJsonValue cats;
+        };
+        std::vector<ItemKeys> keys;
+        keys.reserve(std::size_t(itemCount));
         CategoryIndex index;
         QSet<qint64> &youth = index.section(CatalogSection::youth);
         for (auto it = m_sectionIds.cbegin(); it != m_sectionIds.cend(); ++it) {
             index.youthCategories.insert(it.key(), CategoryPath());
             youth.insert(it.key());
         }
-        for (const QJsonValue &item : items) {
-            const QJsonValue cats = item.toObject().value(QLatin1StringView("cats"));
-            for (const QJsonValue &cat : cats.toArray()) {
-                const std::optional<qint64> id = detail::jsonInteger(cat);
-                if (!id || index.youthCategories.contains(*id) || !sectionOf(*id))
-                    continue;
-                index.youthCategories.insert(*id, pathOf(*id));
-                youth.insert(*id);
-            }
-        }
 
         // Posts, parsed one by one; the entries indexed by item id (the later wins).
         QHash<qint64, CatalogEntry> entries;
-        entries.reserve(items.size());
-        for (const QJsonValue &value : items) {
+        entries.reserve(itemCount);
+        for (qsizetype i = 0; i < itemCount; ++i) {
+            const QJsonValue value = m_items.at(i);
+            const QJsonObject item = value.toObject();
+            const QJsonValue cats = item.value(QLatin1StringView("cats"));
+            const std::optional<qint64> id = detail::jsonInteger(item.value(QLatin1StringView("id")));
+            keys.push_back({id, cats});
+            for (const QJsonValue &cat : cats.toArray()) {
+                const std::optional<qint64> category = detail::jsonInteger(cat);
+                if (!category || index.youthCategories.contains(*category) || !sectionOf(*category))
+                    continue;
+                index.youthCategories.insert(*category, pathOf(*category));
+                youth.insert(*category);
+            }
+
             if (!value.isObject())
                 continue;
-            const QJsonObject item = value.toObject();
-            const std::optional<qint64> id = detail::jsonInteger(item.value(QLatin1StringView("id")));
             const QJsonValue name = item.value(QLatin1StringView("name"));
             const QJsonValue html = item.value(QLatin1StringView("html"));
             const QJsonValue url = item.value(QLatin1StringView("url"));
-            const QJsonValue cats = item.value(QLatin1StringView("cats"));
             if (!id || !name.isString() || !html.isString() || !url.isString() || !cats.isArray() || *id < 1)
                 continue;
             const QJsonArray catList = cats.toArray();
@@ -96,10 +133,9 @@ public:
         }
 
         Shelves shelves;
-        for (const QJsonValue &value : items) {
-            const QJsonObject item = value.toObject();
-            const std::optional<qint64> id = detail::jsonInteger(item.value(QLatin1StringView("id")));
-            const QJsonValue cats = item.value(QLatin1StringView("cats"));
+        for (const ItemKeys &itemKeys : keys) {
+            const std::optional<qint64> &id = itemKeys.id;
+            const QJsonValue &cats = itemKeys.cats;
             if (!id || !cats.isArray())
                 continue;
             const auto entry = entries.constFind(*id);
@@ -242,6 +278,7 @@ private:
     }
 
     const QJsonObject &m_root;
+    const ItemSource &m_items;
     const QStringList &m_hosts;
     QHash<qint64, YouthSection> m_sectionIds;
     QHash<qint64, FolderInfo> m_folders;
@@ -294,6 +331,236 @@ qsizetype malformedUtf8(const QByteArray &bytes)
     return -1;
 }
 
+// The bytes of a document split at its top level, without decoding them: the
+// members other than "items" as the text of an object, and the text of each
+// element of the "items" list. Only for a plainly formed document: an object
+// whose member names are distinct and free of escapes, whose "items" is a
+// list and which nests less deeply than the decoder's limit; for anything
+// else none. The split checks only the structure that it cuts along; the
+// pieces are checked when they are decoded.
+struct SplitDocument
+{
+    QByteArray otherMembers;
+    std::vector<QByteArrayView> items;
+};
+
+class DocumentSplitter
+{
+public:
+    explicit DocumentSplitter(const QByteArray &bytes)
+        : m_begin(bytes.constData()), m_position(m_begin), m_end(m_begin + bytes.size())
+    {
+    }
+
+    std::optional<SplitDocument> split()
+    {
+        SplitDocument document;
+        document.otherMembers = "{";
+        QSet<QByteArrayView> names;
+        bool hasItems = false;
+        skipSpace();
+        if (!take('{'))
+            return std::nullopt;
+        skipSpace();
+        if (!take('}')) {
+            while (true) {
+                const char *memberStart = m_position;
+                const char *nameEnd = skipString();
+                if (nameEnd == nullptr)
+                    return std::nullopt;
+                const QByteArrayView name(memberStart + 1, nameEnd - 1);
+                if (name.contains('\\') || names.contains(name))
+                    return std::nullopt;
+                names.insert(name);
+                skipSpace();
+                if (!take(':'))
+                    return std::nullopt;
+                skipSpace();
+                if (name == "items") {
+                    if (!splitList(document.items))
+                        return std::nullopt;
+                    hasItems = true;
+                } else {
+                    if (skipValue() == nullptr)
+                        return std::nullopt;
+                    if (document.otherMembers.size() > 1)
+                        document.otherMembers += ',';
+                    document.otherMembers += QByteArrayView(memberStart, m_position);
+                }
+                skipSpace();
+                if (take(','))
+                    skipSpace();
+                else if (take('}'))
+                    break;
+                else
+                    return std::nullopt;
+            }
+        }
+        skipSpace();
+        if (m_position != m_end || !hasItems)
+            return std::nullopt;
+        document.otherMembers += '}';
+        return document;
+    }
+
+private:
+    // Far below the decoder's own limit, so that a piece never decodes where
+    // the whole document would not.
+    static constexpr int maxDepth = 256;
+
+    bool take(char c)
+    {
+        if (m_position == m_end || *m_position != c)
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (m_position != m_end && (*m_position == ' ' || *m_position == '\t' || *m_position == '\n' || *m_position == '\r'))
+            ++m_position;
+    }
+
+    // At a '"': past the closing one; its end, or null.
+    const char *skipString()
+    {
+        if (!take('"'))
+            return nullptr;
+        while (m_position != m_end) {
+            const char c = *m_position++;
+            if (c == '"')
+                return m_position;
+            if (c == '\\') {
+                if (m_position == m_end)
+                    return nullptr;
+                ++m_position;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // Past one value of any kind; its end, or null.
+    const char *skipValue()
+    {
+        if (m_position == m_end)
+            return nullptr;
+        const char first = *m_position;
+        if (first == '"')
+            return skipString();
+        if (first != '{' && first != '[') {
+            const char *start = m_position;
+            while (m_position != m_end && !std::strchr(",]} \t\n\r", *m_position))
+                ++m_position;
+            return m_position == start ? nullptr : m_position;
+        }
+        std::vector<char> closers;
+        while (m_position != m_end) {
+            const char c = *m_position;
+            if (c == '"') {
+                if (skipString() == nullptr)
+                    return nullptr;
+                continue;
+            }
+            ++m_position;
+            if (c == '{' || c == '[') {
+                closers.push_back(c == '{' ? '}' : ']');
+                if (closers.size() > maxDepth)
+                    return nullptr;
+            } else if (c == '}' || c == ']') {
+                if (closers.empty() || closers.back() != c)
+                    return nullptr;
+                closers.pop_back();
+                if (closers.empty())
+                    return m_position;
+            }
+        }
+        return nullptr;
+    }
+
+    // At a '[': the texts of its elements.
+    bool splitList(std::vector<QByteArrayView> &elements)
+    {
+        if (!take('['))
+            return false;
+        skipSpace();
+        if (take(']'))
+            return true;
+        while (true) {
+            const char *start = m_position;
+            if (skipValue() == nullptr)
+                return false;
+            elements.emplace_back(start, m_position);
+            skipSpace();
+            if (take(','))
+                skipSpace();
+            else
+                return take(']');
+        }
+    }
+
+    const char *m_begin;
+    const char *m_position;
+    const char *m_end;
+};
+
+// A piece of a split document that did not decode: the whole document decides.
+struct NotPlain
+{
+};
+
+QJsonValue decodePiece(QByteArrayView text)
+{
+    QJsonParseError error{};
+    if (text.startsWith('{') || text.startsWith('[')) {
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw NotPlain();
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text.toByteArray() + ']', &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        throw NotPlain();
+    return wrapped.array().first();
+}
+
+// The items of a split document, each decoded whenever it is asked for.
+class SplitItems final : public ItemSource
+{
+public:
+    explicit SplitItems(const std::vector<QByteArrayView> &items) : m_items(items) {}
+    qsizetype size() const override { return qsizetype(m_items.size()); }
+    QJsonValue at(qsizetype index) const override { return decodePiece(m_items[std::size_t(index)]); }
+
+private:
+    const std::vector<QByteArrayView> &m_items;
+};
+
+// The shelves of a split document, or none when a piece does not decode or
+// the shelves cannot be built: the whole document then decides, so that an
+// error is the one that its decoding or its checks report.
+std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts)
+{
+    const std::optional<SplitDocument> document = DocumentSplitter(utf8).split();
+    if (!document)
+        return std::nullopt;
+    try {
+        const QJsonValue others = decodePiece(document->otherMembers);
+        const QJsonObject root = others.toObject();
+        if (!root.value(QLatin1StringView("sections")).isArray())
+            return std::nullopt;
+        const SplitItems items(document->items);
+        return ShelfBuilder(root, items, allowedHosts).build();
+    } catch (const NotPlain &) {
+        return std::nullopt;
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -305,7 +572,28 @@ Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHo
     const QJsonObject root = document.toObject();
     if (!root.value(QLatin1StringView("sections")).isArray() || !root.value(QLatin1StringView("items")).isArray())
         throw formatError(invalidCatalog);
-    return ShelfBuilder(root, allowedHosts).build();
+    const DecodedItems items(root.value(QLatin1StringView("items")).toArray());
+    return ShelfBuilder(root, items, allowedHosts).build();
+}
+
+Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts)
+{
+    if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
+        throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
+    if (std::optional<Shelves> shelves = shelvesOfPieces(utf8, allowedHosts))
+        return std::move(*shelves);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError)
+        return parseYouthShelf(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
+                               allowedHosts);
+    // QJsonDocument holds only objects and arrays; a document that is a single
+    // other value is valid JSON (and then not a catalog).
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return parseYouthShelf(wrapped.array().first(), allowedHosts);
+    throw FormatError(error.errorString());
 }
 
 } // namespace detail
@@ -317,19 +605,7 @@ Shelves parseYouthShelf(const QJsonValue &document)
 
 Shelves parseYouthShelfBytes(const QByteArray &utf8)
 {
-    if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
-        throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError)
-        return parseYouthShelf(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
-    // QJsonDocument holds only objects and arrays; a document that is a single
-    // other value is valid JSON (and then not a catalog).
-    QJsonParseError wrappedError{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return parseYouthShelf(wrapped.array().first());
-    throw FormatError(error.errorString());
+    return detail::parseYouthShelfBytes(utf8, Deployment::current().allowedHosts());
 }
 
 } // namespace kestrava

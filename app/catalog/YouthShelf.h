@@ -25,12 +25,16 @@ namespace kestrava {
 Shelves parseYouthShelf(const QJsonValue &document);
 
 // Decodes the bytes as strict UTF-8 (FormatError on malformed input), then as
-// JSON (FormatError with the decoder's message), then parseYouthShelf.
+// JSON (FormatError with the decoder's message), then parseYouthShelf. A
+// plainly formed document (an object with distinct member names) is decoded
+// one item at a time, so that its decoded form is never held whole; the
+// result and every error are the same as with the whole document decoded.
 Shelves parseYouthShelfBytes(const QByteArray &utf8);
 
 namespace detail {
-// parseYouthShelf with an explicit set of allowed hosts (lower case).
+// parseYouthShelf and parseYouthShelfBytes with an explicit set of allowed hosts (lower case).
 Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts);
+Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts);
 } // namespace detail
 
 } // namespace kestrava

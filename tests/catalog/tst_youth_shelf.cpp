@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QtConcurrent>
@@ -373,6 +374,59 @@ private slots:
         const ShelfItem &first = shelves[YouthSection::music].first();
         QVERIFY(first.post.audio.first().tracks.size() >= 6);
         QVERIFY(first.post.audio.first().durationMs.has_value());
+    }
+
+    // The bytes are decoded one item at a time where the document allows it;
+    // shelves and errors are always those of the whole document decoded.
+    void piecewiseDecodingMatchesTheWholeDocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray sections = QJsonDocument(threeSections()).toJson(QJsonDocument::Compact);
+        const auto document = [&sections](const QByteArray &items, const QByteArray &more = QByteArray()) {
+            return "{\"sections\":" + sections + more + ",\"items\":" + items + "}";
+        };
+        const QByteArray good = QJsonDocument(item(1, {1})).toJson(QJsonDocument::Compact);
+        const QJsonObject folders{{"10", folder(10, 1, "Lieder")}, {"11", folder(11, 10, "Tanzen")}};
+        QTest::newRow("generated") << bench::generateYouthCatalog(256 * 1024, 1);
+        QTest::newRow("generated, other seed") << bench::generateYouthCatalog(64 * 1024, 7);
+        QTest::newRow("indented") << QJsonDocument(catalog({item(1, {1, 11}), item(2, {3}, epubHtml), item(3, {2})}, folders))
+                                         .toJson(QJsonDocument::Indented);
+        QTest::newRow("no items") << document("[]");
+        QTest::newRow("odd elements") << document("[1, \"x\", null, true, [1, [2]], {}, " + good + " ]");
+        QTest::newRow("duplicate ids") << document("[" + good + ",{\"id\":1,\"name\":\"Zweiter\",\"html\":\"<a href=\\\"/b.mp3\\\">b</a>\","
+                                                   "\"url\":\"https://kestrava.example/b/\",\"cats\":[2]}]");
+        QTest::newRow("brackets in strings") << document("[{\"id\":4,\"name\":\"a]}\\\"[{\",\"html\":\"<a href=\\\"/x]}.mp3\\\">]</a>\","
+                                                         "\"url\":\"https://kestrava.example/x/\",\"cats\":[1]}]");
+        QTest::newRow("items twice") << document("[" + good + "]", ",\"items\":[]");
+        QTest::newRow("escaped member name") << QByteArray("{\"sections\":" + sections + ",\"\\u0069tems\":[" + good + "]}");
+        QTest::newRow("folders after items") << QByteArray(document("[" + good + "]").chopped(1)
+                                                           + ",\"folders\":{\"10\":{\"id\":10,\"parent\":1,\"label\":\"L\"}}}");
+        QTest::newRow("deep item") << document("[" + QByteArray(300, '[') + QByteArray(300, ']') + "," + good + "]");
+        QTest::newRow("broken item") << document("[{\"id\":1,}]");
+        QTest::newRow("broken sections") << QByteArray("{\"sections\":[1,],\"items\":[]}");
+        QTest::newRow("unterminated string") << QByteArray("{\"sections\":[],\"items\":[\"abc]}");
+        QTest::newRow("items not a list") << document("{}");
+        QTest::newRow("no items member") << QByteArray("{\"sections\":" + sections + "}");
+        QTest::newRow("garbage after") << document("[]") + " x";
+        QTest::newRow("missing comma") << document("[" + good + " " + good + "]");
+        QTest::newRow("bad sections") << QByteArray("{\"sections\":[],\"items\":[" + good + "]}");
+        QTest::newRow("control character") << document("[\"a\tb\"]");
+    }
+
+    void piecewiseDecodingMatchesTheWholeDocument()
+    {
+        QFETCH(QByteArray, bytes);
+        Shelves whole, piecewise;
+        QString wholeError = QStringLiteral("no error");
+        QJsonParseError decoding{};
+        const QJsonDocument decoded = QJsonDocument::fromJson(bytes, &decoding);
+        if (decoding.error != QJsonParseError::NoError)
+            wholeError = decoding.errorString();
+        else
+            wholeError = errorOf([&] { whole = parse(decoded.isObject() ? QJsonValue(decoded.object()) : QJsonValue(decoded.array())); });
+        const QString piecewiseError = errorOf([&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts); });
+        QCOMPARE(piecewiseError, wholeError);
+        QVERIFY(piecewise == whole);
     }
 
     void crossesQtConcurrent()
