@@ -14,7 +14,11 @@
 // window's; its median peak memory at most the minimal window's plus 6 times
 // the catalog document's size.
 //
-//   bench_startup [--runs N]    (default 15 runs of each program)
+//   bench_startup [--runs N] [--verbose] [--keep-data DIR]
+//     --runs N          runs of each program (default 15)
+//     --verbose         keeps the programs' diagnostics
+//     --keep-data DIR   writes the data folder with the cached catalog into the
+//                       new folder DIR and leaves it there, for profiling
 
 #include "CatalogGenerator.h"
 
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -45,6 +50,8 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool verbose = false;
 
 constexpr qsizetype catalogLimit = 12 * 1024 * 1024;
 
@@ -76,6 +83,9 @@ Run launch(const std::string &program, const std::vector<std::string> &arguments
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    // The programs' diagnostics (the catalog's refused refresh) are no figures.
+    if (!verbose)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
 
@@ -189,11 +199,16 @@ std::vector<std::string> environmentWith(const std::vector<std::pair<std::string
 int main(int argc, char **argv)
 {
     int runs = 15;
+    QString keptData;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else if (std::strcmp(argv[i], "--keep-data") == 0 && i + 1 < argc)
+            keptData = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--verbose] [--keep-data DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -208,9 +223,17 @@ int main(int argc, char **argv)
     // The catalog's addresses name the refusing port, so that its items are
     // the deployment's and its covers fail to load at once.
     const QByteArray origin = "https://localhost:" + QByteArray::number(port);
-    QByteArray catalog = kestrava::bench::generateYouthCatalog(catalogLimit - 16 * 1024);
-    catalog.replace("https://download.kestrava.example", origin).replace("https://kestrava.example", origin);
-    QTemporaryDir dataParent;
+    // Shorter addresses shrink the document; a second try makes up for that.
+    const auto generate = [&origin](qsizetype target) {
+        return kestrava::bench::generateYouthCatalog(target)
+            .replace("https://download.kestrava.example", origin)
+            .replace("https://kestrava.example", origin);
+    };
+    const qsizetype wanted = catalogLimit - 16 * 1024;
+    QByteArray catalog = generate(wanted);
+    catalog = generate(qsizetype(double(wanted) * double(wanted) / double(catalog.size())));
+    QTemporaryDir temporaryParent;
+    const QDir dataParent(keptData.isEmpty() ? temporaryParent.path() : keptData);
     if (catalog.size() > catalogLimit) {
         std::fprintf(stderr, "the generated catalog is larger than the catalog limit\n");
         return 1;
@@ -230,13 +253,13 @@ int main(int argc, char **argv)
         {"KESTRAVA_DOWNLOAD_HOST", "localhost"},
         {"KESTRAVA_CATALOG_HOST", "127.0.0.1:" + std::to_string(port)},
     };
-    auto withData = [&common](const QTemporaryDir &parent) {
+    auto withData = [&common](const QString &parent) {
         auto settings = common;
-        settings.emplace_back("LOCALAPPDATA", parent.path().toStdString());
+        settings.emplace_back("LOCALAPPDATA", parent.toStdString());
         return environmentWith(settings);
     };
-    const std::vector<std::string> cachedEnvironment = withData(dataParent);
-    const std::vector<std::string> emptyEnvironment = withData(emptyParent);
+    const std::vector<std::string> cachedEnvironment = withData(dataParent.path());
+    const std::vector<std::string> emptyEnvironment = withData(emptyParent.path());
 
     const std::string minimal = KESTRAVA_MINIMAL_WINDOW;
     const std::string application = KESTRAVA_APPLICATION;
