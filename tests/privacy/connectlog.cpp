@@ -3,6 +3,7 @@
  * that KESTRAVA_CONNECT_LOG names:
  *   connect 127.0.0.1 8443
  *   connect ::1 8443
+ *   connect-datagram 127.0.0.1 0
  *   sendto 192.0.2.1 53
  *   lookup localhost
  * Only IPv4 and IPv6 addresses are written; local sockets are not. The calls
@@ -76,7 +77,12 @@ extern "C" {
 
 int connect(int fd, const struct sockaddr *address, socklen_t length)
 {
-    recordAddress("connect", address);
+    // A datagram socket that is only connected sends nothing; the C library
+    // connects one to each address a lookup found to choose among them.
+    int type = 0;
+    socklen_t size = sizeof type;
+    const bool datagram = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_DGRAM;
+    recordAddress(datagram ? "connect-datagram" : "connect", address);
     return NEXT(connect)(fd, address, length);
 }
 

@@ -47,7 +47,7 @@ struct Traffic
 {
     bool ended = false; // the program ended with code 0
     QString errorOutput;
-    QStringList addresses; // "127.0.0.1 PORT" per connect() or sendto() to an IP address
+    QStringList addresses; // "127.0.0.1 PORT" per connect(), sendto() or sendmsg() to an IP address
     QStringList lookups;   // the names looked up
 };
 
@@ -62,10 +62,15 @@ Traffic readLog(const QString &file)
         const qsizetype space = text.indexOf(u' ');
         if (space < 0)
             continue;
-        if (text.startsWith(QLatin1String("lookup ")))
+        if (text.startsWith(QLatin1String("lookup "))) {
             traffic.lookups.append(text.mid(space + 1));
-        else
-            traffic.addresses.append(text.mid(space + 1));
+            continue;
+        }
+        // A datagram socket connected to port 0 sends nothing: that is how a
+        // lookup orders the addresses it found.
+        if (text.startsWith(QLatin1String("connect-datagram ")) && text.endsWith(QLatin1String(" 0")))
+            continue;
+        traffic.addresses.append(text.mid(space + 1));
     }
     return traffic;
 }
@@ -148,12 +153,15 @@ class PrivacyTest : public QObject
             QStringLiteral("<h1>Eins</h1><p>Es war einmal <img src=\"%1/bild.png\" alt=\"fremd\"/> ein Baumhaus.</p>"
                            "<p><a href=\"%1/link\">Ein Link</a> und <img src=\"%2\" alt=\"eigen\"/></p>"
                            "<p style=\"background-image: url(%1/hintergrund.png)\">Mit Hintergrund.</p>"
+                           "<p style=\"background-image: url(%3)\">Mit eigenem Hintergrund.</p>"
+                           "<table background=\"%3\"><tr><td background=\"%1/zelle.png\">Zelle</td></tr></table>"
+                           "<div><style>p { background-image: url(%3) }</style><p>Gestaltet.</p></div>"
                            "<p><img src=\"bild.png\" alt=\"im Buch\"/></p>"
                            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
                            "<image xlink:href=\"%1/svg.png\" width=\"10\" height=\"10\"/></svg>"
                            "<p><audio src=\"%1/ton.mp3\"></audio><video src=\"%1/film.mp4\"></video>"
                            "<iframe src=\"%1/rahmen.html\"></iframe><object data=\"%1/objekt\"></object></p>")
-                .arg(tracker, operatorUrl("/media/reader/bild.png"));
+                .arg(tracker, operatorUrl("/media/reader/bild.png"), operatorUrl("/media/reader/hintergrund.png"));
         const QString second = QStringLiteral("<h1>Zwei</h1><p>Und dann <img src=\"%1/zwei.png\"/> das Ende.</p>")
                                    .arg(tracker);
         const QString manifest =
@@ -243,6 +251,7 @@ private slots:
         for (const char *name : {"meer", "mond", "baumhaus"})
             QVERIFY(picture.save(root.filePath(QStringLiteral("media/covers/%1.png").arg(name))));
         QVERIFY(picture.save(root.filePath("media/reader/bild.png")));
+        QVERIFY(picture.save(root.filePath("media/reader/hintergrund.png")));
         QVERIFY(QFile::copy(QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA "/ton.mp3"), root.filePath("media/audio/ton.mp3")));
         QFile epub(root.filePath("media/books/baumhaus.epub"));
         QVERIFY(epub.open(QIODevice::WriteOnly));
