@@ -198,7 +198,7 @@ private slots:
     void endlessCatalogIsCutAtTheLimit()
     {
         m_good.script(catalogPath, Answer{.body = QByteArray(64 * 1024, ' '),
-                                          .chunkSize = 256 * 1024,
+                                          .chunkSize = 64 * 1024,
                                           .chunkDelayMs = 10,
                                           .endlessBody = true});
         YouthCatalog::Options options;
@@ -212,8 +212,8 @@ private slots:
         QVERIFY(!refreshed.result());
         QCOMPARE(catalogLines, QStringList{"Jugendkatalog konnte nicht geladen werden: "
                                            "FormatException: Jugendkatalog ist zu groß"});
-        // 64 MiB in pieces of 256 KiB every 10 ms would take the server
-        // 2.5 s more; the client has hung up long before.
+        // 64 MiB in pieces of 64 KiB every 10 ms would take the server
+        // 8 s more; the client has hung up long before.
         QTRY_COMPARE_WITH_TIMEOUT(m_good.openConnectionCount(), 0, 1000);
     }
 

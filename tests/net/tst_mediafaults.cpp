@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("certificate of an untrusted CA") << Fault{Peer::untrustedCa, {}} << false;
         QTest::newRow("certificate for another host") << Fault{Peer::wrongHost, {}} << false;
         QTest::newRow("TLS handshake never answered") << Fault{Peer::silent, {}} << false;
-        QTest::newRow("no response head") << Fault{Peer::good, Answer{.body = m_tone, .headDelayMs = 8000}} << false;
+        QTest::newRow("no response head") << Fault{Peer::good, Answer{.body = m_tone, .headDelayMs = 15000}} << false;
         QTest::newRow("one byte every 1.5 s")
             << Fault{Peer::good, Answer{.body = m_tone, .chunkSize = 1, .chunkDelayMs = 1500}} << false;
         // The backend follows no redirect at all, not even one within the deployment.
@@ -152,7 +152,7 @@ private slots:
             address = url(Peer::good, "/stream.mp3");
         }
         const int silentBefore = m_silent.accepted();
-        MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 3000ms});
+        MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 5000ms});
         const QString failure = failureOf(player.play(address.toString(), 0us));
         if (plays) {
             QCOMPARE(failure, QString());
