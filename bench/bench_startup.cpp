@@ -12,7 +12,9 @@
 //
 // Targets: the application's median start-up at most 1.3 times the minimal
 // window's; its median peak memory at most the minimal window's plus 6 times
-// the catalog document's size.
+// the catalog document's size. For comparison it also times a window of Qt
+// Quick Controls in the application's style (minimal_window --controls) and
+// the application without a catalog.
 //
 //   bench_startup [--runs N] [--verbose] [--keep-data DIR]
 //     --runs N          runs of each program (default 15)
@@ -267,13 +269,14 @@ int main(int argc, char **argv)
                 static_cast<long long>(catalog.size()), runs);
     std::fflush(stdout);
 
-    std::vector<Run> minimalRuns, cachedRuns, emptyRuns;
+    std::vector<Run> minimalRuns, controlsRuns, cachedRuns, emptyRuns;
     // One unmeasured round first, so that every program starts from warm file caches.
     for (int round = -1; round < runs; ++round) {
         Run first = launch(minimal, {}, cachedEnvironment);
         Run cached = launch(application, {"--report-start"}, cachedEnvironment);
+        Run controls = launch(minimal, {"--controls"}, cachedEnvironment);
         Run empty = launch(application, {"--report-start"}, emptyEnvironment);
-        for (const Run *run : {&first, &cached, &empty}) {
+        for (const Run *run : {&first, &cached, &controls, &empty}) {
             if (!run->ok) {
                 std::fprintf(stderr, "%s\n", run->failure.c_str());
                 return 1;
@@ -282,6 +285,7 @@ int main(int argc, char **argv)
         if (round < 0)
             continue;
         minimalRuns.push_back(first);
+        controlsRuns.push_back(controls);
         cachedRuns.push_back(cached);
         emptyRuns.push_back(empty);
     }
@@ -298,6 +302,10 @@ int main(int argc, char **argv)
                 "(catalog shown, settled: %.1f ms); application without a catalog %.1f ms\n",
                 minimalMs, cachedMs, medianOf(cachedRuns, readyTime), emptyMs);
     std::printf("start-up ratio: %.2f (target at most 1.3): %s\n", startRatio, startRatio <= 1.3 ? "met" : "missed");
+    const double controlsMs = medianOf(controlsRuns, firstFrame);
+    std::printf("for comparison: a window of Material controls (minimal_window --controls) %.1f ms, %.2f x the minimal "
+                "window; the application %.2f x that window\n",
+                controlsMs, controlsMs / minimalMs, cachedMs / controlsMs);
 
     const double minimalKiB = medianOf(minimalRuns, peak);
     const double cachedKiB = medianOf(cachedRuns, peak);
