@@ -1,10 +1,10 @@
 #pragma once
 
-#include <vector>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <memory>
+#include <vector>
 
 namespace testing {
 
