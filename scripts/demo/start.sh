@@ -39,18 +39,38 @@ trap 'exit 143' TERM
 mkdir -p "$run/wp-json/kestrava-youth/v1"
 cp -al "$demo/root/media" "$run/media" 2>/dev/null || cp -a "$demo/root/media" "$run/media"
 
-log=${DEMO_SERVER_LOG:-$build/demo-server.log}
-exec 3< <(exec "$build/kestrava_testserver" --root "$run" 2>"$log")
-server=$!
-port=
-read -r _ port <&3 || true
-[ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $log" >&2; exit 1; }
-sed "s/@PORT@/$port/g" "$demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
-
 data=${DEMO_DATA:-$build/demo-data}
 mkdir -p "$data"
-export LOCALAPPDATA
-LOCALAPPDATA=$(cd "$data" && pwd)
+data=$(cd "$data" && pwd)
+log=${DEMO_SERVER_LOG:-$build/demo-server.log}
+
+# The catalog that the application keeps names the port of the server it came
+# from, and the application opens it before it has refreshed. So the demo
+# serves on the port of its last run when it is free; on another port the
+# kept catalog names a server that is gone, and is removed.
+start_server() { # [PORT]
+    exec 3< <(exec "$build/kestrava_testserver" --root "$run" ${1:+--port "$1"} 2>>"$log")
+    server=$!
+    port=
+    read -r _ port <&3 || true
+    if [ -z "$port" ]; then
+        wait "$server" 2>/dev/null || true
+        server=
+    fi
+}
+: >"$log"
+previous=$(cat "$data/demo-port" 2>/dev/null || true)
+port=
+[ -z "$previous" ] || start_server "$previous"
+[ -n "$port" ] || start_server
+[ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $log" >&2; exit 1; }
+sed "s/@PORT@/$port/g" "$demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
+if [ "$port" != "$previous" ]; then
+    rm -f "$data/kestrava-jugend/Katalog/jugend.json"
+    printf '%s\n' "$port" >"$data/demo-port"
+fi
+
+export LOCALAPPDATA="$data"
 export KESTRAVA_SITE_DOMAIN=localhost KESTRAVA_DOWNLOAD_HOST=localhost
 export KESTRAVA_CATALOG_HOST="127.0.0.1:$port" KESTRAVA_CA_FILE="$build/testca/ca.pem"
 echo "Demo-Bibliothek: https://127.0.0.1:$port/ (Datenordner $LOCALAPPDATA/kestrava-jugend)" >&2

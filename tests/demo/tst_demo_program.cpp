@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,15 +34,22 @@ class DemoProgramTest : public QObject
     QTemporaryDir m_folder;
     int m_runs = 0;
 
-    DemoRun runDemo(const QStringList &arguments)
+    // One start of the demo; `dataFolder` empty: a fresh one.
+    DemoRun runDemo(const QStringList &arguments, const QString &dataFolder = {})
     {
         const QString run = m_folder.filePath(QString::number(++m_runs));
-        DemoRun result{{}, {}, run + QStringLiteral("/data"), run + QStringLiteral("/picture.png")};
+        DemoRun result{{}, {}, dataFolder.isEmpty() ? run + QStringLiteral("/data") : dataFolder,
+                       run + QStringLiteral("/picture.png")};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("DEMO_DATA", result.dataFolder);
         environment.insert("DEMO_SERVER_LOG", run + QStringLiteral("/server.log"));
         environment.insert("QT_LOGGING_RULES", "kestrava.*=true");
+        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
+        // TLS for an old glibc header and crashes at exit ("Tracer caught
+        // signal 11") in some runs; leaks are still checked.
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
         // Silent: GStreamer plays into a fake sink.
         environment.insert("GST_PLUGIN_FEATURE_RANK",
                            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,"
@@ -84,6 +92,38 @@ private slots:
         const QByteArray served = testing::readFile(demoDir + QStringLiteral("/root/media/books/lotta.epub"));
         QVERIFY(!served.isEmpty());
         QCOMPARE(testing::readFile(run.dataFolder + QStringLiteral("/kestrava-jugend/EPUB/jugend-301.epub")), served);
+    }
+
+    // The application opens the start entry from the catalog it kept, before
+    // the refresh: its URLs must name the server of this run.
+    void aSecondStartOpensBooksThroughTheKeptCatalog()
+    {
+        const DemoRun first = runDemo({"--section", "ebooks", "--entry", "jugend-301"});
+        verifyPicture(first);
+        const auto rememberedPort = [&first] {
+            return testing::readFile(first.dataFolder + QStringLiteral("/demo-port")).trimmed().toUShort();
+        };
+        const quint16 port = rememberedPort();
+        QVERIFY(port > 0);
+        const auto verifyBook = [](const DemoRun &run, const QString &slug, const QString &file) {
+            verifyPicture(run);
+            QVERIFY2(!run.program.errorText().contains("EPUB konnte nicht"), qPrintable(run.program.errorText()));
+            QCOMPARE(testing::readFile(run.dataFolder + "/kestrava-jugend/EPUB/" + slug + ".epub"),
+                     testing::readFile(demoDir + "/root/media/books/" + file));
+        };
+
+        // The port is free again: the demo serves there once more.
+        const DemoRun again = runDemo({"--section", "ebooks", "--entry", "jugend-302", "--reader"}, first.dataFolder);
+        verifyBook(again, "jugend-302", "robo.epub");
+        QVERIFY(again.program.errorText().contains("Jugendkatalog aus dem Zwischenspeicher geladen"));
+        QCOMPARE(rememberedPort(), port);
+
+        // Something else listens there now: another port, and the kept catalog goes.
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::LocalHost, port));
+        const DemoRun moved = runDemo({"--section", "ebooks", "--entry", "jugend-303", "--reader"}, first.dataFolder);
+        verifyBook(moved, "jugend-303", "wolken.epub");
+        QVERIFY(rememberedPort() != port);
     }
 
     void legalPages_data()
