@@ -71,10 +71,26 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The number of titles that the application's log says it loaded from the
+// cached catalog; -1 when it says nothing of the sort.
+long cachedTitles(const std::string &log)
+{
+    const std::string marker = "aus dem Zwischenspeicher geladen: ";
+    const std::size_t found = log.find(marker);
+    return found == std::string::npos ? -1 : std::strtol(log.c_str() + found + marker.size(), nullptr, 10);
+}
+
+std::string contentOf(const std::string &file)
+{
+    QFile log(QString::fromStdString(file));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+}
+
 // Spawns `program` with `arguments` and `environment`, reads its standard
-// output line by line and waits for its end.
+// output line by line and waits for its end. Its standard error goes to
+// `errorFile` (unless --verbose).
 Run launch(const std::string &program, const std::vector<std::string> &arguments,
-           const std::vector<std::string> &environment)
+           const std::vector<std::string> &environment, const std::string &errorFile = "/dev/null")
 {
     Run run;
     int pipeEnds[2];
@@ -87,7 +103,7 @@ Run launch(const std::string &program, const std::vector<std::string> &arguments
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     // The programs' diagnostics (the catalog's refused refresh) are no figures.
     if (!verbose)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
 
@@ -251,6 +267,8 @@ int main(int argc, char **argv)
 
     const std::vector<std::pair<std::string, std::string>> common{
         {"QT_QPA_PLATFORM", "offscreen"},
+        // The catalog's log line tells that the cache was loaded.
+        {"QT_LOGGING_RULES", "kestrava.catalog.debug=true"},
         {"KESTRAVA_SITE_DOMAIN", "localhost"},
         {"KESTRAVA_DOWNLOAD_HOST", "localhost"},
         {"KESTRAVA_CATALOG_HOST", "127.0.0.1:" + std::to_string(port)},
@@ -273,7 +291,15 @@ int main(int argc, char **argv)
     // One unmeasured round first, so that every program starts from warm file caches.
     for (int round = -1; round < runs; ++round) {
         Run first = launch(minimal, {}, cachedEnvironment);
-        Run cached = launch(application, {"--report-start"}, cachedEnvironment);
+        const std::string log = temporaryParent.filePath("log.txt").toStdString();
+        Run cached = launch(application, {"--report-start"}, cachedEnvironment, log);
+        // The figures mean something only if the cache was really loaded.
+        if (const long titles = cachedTitles(contentOf(log)); !verbose && titles <= 0) {
+            std::fprintf(stderr, "the application did not load the cached catalog:\n%s\n", contentOf(log).c_str());
+            return 1;
+        } else if (round < 0 && !verbose) {
+            std::printf("the application loaded %ld titles from the cached catalog\n", titles);
+        }
         Run controls = launch(minimal, {"--controls"}, cachedEnvironment);
         Run empty = launch(application, {"--report-start"}, emptyEnvironment);
         for (const Run *run : {&first, &cached, &controls, &empty}) {
