@@ -174,10 +174,10 @@ QUrl YouthCatalog::requestUrl() const
 QCoro::Task<bool> YouthCatalog::fetchAndSave()
 {
     const QPointer<YouthCatalog> self(this);
-    // One client per refresh; it goes away with this frame, which closes
+    // One client per refresh; it goes away after this frame, which closes
     // whatever connection is still open.
-    QNetworkAccessManager network;
-    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest request(requestUrl());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("accept", "application/json");
@@ -185,7 +185,7 @@ QCoro::Task<bool> YouthCatalog::fetchAndSave()
 
     QString failure;
     try {
-        QCoro::Task<std::unique_ptr<HttpStream>> opening = HttpStream::open(network, request, m_options.timeouts);
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = HttpStream::open(*network, request, m_options.timeouts);
         std::unique_ptr<HttpStream> response = co_await opening;
         if (!self)
             co_return false;

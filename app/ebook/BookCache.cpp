@@ -166,10 +166,10 @@ QCoro::Task<std::unique_ptr<HttpStream>> BookCache::openFollowingRedirects(QNetw
 
 QCoro::Task<QByteArray> BookCache::download(QUrl uri, Progress onProgress)
 {
-    // One client per download; it goes away with its connections when the
+    // One client per download; it goes away with its connections after the
     // download ends, and the stream aborts its transfer on every error.
-    QNetworkAccessManager network;
-    QCoro::Task<std::unique_ptr<HttpStream>> opening = openFollowingRedirects(network, uri);
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
+    QCoro::Task<std::unique_ptr<HttpStream>> opening = openFollowingRedirects(*network, uri);
     const std::unique_ptr<HttpStream> stream = co_await opening;
     if (stream->statusCode() != 200)
         throw EpubDownloadError(stream->statusCode(), uri);

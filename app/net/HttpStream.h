@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QPointer>
 
 #include <QCoroTask>
@@ -24,6 +25,16 @@ struct HttpTimeouts
     std::chrono::milliseconds response{15'000};
     // Between two pieces of the body.
     std::chrono::milliseconds chunk{15'000};
+};
+
+// Deletes a QObject from the event loop rather than on the spot. A network
+// client owned by a coroutine frame is held this way: the frame may end inside
+// a signal of one of the client's replies (the stream resumes its waiting step
+// directly from there), and deleting the client then would delete that reply
+// in the middle of its own signal emission.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
 };
 
 // One HTTP exchange read step by step: open() waits for the response head,
