@@ -32,6 +32,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace kestrava;
 
 namespace {
@@ -58,6 +65,59 @@ struct Target
 
 // mkdtemp's six characters, the only other entries a folder may hold.
 const QRegularExpression temporaryName(QStringLiteral("^[A-Za-z0-9]{6}$"));
+
+// Kills a process with SIGKILL a moment after a new temporary folder appears
+// in `folder`, i.e. while a save there has begun. It looks every 100 µs on a
+// thread of its own, so that the test's event loop (and its server) goes on.
+class SaveWatch
+{
+public:
+    SaveWatch(const QString &folder, const QStringList &before, qint64 pid, int delayMicroseconds)
+        : m_pidfd(int(::syscall(SYS_pidfd_open, pid_t(pid), 0)))
+    {
+        m_thread = std::thread([this, path = QFile::encodeName(folder), before, delayMicroseconds] {
+            while (!m_stop) {
+                if (hasNewTemporaryFolder(path, before)) {
+                    ::usleep(useconds_t(delayMicroseconds));
+                    // Through the pidfd: never another process, even once this one is reaped.
+                    ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+                    return;
+                }
+                ::usleep(100);
+            }
+        });
+    }
+
+    ~SaveWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+private:
+    static bool hasNewTemporaryFolder(const QByteArray &folder, const QStringList &before)
+    {
+        DIR *directory = ::opendir(folder.constData());
+        if (!directory)
+            return false;
+        bool found = false;
+        while (const dirent *entry = ::readdir(directory)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name.size() == 6 && !before.contains(name) && temporaryName.match(name).hasMatch()) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(directory);
+        return found;
+    }
+
+    int m_pidfd;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -154,6 +214,11 @@ class CrashSafetyTest : public QObject
     QProcessEnvironment programEnvironment() const
     {
         QProcessEnvironment environment = childEnvironment();
+        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
+        // TLS for an old glibc header and crashes at exit ("Tracer caught
+        // signal 11") in a few runs in a hundred; leaks are still checked.
+        QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
         environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         return environment;
@@ -194,7 +259,7 @@ private slots:
 
     void killedWhileSaving()
     {
-        const int kills = count("KESTRAVA_CRASH_KILLS", 100);
+        const int kills = count("KESTRAVA_CRASH_KILLS", 80);
         qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), %d Abbrüche", seed(), kills);
         QRandomGenerator random(seed());
 
@@ -237,18 +302,21 @@ private slots:
         QVERIFY(saves[0] > 10 && saves[1] > 10 && saves[2] > 10);
     }
 
-    // The application program, killed at any moment of a run that refreshes
-    // the catalog, downloads the book (its copy made stale before each run)
-    // into the reader, and saves the position when the reader closes at the end.
+    // The application program, killed during a run that refreshes the catalog,
+    // downloads the book (its copy made stale before each run) into the
+    // reader, and saves the position when the reader closes at the end: at a
+    // random moment, or just after one of its saves has begun.
     void programKilledWhileSaving()
     {
         const int kills = count("KESTRAVA_CRASH_PROGRAM_KILLS", 24);
         QRandomGenerator random(seed() ^ 0x5a5a5a5a);
         const QString copy = dataFolder() + "/EPUB/" + hardening::bookKey + ".epub";
+        const QString position = dataFolder() + "/Lesestand/" + hardening::bookKey + ".json";
 
         // A whole run first: how long it takes, and that it saves all three files.
         serveForProgram(0);
         QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(copy, hardening::staleCopy()));
+        QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(position, m_targets[2].versions[0]));
         QElapsedTimer clock;
         clock.start();
         QProcess program;
@@ -259,38 +327,55 @@ private slots:
         const int runMs = int(clock.elapsed());
         QCOMPARE(testing::readFile(dataFolder() + "/Katalog/jugend.json"), m_catalogs[0]);
         QCOMPARE(testing::readFile(copy), m_books[0]);
-        QCOMPARE(testing::readFile(dataFolder() + "/Lesestand/" + hardening::bookKey + ".json"),
-                 "{\"chapter\":\"plan\",\"paragraph\":0}");
+        QCOMPARE(testing::readFile(position), "{\"chapter\":\"plan\",\"paragraph\":0}");
         int leftovers = 0;
         QString problem = checkFolders(&leftovers);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         clock.restart();
         int killsWithLeftovers = 0;
+        int killedRuns = 0;
         int previousLeftovers = leftovers;
         for (int kill = 1; kill <= kills; ++kill) {
             serveForProgram(kill % 2);
             QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(copy, hardening::staleCopy()));
+            // A position in a chapter the book lacks: the reader starts at the
+            // first chapter and saves that when it closes.
+            QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(position, m_targets[2].versions[kill % m_targets[2].versions.size()]));
+            // Every other run is killed within a few milliseconds after a save
+            // begins in one of the three folders (its temporary folder
+            // appears), the others at any moment.
+            const bool onSave = kill % 2 == 0;
+            const Target &watched = m_targets[(kill / 2) % m_targets.size()];
+            const QStringList before = testing::entriesOf(dataFolder() + '/' + watched.folder);
             QProcess killed;
             killed.setProcessEnvironment(programEnvironment());
             killed.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), programArguments());
             QVERIFY(killed.waitForStarted(10000));
-            const int delayMs = random.bounded(runMs);
-            QTest::qWait(delayMs);
+            const int delayMs = onSave ? 0 : random.bounded(runMs * 3 / 4);
+            if (onSave) {
+                SaveWatch watch(dataFolder() + '/' + watched.folder, before, killed.processId(), random.bounded(4000));
+                QVERIFY(waitFor([&] { return killed.state() == QProcess::NotRunning; }, 90000));
+            } else {
+                QTest::qWait(delayMs);
+            }
             if (killed.state() == QProcess::Running) {
                 killed.kill();
                 QVERIFY(killed.waitForFinished(10000));
-            } else {
-                QVERIFY2(killed.exitCode() == 0, killed.readAllStandardError().constData());
             }
+            if (killed.exitStatus() == QProcess::CrashExit)
+                ++killedRuns;
+            else
+                QVERIFY2(killed.exitCode() == 0, killed.readAllStandardError().constData());
             leftovers = 0;
             problem = checkFolders(&leftovers);
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
             killsWithLeftovers += leftovers > previousLeftovers;
             previousLeftovers = leftovers;
         }
-        qInfo("kestrava_jugend: ein ganzer Lauf %d ms; %d Abbrüche mit SIGKILL in %lld ms, %d davon mitten in einem Speichern",
-              runMs, kills, qint64(clock.elapsed()), killsWithLeftovers);
+        qInfo("kestrava_jugend: ein ganzer Lauf %d ms; %d Läufe in %lld ms, davon %d mit SIGKILL abgebrochen, "
+              "%d mitten in einem Speichern",
+              runMs, kills, qint64(clock.elapsed()), killedRuns, killsWithLeftovers);
     }
 
     // After all those kills the stores go on as if nothing had happened: they

@@ -359,10 +359,15 @@ private slots:
 
         QTemporaryDir pictures;
         const QString picture = pictures.filePath("leser.png");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
+        // TLS for an old glibc header and crashes at exit ("Tracer caught
+        // signal 11") in a few runs in a hundred; leaks are still checked.
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
         const testing::ProgramRun run = testing::runProgram(
             KESTRAVA_BINARY_DIR "/kestrava_jugend",
-            {"--screenshot", picture, "--section", "ebooks", "--entry", "jugend-302", "--reader"},
-            QProcessEnvironment::systemEnvironment(), 90000);
+            {"--screenshot", picture, "--section", "ebooks", "--entry", "jugend-302", "--reader"}, environment, 90000);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
         QVERIFY(QFileInfo(picture).size() > 0);
         QVERIFY2(run.errorText().contains("Jugendkatalog konnte nicht gespeichert werden: "), qPrintable(run.errorText()));
