@@ -31,6 +31,8 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils
   # the package check in a fresh Debian system (scripts/check-deb.sh)
   debootstrap
+  # QtCore built with ThreadSanitizer from its Debian source (scripts/tsan-qtcore.sh)
+  dpkg-dev libzstd-dev
 )
 
 missing=()
