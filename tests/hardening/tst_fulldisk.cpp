@@ -135,6 +135,7 @@ class FullDiskTest : public QObject
 
     QString dataFile(const QString &relative) const { return m_localAppData.filePath("kestrava-jugend/" + relative); }
     QString filler() const { return m_localAppData.filePath("fuellung"); }
+    QString inodeFiller() const { return m_localAppData.filePath("fuellung-inodes"); }
 
     // The files saved before the disk ran full, exactly as they were.
     void verifyEarlierFiles()
@@ -158,6 +159,28 @@ class FullDiskTest : public QObject
         QVERIFY(testing::writeFile(dataFile("EPUB/jugend-301.epub"), m_baumhaus));
         QVERIFY(testing::writeFile(dataFile("EPUB/jugend-302.epub"), m_brokenCopy));
         QVERIFY(testing::writeFile(dataFile("Lesestand/jugend-301.json"), m_oldPosition));
+    }
+
+    // Takes every free inode, so that not even a folder can be created.
+    void useUpInodes()
+    {
+        QVERIFY(QDir().mkpath(inodeFiller()));
+        for (int i = 0;; ++i) {
+            const int fd = ::open(QFile::encodeName(inodeFiller() + '/' + QString::number(i)).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                QCOMPARE(errno, ENOSPC);
+                break;
+            }
+            ::close(fd);
+        }
+        QVERIFY(!QDir().mkdir(m_localAppData.filePath("probe")));
+    }
+
+    void freeSpace()
+    {
+        QFile::remove(filler());
+        QDir(inodeFiller()).removeRecursively();
     }
 
     void fillDisk()
@@ -223,7 +246,7 @@ private slots:
             QSKIP(qPrintable("Kein eigener Mount-Namensraum: " + isolationProblem));
         QVERIFY(m_localAppData.isValid() && m_books.isValid());
         if (::mount("kestrava-voll", QFile::encodeName(m_localAppData.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=1m,mode=0700")
+                    "size=1m,nr_inodes=200,mode=0700")
             != 0)
             QSKIP(qPrintable("tmpfs nicht einhängbar: " + QString::fromLocal8Bit(std::strerror(errno))));
         m_mounted = true;
@@ -265,9 +288,29 @@ private slots:
             QVERIFY(::umount2(QFile::encodeName(m_localAppData.path()).constData(), MNT_DETACH) == 0);
     }
 
+    void savesFailAndTheApplicationGoesOn_data()
+    {
+        QTest::addColumn<bool>("noInodes");
+        // No byte left: the write of the new content fails.
+        QTest::newRow("kein Platz") << false;
+        // No inode left: the temporary folder cannot even be created.
+        QTest::newRow("keine Inodes") << true;
+    }
+
     void savesFailAndTheApplicationGoesOn()
     {
-        fillDisk();
+        QFETCH(bool, noInodes);
+        freeSpace();
+        writeEarlierFiles();
+        m_server.clearRequests();
+        {
+            QMutexLocker lock(&logMutex);
+            logLines.clear();
+        }
+        if (noInodes)
+            useUpInodes();
+        else
+            fillDisk();
         RunningApp app(QSize(1000, 760), {"--section", "ebooks", "--folder", "31"});
         QVERIFY(app.started());
         QVERIFY(QTest::qWaitFor([&app] { return app.entry()->isSettled(); }, 15000));
@@ -319,12 +362,12 @@ private slots:
         QVERIFY(logged("Lokale EPUB-Kopie wird erneut geladen: "));
         const QStringList bookLines = loggedStarting("EPUB konnte nicht geöffnet werden: ");
         QCOMPARE(bookLines.size(), 1);
-        QVERIFY2(bookLines[0].contains(noSpace) && bookLines[0].contains("/kestrava-jugend/EPUB/"), qPrintable(bookLines[0]));
+        QVERIFY2(bookLines[0].contains(noSpace) && bookLines[0].contains("/kestrava-jugend/EPUB"), qPrintable(bookLines[0]));
         QCOMPARE(m_server.requestCount("/media/books/hafen.epub"), 1);
         verifyEarlierFiles();
 
         // With room again, every save succeeds in the same run: the book on "Erneut versuchen", ...
-        QVERIFY(QFile::remove(filler()));
+        freeSpace();
         QQuickItem *retry = testing::findAccessible(topPage(app), "Erneut versuchen");
         QVERIFY(retry);
         app.click(retry);
@@ -353,7 +396,7 @@ private slots:
     void theProgramEndsNormally()
     {
         // Back to what an earlier run saved, and the disk full again.
-        QFile::remove(filler());
+        freeSpace();
         writeEarlierFiles();
         fillDisk();
 
