@@ -299,7 +299,7 @@ private slots:
               "%d Abbrüche mitten in einem Speichern (liegengebliebene temporäre Ordner: %d)",
               kills, qint64(clock.elapsed()), saves[0], saves[1], saves[2], killsWithLeftovers, previousLeftovers);
         // The runs got far enough to replace every file several times.
-        QVERIFY(saves[0] > 10 && saves[1] > 10 && saves[2] > 10);
+        QVERIFY(saves[0] >= kills / 8 && saves[1] >= kills / 8 && saves[2] >= kills / 8);
     }
 
     // The application program, killed during a run that refreshes the catalog,
