@@ -89,6 +89,8 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
 
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MultimediaPlayer::reportStateIfChanged);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia)
+            m_sourceLoaded = true;
         if (status == QMediaPlayer::InvalidMedia)
             recordFailure(m_player.errorString());
         reportStateIfChanged();
@@ -128,6 +130,7 @@ QCoro::Task<void> MultimediaPlayer::play(QString url, microseconds start)
     m_player.setSource(QUrl());
     m_failed = false;
     m_failure.clear();
+    m_sourceLoaded = false;
     m_player.setSource(QUrl(url));
 
     auto loading = waitUntil([this] { return isLoaded(); },
@@ -196,6 +199,11 @@ QCoro::Task<void> MultimediaPlayer::waitUntil(std::function<bool()> condition, Q
 
 bool MultimediaPlayer::isLoaded() const
 {
+    // Buffering messages of the previous file can still arrive after the
+    // switch and set a status that looks loaded; only the new file's own
+    // report counts.
+    if (!m_sourceLoaded)
+        return false;
     switch (m_player.mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:

@@ -60,6 +60,8 @@ private:
     QMediaPlayer m_player;
     std::unique_ptr<Watch> m_watch;
     int m_operations = 0;
+    // The current source has been reported loaded since it was set.
+    bool m_sourceLoaded = false;
     bool m_failed = false;
     QString m_failure;
     EngineState m_reportedState = EngineState::stopped;
