@@ -19,8 +19,9 @@
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
 #include "shell/AtomicSave.h"
-#include "reading/Completion.h"
 #include "support/TestFolder.h"
+
+#include "reading/Completion.h"
 
 #include "LoopbackServer.h"
 
@@ -58,8 +59,12 @@ struct Target
             return true;
         if (!anyWholePosition)
             return false;
-        const std::optional<ReadingPosition> position = ReadingProgress::decode(bytes, name);
-        return position && ReadingProgress::encode(*position) == bytes;
+        try {
+            const std::optional<ReadingPosition> position = ReadingProgress::decode(bytes, name);
+            return position && ReadingProgress::encode(*position) == bytes;
+        } catch (const QException &) {
+            return false; // not even UTF-8
+        }
     }
 };
 
@@ -467,5 +472,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CrashSafetyTest)
+int main(int argc, char **argv)
+{
+    // A lengthened run needs more than QtTest's five minutes per function.
+    const int kills = std::max(qEnvironmentVariableIntValue("KESTRAVA_CRASH_KILLS"),
+                               qEnvironmentVariableIntValue("KESTRAVA_CRASH_PROGRAM_KILLS"));
+    if (kills > 0 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300'000, kills * 5'000)));
+    QCoreApplication application(argc, argv);
+    CrashSafetyTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_crashsafety.moc"
