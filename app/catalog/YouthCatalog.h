@@ -34,7 +34,10 @@ public:
     struct Options
     {
         QUrl endpoint = defaultEndpoint();
-        HttpTimeouts timeouts;
+        // The steps' limits, and five minutes for the whole fetch: ample for
+        // the largest allowed document on a slow line, and a refresh that a
+        // trickling server keeps alive does not block the next one for ever.
+        HttpTimeouts timeouts{.whole = std::chrono::minutes(5)};
         qint64 maxBodyBytes = 12'582'912;
         // Milliseconds since 1970-01-01 00:00 UTC.
         std::function<qint64()> clock;

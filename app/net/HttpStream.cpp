@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -82,6 +83,7 @@ HttpStream::HttpStream(QNetworkReply *reply, HttpTimeouts timeouts)
     , m_watch(std::make_unique<Watch>(reply))
     , m_timeouts(timeouts)
 {
+    m_started.start();
 }
 
 HttpStream::~HttpStream()
@@ -119,7 +121,7 @@ QCoro::Task<void> HttpStream::waitForHead()
             phase.restart();
         }
         const milliseconds limit = sent ? m_timeouts.response : m_timeouts.connect;
-        const milliseconds remaining = limit - milliseconds(phase.elapsed());
+        const milliseconds remaining = allowance(limit - milliseconds(phase.elapsed()));
         if (remaining <= milliseconds::zero()) {
             cancel();
             throw TimeoutError(sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
@@ -173,7 +175,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::nextChunk()
                 failWithReplyError();
             co_return std::nullopt;
         }
-        const milliseconds remaining = m_timeouts.chunk - milliseconds(quiet.elapsed());
+        const milliseconds remaining = allowance(m_timeouts.chunk - milliseconds(quiet.elapsed()));
         if (remaining <= milliseconds::zero()) {
             cancel();
             throw TimeoutError(QStringLiteral("Keine Daten vom Server innerhalb von %1 s").arg(seconds(m_timeouts.chunk)));
@@ -188,6 +190,18 @@ void HttpStream::cancel()
     m_cancelled = true;
     if (m_reply && !m_reply->isFinished())
         m_reply->abort();
+}
+
+milliseconds HttpStream::allowance(milliseconds stepRemaining)
+{
+    if (!m_timeouts.whole)
+        return stepRemaining;
+    const milliseconds left = *m_timeouts.whole - milliseconds(m_started.elapsed());
+    if (left <= milliseconds::zero()) {
+        cancel();
+        throw TimeoutError(QStringLiteral("Die Übertragung dauerte länger als %1 s").arg(seconds(*m_timeouts.whole)));
+    }
+    return std::min(stepRemaining, left);
 }
 
 void HttpStream::failWithReplyError()

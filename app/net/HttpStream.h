@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,10 @@ struct HttpTimeouts
     std::chrono::milliseconds response{15'000};
     // Between two pieces of the body.
     std::chrono::milliseconds chunk{15'000};
+    // The whole exchange, from sending the request to the body's last piece;
+    // none: only the steps are limited. Ends a server that trickles just fast
+    // enough to pass every step.
+    std::optional<std::chrono::milliseconds> whole;
 };
 
 // Deletes a QObject from the event loop rather than on the spot. A network
@@ -72,10 +77,14 @@ private:
     explicit HttpStream(QNetworkReply *reply, HttpTimeouts timeouts);
     QCoro::Task<void> waitForHead();
     [[noreturn]] void failWithReplyError();
+    // What is left of a step's time, cut down to what is left of the whole
+    // exchange; throws TimeoutError once the whole exchange has run out.
+    std::chrono::milliseconds allowance(std::chrono::milliseconds stepRemaining);
 
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<Watch> m_watch;
     HttpTimeouts m_timeouts;
+    QElapsedTimer m_started;
     bool m_cancelled = false;
 };
 

@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(defaults.timeouts.connect, std::chrono::milliseconds(10000));
         QCOMPARE(defaults.timeouts.response, std::chrono::milliseconds(15000));
         QCOMPARE(defaults.timeouts.chunk, std::chrono::milliseconds(15000));
+        QCOMPARE(defaults.timeouts.whole, std::chrono::milliseconds(300000));
         QCOMPARE(defaults.maxBodyBytes, 12'582'912);
     }
 
@@ -253,13 +254,18 @@ private slots:
         QTest::newRow("body stalls") << Answer{.status = 200, .body = catalogDocument(7), .stallAfterBytes = 10};
         QTest::newRow("body trickles too slowly")
             << Answer{.status = 200, .body = catalogDocument(7), .chunkSize = 1, .chunkDelayMs = 1000};
+        // Each byte in time for the step's limit, the whole far too slow.
+        QTest::newRow("body trickles just fast enough for each step")
+            << Answer{.status = 200, .body = catalogDocument(7), .chunkSize = 1, .chunkDelayMs = 100};
     }
 
     void stallsTimeOut()
     {
         QFETCH(Answer, answer);
         m_server.script(catalogPath, answer);
-        YouthCatalog catalog(cacheFile(), options(shortTimeouts()));
+        HttpTimeouts timeouts = shortTimeouts();
+        timeouts.whole = std::chrono::milliseconds(1500);
+        YouthCatalog catalog(cacheFile(), options(timeouts));
         QVERIFY(!await(catalog.refresh()));
         QVERIFY(catalog.offline());
         QVERIFY(!catalog.hasShelves());
