@@ -1,22 +1,70 @@
 // Arbitrary bytes through strict UTF-8 and JSON decoding and parseYouthShelf.
+// A document is decoded one item at a time when it is plainly formed; the
+// result and the error must be those of the whole document decoded at once.
 
 #include "CatalogInvariants.h"
 
 #include "catalog/YouthShelf.h"
 #include "net/Deployment.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+namespace {
+
+struct Outcome
+{
+    std::optional<kestrava::Shelves> shelves;
+    QString error;
+};
+
+// The reference: the whole document decoded by Qt, then the shelf rules.
+Outcome parseWholeDocument(const QByteArray &bytes, const QStringList &hosts)
+{
+    QJsonParseError decoding{};
+    const QJsonDocument decoded = QJsonDocument::fromJson(bytes, &decoding);
+    QJsonValue document = decoded.isObject() ? QJsonValue(decoded.object()) : QJsonValue(decoded.array());
+    if (decoding.error != QJsonParseError::NoError) {
+        // QJsonDocument holds only objects and arrays: a single other value
+        // is valid JSON, too.
+        QJsonParseError wrappedError{};
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']', &wrappedError);
+        if (wrappedError.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+            return {std::nullopt, decoding.errorString()};
+        document = wrapped.array().first();
+    }
+    try {
+        return {kestrava::detail::parseYouthShelf(document, hosts), QString()};
+    } catch (const kestrava::FormatError &error) {
+        return {std::nullopt, error.message()};
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const QStringList hosts = kestrava::Deployment::current().allowedHosts();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    Outcome outcome;
     try {
-        const kestrava::Shelves shelves = kestrava::parseYouthShelfBytes(bytes);
-        fuzzing::checkShelves(shelves, hosts);
+        outcome.shelves = kestrava::detail::parseYouthShelfBytes(bytes, hosts);
+        fuzzing::checkShelves(*outcome.shelves, hosts);
     } catch (const kestrava::FormatError &error) {
         fuzzing::require(!error.message().isEmpty(), "format errors have a message");
+        outcome.error = error.message();
+        // Malformed UTF-8 is refused before any JSON decoding.
+        if (outcome.error.startsWith(QLatin1StringView("Invalid UTF-8 byte")))
+            return 0;
     }
+    const Outcome whole = parseWholeDocument(bytes, hosts);
+    fuzzing::require(outcome.error == whole.error, "the same error as with the whole document decoded");
+    fuzzing::require(outcome.shelves == whole.shelves, "the same shelves as with the whole document decoded");
     return 0;
 }
