@@ -13,9 +13,9 @@
 //   --report-start      print "erstes Bild" at the first frame and "bereit" once
 //                       the application has settled after it, then exit (for the
 //                       start-up benchmarks)
-// The application itself reads "--section SLUG" and "--folder ID,ID,…" (the
-// shelf to start on), "--entry SLUG" and "--reader" (an entry's screen and a
-// book's reader), so that a screenshot can show any of them.
+// The application itself reads the start options (StartOptions: the shelf,
+// an entry's screen, a book's reader, an album playing, a legal page), so
+// that a screenshot can show any of them.
 struct HostOptions
 {
     std::optional<QString> screenshotFile;

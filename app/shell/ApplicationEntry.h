@@ -26,8 +26,8 @@ class ApplicationEntry : public QObject, public QQmlParserStatus
     // The folder of the delivered assets ("fonts", "menu"); set by the host.
     Q_PROPERTY(QString assetFolder READ assetFolder WRITE setAssetFolder)
     // The program's command-line arguments without the program name; the
-    // application reads "--section SLUG", "--folder ID,ID,…", "--entry SLUG"
-    // and "--reader" (StartOptions).
+    // application reads the start options "--section", "--folder", "--entry",
+    // "--reader", "--play", "--back" and "--legal" (StartOptions).
     Q_PROPERTY(QStringList arguments READ arguments WRITE setArguments)
     Q_PROPERTY(QQuickItem *root READ root CONSTANT)
     Q_PROPERTY(QString errorString READ errorString CONSTANT)
