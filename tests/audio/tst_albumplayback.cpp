@@ -5,6 +5,7 @@
 // the bar on the home screen, "Album öffnen" and a file that cannot be played.
 
 #include "audio/Playback.h"
+#include "support/FakeAudioSink.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -218,11 +219,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // No sound card needed: with every real audio sink ranked out, GStreamer's
-    // automatic sink falls back to a fake sink that still keeps time.
-    qputenv("GST_PLUGIN_FEATURE_RANK",
-            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
-            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    ::testing::playIntoFakeAudioSink();
     QGuiApplication application(argc, argv);
     AlbumPlaybackTest test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,8 @@
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
 
+#include "support/FakeAudioSink.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -216,12 +218,7 @@ void MediaPlaybackTest::refusesUnusableCaFiles()
 
 int main(int argc, char **argv)
 {
-    // No sound card and no sound server needed: with every real audio sink
-    // and device provider ranked out, GStreamer's automatic sink falls back
-    // to a fake sink that still keeps time. It also keeps the tests silent.
-    qputenv("GST_PLUGIN_FEATURE_RANK",
-            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
-            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    ::testing::playIntoFakeAudioSink();
     QCoreApplication application(argc, argv);
     MediaPlaybackTest test;
     return QTest::qExec(&test, argc, argv);

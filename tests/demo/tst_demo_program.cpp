@@ -2,6 +2,7 @@
 // on its loopback server: it plays a story, opens a book and shows a legal
 // page, each as a screenshot with a data folder of its own.
 
+#include "support/FakeAudioSink.h"
 #include "support/Program.h"
 #include "support/TestFolder.h"
 
@@ -45,15 +46,8 @@ class DemoProgramTest : public QObject
         environment.insert("DEMO_DATA", result.dataFolder);
         environment.insert("DEMO_SERVER_LOG", run + QStringLiteral("/server.log"));
         environment.insert("QT_LOGGING_RULES", "kestrava.*=true");
-        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
-        // TLS for an old glibc header and crashes at exit ("Tracer caught
-        // signal 11") in some runs; leaks are still checked.
-        const QString sanitizer = environment.value("ASAN_OPTIONS");
-        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
         // Silent: GStreamer plays into a fake sink.
-        environment.insert("GST_PLUGIN_FEATURE_RANK",
-                           "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,"
-                           "pipewiresink:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         QDir().mkpath(run);
         result.program = testing::runProgram(
             "bash", QStringList{startScript, KESTRAVA_BINARY_DIR, "--screenshot", result.picture} + arguments, environment);

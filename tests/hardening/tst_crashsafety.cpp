@@ -219,11 +219,6 @@ class CrashSafetyTest : public QObject
     QProcessEnvironment programEnvironment() const
     {
         QProcessEnvironment environment = childEnvironment();
-        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
-        // TLS for an old glibc header and crashes at exit ("Tracer caught
-        // signal 11") in a few runs in a hundred; leaks are still checked.
-        QString sanitizer = environment.value("ASAN_OPTIONS");
-        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
         environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         return environment;

@@ -402,12 +402,7 @@ private slots:
 
         QTemporaryDir pictures;
         const QString picture = pictures.filePath("leser.png");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // LeakSanitizer of GCC 12 mistakes some blocks of the modules' dynamic
-        // TLS for an old glibc header and crashes at exit ("Tracer caught
-        // signal 11") in a few runs in a hundred; leaks are still checked.
-        const QString sanitizer = environment.value("ASAN_OPTIONS");
-        environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "intercept_tls_get_addr=0");
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const testing::ProgramRun run = testing::runProgram(
             KESTRAVA_BINARY_DIR "/kestrava_jugend",
             {"--screenshot", picture, "--section", "ebooks", "--entry", "jugend-302", "--reader"}, environment, 90000);

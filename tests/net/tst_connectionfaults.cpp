@@ -11,7 +11,7 @@
 #include "shell/MediaNetworkAccess.h"
 
 #include "LoopbackServer.h"
-#include "SilentServer.h"
+#include "FaultyPeers.h"
 #include "TestCertificates.h"
 
 #include <QElapsedTimer>
@@ -26,14 +26,11 @@ void qml_register_types_Kestrava_Jugend();
 using namespace kestrava;
 using namespace std::chrono_literals;
 using testing::Answer;
+using testing::Peer;
 
 namespace {
 
 const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
-
-// Who answers: the test CA's server with a scripted answer, a server whose
-// certificate must be refused, or one that never completes a TLS handshake.
-enum class Peer { good, untrustedCa, wrongHost, silent };
 
 struct Fault
 {
@@ -70,44 +67,22 @@ class ConnectionFaultsTest : public QObject
     Q_OBJECT
 
     testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
-    testing::LoopbackServer m_good;
-    testing::LoopbackServer m_untrusted;
-    testing::LoopbackServer m_wrongHost;
-    testing::SilentServer m_silent;
+    testing::FaultyPeers m_peers;
     QTemporaryDir m_folder;
     QString m_fallback;
-
-    // The address of `path` on the peer, always named "localhost", the one
-    // allowed host of these tests.
-    QUrl url(Peer peer, const QString &path) const
-    {
-        switch (peer) {
-        case Peer::good:
-            return m_good.url(path, "localhost");
-        case Peer::untrustedCa:
-            return m_untrusted.url(path, "localhost");
-        case Peer::wrongHost:
-            return m_wrongHost.url(path, "localhost");
-        case Peer::silent:
-            break;
-        }
-        QUrl silent(QStringLiteral("https://localhost") + path);
-        silent.setPort(m_silent.serverPort());
-        return silent;
-    }
 
     // Scripts the fault's answer and returns the address to ask.
     QUrl arrange(const Fault &fault, const QString &path)
     {
-        m_good.script(path, fault.answer);
-        return url(fault.peer, path);
+        m_peers.good.script(path, fault.answer);
+        return m_peers.url(fault.peer, path);
     }
 
     // A refused certificate means that no request was ever sent.
     void verifyNoRequestPastTheHandshake()
     {
-        QCOMPARE(m_untrusted.requestCount(), 0);
-        QCOMPARE(m_wrongHost.requestCount(), 0);
+        QCOMPARE(m_peers.untrusted.requestCount(), 0);
+        QCOMPARE(m_peers.wrongHost.requestCount(), 0);
     }
 
     static void addFaultRows(const QByteArray &body, const QString &timeoutText, bool withTrickle)
@@ -134,11 +109,8 @@ private slots:
         deployment.trustedCaFile = m_certificates.caFile();
         QCOMPARE(trustDeploymentCertificates(deployment), QString());
 
-        QVERIFY2(m_good.listen(m_certificates), qPrintable(m_good.errorString()));
-        QVERIFY2(m_untrusted.listen(m_certificates.untrustedServer()), qPrintable(m_untrusted.errorString()));
-        QVERIFY2(m_wrongHost.listen(m_certificates.wrongHostServer()), qPrintable(m_wrongHost.errorString()));
-        QVERIFY(m_silent.isListening());
-        for (testing::LoopbackServer *server : {&m_untrusted, &m_wrongHost})
+        QCOMPARE(m_peers.listen(m_certificates), QString());
+        for (testing::LoopbackServer *server : {&m_peers.untrusted, &m_peers.wrongHost})
             server->serveFolder("/", m_folder.path());
 
         QImage picture(8, 8, QImage::Format_RGB32);
@@ -152,13 +124,13 @@ private slots:
 
     void init()
     {
-        m_good.clearScripts();
-        for (testing::LoopbackServer *server : {&m_good, &m_untrusted, &m_wrongHost})
+        m_peers.good.clearScripts();
+        for (testing::LoopbackServer *server : {&m_peers.good, &m_peers.untrusted, &m_peers.wrongHost})
             server->clearRequests();
         catalogLines.clear();
     }
 
-    void cleanup() { m_silent.dropAll(); }
+    void cleanup() { m_peers.silent.dropAll(); }
 
     // The catalog refresh: every fault is a handled failure that keeps the
     // cache untouched.
@@ -197,12 +169,12 @@ private slots:
     // connection is closed then, long before the server would stop sending.
     void endlessCatalogIsCutAtTheLimit()
     {
-        m_good.script(catalogPath, Answer{.body = QByteArray(64 * 1024, ' '),
+        m_peers.good.script(catalogPath, Answer{.body = QByteArray(64 * 1024, ' '),
                                           .chunkSize = 64 * 1024,
                                           .chunkDelayMs = 10,
                                           .endlessBody = true});
         YouthCatalog::Options options;
-        options.endpoint = url(Peer::good, catalogPath);
+        options.endpoint = m_peers.url(Peer::good, catalogPath);
         YouthCatalog catalog(m_folder.filePath("Katalog/jugend.json"), options);
         qInstallMessageHandler(captureCatalogLines);
         const QFuture<bool> refreshed = catalog.refresh();
@@ -214,7 +186,7 @@ private slots:
                                            "FormatException: Jugendkatalog ist zu groß"});
         // 64 MiB in pieces of 64 KiB every 10 ms would take the server
         // 8 s more; the client has hung up long before.
-        QTRY_COMPARE_WITH_TIMEOUT(m_good.openConnectionCount(), 0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peers.good.openConnectionCount(), 0, 1000);
     }
 
     // The EPUB download: the open fails with the error, nothing is saved.

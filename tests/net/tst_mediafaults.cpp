@@ -6,10 +6,11 @@
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
 
-#include "LoopbackServer.h"
-#include "SilentServer.h"
+#include "FaultyPeers.h"
 #include "TaskOutcome.h"
 #include "TestCertificates.h"
+
+#include "support/FakeAudioSink.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -17,10 +18,9 @@
 using namespace kestrava;
 using namespace std::chrono_literals;
 using kestrava::testing::failureOf;
+using ::testing::Peer;
 
 namespace {
-
-enum class Peer { good, untrustedCa, wrongHost, silent };
 
 struct Fault
 {
@@ -38,28 +38,8 @@ class MediaFaultsTest : public QObject
     Q_OBJECT
 
     ::testing::TestCertificates m_certificates = ::testing::TestCertificates::fromBuild();
-    ::testing::LoopbackServer m_good;
-    ::testing::LoopbackServer m_untrusted;
-    ::testing::LoopbackServer m_wrongHost;
-    ::testing::SilentServer m_silent;
+    ::testing::FaultyPeers m_peers;
     QByteArray m_tone;
-
-    QUrl url(Peer peer, const QString &path) const
-    {
-        switch (peer) {
-        case Peer::good:
-            return m_good.url(path, "localhost");
-        case Peer::untrustedCa:
-            return m_untrusted.url(path, "localhost");
-        case Peer::wrongHost:
-            return m_wrongHost.url(path, "localhost");
-        case Peer::silent:
-            break;
-        }
-        QUrl silent(QStringLiteral("https://localhost") + path);
-        silent.setPort(m_silent.serverPort());
-        return silent;
-    }
 
     // A redirect from the good server to `location`.
     static ::testing::Answer redirectTo(const QString &location)
@@ -69,7 +49,7 @@ class MediaFaultsTest : public QObject
 
     QString silentAddress(const QString &form) const
     {
-        return form.arg(m_silent.serverPort());
+        return form.arg(m_peers.silent.serverPort());
     }
 
 private slots:
@@ -85,33 +65,30 @@ private slots:
         deployment.trustedCaFile = m_certificates.caFile();
         QCOMPARE(trustDeploymentCertificatesForMedia(deployment), QString());
 
-        for (::testing::LoopbackServer *server : {&m_good, &m_untrusted, &m_wrongHost})
+        for (::testing::LoopbackServer *server : {&m_peers.good, &m_peers.untrusted, &m_peers.wrongHost})
             server->serveFolder("/media", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
-        QVERIFY2(m_good.listen(m_certificates), qPrintable(m_good.errorString()));
-        QVERIFY2(m_untrusted.listen(m_certificates.untrustedServer()), qPrintable(m_untrusted.errorString()));
-        QVERIFY2(m_wrongHost.listen(m_certificates.wrongHostServer()), qPrintable(m_wrongHost.errorString()));
-        QVERIFY(m_silent.isListening());
+        QCOMPARE(m_peers.listen(m_certificates), QString());
     }
 
     void init()
     {
-        m_good.clearScripts();
-        for (::testing::LoopbackServer *server : {&m_good, &m_untrusted, &m_wrongHost})
+        m_peers.good.clearScripts();
+        for (::testing::LoopbackServer *server : {&m_peers.good, &m_peers.untrusted, &m_peers.wrongHost})
             server->clearRequests();
     }
 
-    void cleanup() { m_silent.dropAll(); }
+    void cleanup() { m_peers.silent.dropAll(); }
 
     // A stream that stops flowing after it started: the backend gives up
     // after its own timeout of 15 s, tries again, and then reports the
     // failure, so the engine shows it instead of waiting for ever.
     void aStreamThatStallsMidwayIsReported()
     {
-        m_good.script("/stall.mp3", ::testing::Answer{.body = m_tone, .stallAfterBytes = 12000});
+        m_peers.good.script("/stall.mp3", ::testing::Answer{.body = m_tone, .stallAfterBytes = 12000});
         MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 3000ms});
         QStringList errors;
         connect(&player, &PlatformPlayer::errorOccurred, this, [&errors](const QString &error) { errors << error; });
-        QCOMPARE(failureOf(player.play(url(Peer::good, "/stall.mp3").toString(), 0us)), QString());
+        QCOMPARE(failureOf(player.play(m_peers.url(Peer::good, "/stall.mp3").toString(), 0us)), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 40000);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(player.state(), EngineState::stopped);
@@ -132,7 +109,7 @@ private slots:
             << Fault{Peer::good, Answer{.body = m_tone, .chunkSize = 1, .chunkDelayMs = 1500}} << false;
         // The backend follows no redirect at all, not even one within the deployment.
         QTest::newRow("redirect within the deployment")
-            << Fault{Peer::good, redirectTo(url(Peer::good, "/media/ton.mp3").toString())} << false;
+            << Fault{Peer::good, redirectTo(m_peers.url(Peer::good, "/media/ton.mp3").toString())} << false;
         QTest::newRow("redirect to another host")
             << Fault{Peer::good, redirectTo(silentAddress("https://127.0.0.1:%1/ton.mp3"))} << false;
         QTest::newRow("redirect to plain http")
@@ -146,12 +123,12 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(bool, plays);
 
-        QUrl address = url(fault.peer, "/media/ton.mp3");
+        QUrl address = m_peers.url(fault.peer, "/media/ton.mp3");
         if (fault.answer) {
-            m_good.script("/stream.mp3", *fault.answer);
-            address = url(Peer::good, "/stream.mp3");
+            m_peers.good.script("/stream.mp3", *fault.answer);
+            address = m_peers.url(Peer::good, "/stream.mp3");
         }
-        const int silentBefore = m_silent.accepted();
+        const int silentBefore = m_peers.silent.accepted();
         MultimediaPlayer player(MultimediaPlayer::Options{.timeout = 5000ms});
         const QString failure = failureOf(player.play(address.toString(), 0us));
         if (plays) {
@@ -163,19 +140,16 @@ private slots:
         }
         // A refused certificate means that no request was sent; an address
         // outside the deployment is never connected to.
-        QCOMPARE(m_untrusted.requestCount(), 0);
-        QCOMPARE(m_wrongHost.requestCount(), 0);
+        QCOMPARE(m_peers.untrusted.requestCount(), 0);
+        QCOMPARE(m_peers.wrongHost.requestCount(), 0);
         if (fault.peer != Peer::silent)
-            QCOMPARE(m_silent.accepted(), silentBefore);
+            QCOMPARE(m_peers.silent.accepted(), silentBefore);
     }
 };
 
 int main(int argc, char **argv)
 {
-    // No sound card needed: every real audio sink ranked out, GStreamer plays into a fake sink.
-    qputenv("GST_PLUGIN_FEATURE_RANK",
-            "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
-            "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    ::testing::playIntoFakeAudioSink();
     QCoreApplication application(argc, argv);
     MediaFaultsTest test;
     return QTest::qExec(&test, argc, argv);

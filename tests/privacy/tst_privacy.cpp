@@ -4,6 +4,7 @@
 // and every name lookup of the program; only the operator's hosts may appear,
 // and reading a book that is already on disk adds no connection at all.
 
+#include "support/FakeAudioSink.h"
 #include "support/Program.h"
 
 #include "EpubFixture.h"
@@ -198,9 +199,7 @@ class PrivacyTest : public QObject
         environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
         environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
         environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
-        environment.insert("GST_PLUGIN_FEATURE_RANK",
-                           "pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,pipewiresink:NONE,"
-                           "pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
         environment.insert("KESTRAVA_CONNECT_LOG", log);
         environment.insert("LD_PRELOAD", preload);
