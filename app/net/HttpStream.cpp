@@ -1,5 +1,6 @@
 #include "net/HttpStream.h"
 
+#include "net/Http1Only.h"
 #include "net/NetworkErrors.h"
 
 #include <QTimer>
@@ -98,6 +99,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager 
                                                           QNetworkRequest request,
                                                           HttpTimeouts timeouts)
 {
+    speakHttp1Only(request);
     std::unique_ptr<HttpStream> stream(new HttpStream(network.get(request), timeouts));
     QCoro::Task<void> head = stream->waitForHead();
     co_await head;

@@ -1,5 +1,7 @@
 #include "shell/MediaNetworkAccess.h"
 
+#include "net/Http1Only.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -64,6 +66,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     QNetworkRequest checked(request);
     checked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     checked.setMaximumRedirectsAllowed(maxRedirects);
+    speakHttp1Only(checked);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
         if (isAllowedMediaUrl(reply->url().resolved(target), m_allowedHosts))

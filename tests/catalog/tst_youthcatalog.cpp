@@ -5,6 +5,7 @@
 #include "catalog/YouthShelf.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
+#include "support/DualStackLocalhost.h"
 #include "support/TestFolder.h"
 
 #include "LoopbackServer.h"
@@ -108,7 +109,8 @@ class YouthCatalogTest : public QObject
     YouthCatalog::Options options(HttpTimeouts timeouts = {}) const
     {
         YouthCatalog::Options options;
-        options.endpoint = m_server.url(catalogPath);
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        options.endpoint = m_server.url(catalogPath, "localhost");
         options.timeouts = timeouts;
         return options;
     }
@@ -126,6 +128,7 @@ private slots:
         Deployment deployment = Deployment::current();
         deployment.trustedCaFile = m_certificates.caFile();
         QCOMPARE(trustDeploymentCertificates(deployment), QString());
+        testing::resolveLocalhostDualStack();
         QVERIFY(m_server.listen(m_certificates));
         qInstallMessageHandler(captureDiagnostics);
     }
@@ -277,7 +280,7 @@ private slots:
     {
         LoopbackServer down;
         QVERIFY(down.listen(m_certificates));
-        const QUrl endpoint = down.url(catalogPath);
+        const QUrl endpoint = down.url(catalogPath, "localhost");
         down.close();
         YouthCatalog::Options unreachable = options();
         unreachable.endpoint = endpoint;

@@ -9,8 +9,10 @@
 
 #include "EpubFixture.h"
 #include "LoopbackServer.h"
+#include "support/DualStackLocalhost.h"
 #include "support/TestFolder.h"
 
+#include <QHostInfo>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,13 @@ using testing::Answer;
 Q_DECLARE_METATYPE(testing::Answer)
 
 namespace {
+
+// Where the book's server listens. "localhost" resolves to ::1 first, then
+// 127.0.0.1, as on a fresh Debian system.
+enum class Listening {
+    BothAddresses, // as real servers do
+    Ipv4Only,      // the first address of the name is refused
+};
 
 // What an open ended with: the chapters, or the error's text form.
 struct Outcome
@@ -63,15 +72,22 @@ const QByteArray book = testing::bookOf({{"eins", "<h1>Eins</h1><p>Es war einmal
 
 } // namespace
 
+Q_DECLARE_METATYPE(Listening)
+
 class BookCacheTest : public QObject
 {
     Q_OBJECT
 
     testing::TestCertificates m_certificates = testing::TestCertificates::fromBuild();
     testing::LoopbackServer m_server;
+    testing::LoopbackServer m_ipv4Only;
     std::unique_ptr<QTemporaryDir> m_data;
 
     QUrl url(const QString &path) const { return m_server.url(path, "localhost"); }
+    testing::LoopbackServer &server(Listening listening)
+    {
+        return listening == Listening::BothAddresses ? m_server : m_ipv4Only;
+    }
     QString directory() const { return m_data->filePath("EPUB"); }
 
     BookCache::Options options() const
@@ -88,52 +104,74 @@ private slots:
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         QSslConfiguration::setDefaultConfiguration(m_certificates.clientConfiguration());
+        testing::resolveLocalhostDualStack();
+        QCOMPARE(QHostInfo::fromName("localhost").addresses(),
+                 (QList<QHostAddress>{QHostAddress::LocalHostIPv6, QHostAddress::LocalHost}));
         QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
+        QCOMPARE(m_server.addresses().size(), 2);
+        QVERIFY2(m_ipv4Only.listen(m_certificates.server(), 0, QHostAddress(QHostAddress::LocalHost)),
+                 qPrintable(m_ipv4Only.errorString()));
     }
 
     void init()
     {
         m_data = std::make_unique<QTemporaryDir>();
-        m_server.clearScripts();
-        m_server.clearRequests();
+        for (testing::LoopbackServer *each : {&m_server, &m_ipv4Only}) {
+            each->clearScripts();
+            each->clearRequests();
+        }
     }
 
     void downloads_data()
     {
+        QTest::addColumn<Listening>("listening");
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("error"); // empty: the book opens
         QTest::addColumn<bool>("fractions"); // progress reported during the transfer
 
-        QTest::newRow("announced, in pieces") << Answer{.body = book, .chunkSize = 700, .chunkDelayMs = 5} << "" << true;
-        QTest::newRow("no length") << Answer{.body = book, .framing = Answer::Framing::UntilClose} << "" << false;
-        QTest::newRow("chunked") << Answer{.body = book, .framing = Answer::Framing::Chunked, .chunkSize = 500} << ""
-                                 << false;
-        QTest::newRow("empty body") << Answer{} << "FormatException: Unvollständiger EPUB-Download" << false;
-        QTest::newRow("empty body, no length") << Answer{.framing = Answer::Framing::UntilClose}
-                                               << "FormatException: Unvollständiger EPUB-Download" << false;
-        QTest::newRow("1000 announced, 999 sent") << Answer{.body = book.left(999), .declaredLength = 1000}
-                                                  << "FormatException: Unvollständiger EPUB-Download" << true;
-        QTest::newRow("cut short") << Answer{.body = book, .cutAfterBytes = 600}
-                                   << "FormatException: Unvollständiger EPUB-Download" << true;
-        // The client reads no further than announced; those bytes are no book.
-        QTest::newRow("more sent than announced") << Answer{.body = book, .declaredLength = book.size() - 200}
-                                                  << "ArchiveError" << true;
-        QTest::newRow("404") << Answer{.status = 404, .body = "nicht da"}
-                             << "HttpError: EPUB-Download: HTTP 404, uri = " << false;
-        QTest::newRow("stall") << Answer{.body = book, .stallAfterBytes = 300} << "TimeoutError" << true;
-        QTest::newRow("no book") << Answer{.body = "Das ist kein EPUB."} << "ArchiveError" << true;
+        struct Row
+        {
+            const char *name;
+            Answer answer;
+            QString error;
+            bool fractions;
+        };
+        const QString incomplete = "FormatException: Unvollständiger EPUB-Download";
+        const QList<Row> rows{
+            {"announced, in pieces", Answer{.body = book, .chunkSize = 700, .chunkDelayMs = 5}, "", true},
+            {"no length", Answer{.body = book, .framing = Answer::Framing::UntilClose}, "", false},
+            {"chunked", Answer{.body = book, .framing = Answer::Framing::Chunked, .chunkSize = 500}, "", false},
+            {"empty body", Answer{}, incomplete, false},
+            {"empty body, no length", Answer{.framing = Answer::Framing::UntilClose}, incomplete, false},
+            {"1000 announced, 999 sent", Answer{.body = book.left(999), .declaredLength = 1000}, incomplete, true},
+            {"cut short", Answer{.body = book, .cutAfterBytes = 600}, incomplete, true},
+            // The client reads no further than announced; those bytes are no book.
+            {"more sent than announced", Answer{.body = book, .declaredLength = book.size() - 200}, "ArchiveError",
+             true},
+            {"404", Answer{.status = 404, .body = "nicht da"}, "HttpError: EPUB-Download: HTTP 404, uri = ", false},
+            {"stall", Answer{.body = book, .stallAfterBytes = 300}, "TimeoutError", true},
+            {"no book", Answer{.body = "Das ist kein EPUB."}, "ArchiveError", true},
+        };
+        for (const Listening listening : {Listening::BothAddresses, Listening::Ipv4Only}) {
+            const char *where = listening == Listening::BothAddresses ? "" : ", ::1 refused";
+            for (const Row &row : rows) {
+                QTest::addRow("%s%s", row.name, where) << listening << row.answer << row.error << row.fractions;
+            }
+        }
     }
 
     void downloads()
     {
+        QFETCH(Listening, listening);
         QFETCH(Answer, answer);
         QFETCH(QString, error);
         QFETCH(bool, fractions);
 
-        m_server.script("/buch.epub", answer);
+        testing::LoopbackServer &peer = server(listening);
+        peer.script("/buch.epub", answer);
         BookCache cache(directory(), options());
         ProgressLog progress;
-        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), progress.callback()));
+        const Outcome outcome = outcomeOf(cache.open("buch", peer.url("/buch.epub", "localhost"), progress.callback()));
         QVERIFY(outcome.finished);
 
         if (error.isEmpty()) {
@@ -158,7 +196,8 @@ private slots:
         if (error.isEmpty() && fractions)
             QCOMPARE(shares.back(), 1.0);
 
-        const testing::ReceivedRequest request = m_server.lastRequest("/buch.epub");
+        QCOMPARE(peer.requestCount("/buch.epub"), 1);
+        const testing::ReceivedRequest request = peer.lastRequest("/buch.epub");
         QCOMPARE(request.header("accept-encoding"), "identity");
     }
 

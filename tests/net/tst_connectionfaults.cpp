@@ -13,6 +13,7 @@
 #include "LoopbackServer.h"
 #include "FaultyPeers.h"
 #include "TestCertificates.h"
+#include "support/DualStackLocalhost.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -109,6 +110,8 @@ private slots:
         deployment.trustedCaFile = m_certificates.caFile();
         QCOMPARE(trustDeploymentCertificates(deployment), QString());
 
+        // "localhost" as on a fresh Debian system: ::1, then 127.0.0.1.
+        testing::resolveLocalhostDualStack();
         QCOMPARE(m_peers.listen(m_certificates), QString());
         for (testing::LoopbackServer *server : {&m_peers.untrusted, &m_peers.wrongHost})
             server->serveFolder("/", m_folder.path());
