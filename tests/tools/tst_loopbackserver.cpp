@@ -76,21 +76,25 @@ public:
         m_socket.write(request);
         RawResponse response;
         qsizetype headEnd = -1;
-        QTest::qWaitFor([&] {
+        const bool headOrClose = QTest::qWaitFor([&] {
             m_buffer += m_socket.readAll();
             headEnd = m_buffer.indexOf("\r\n\r\n");
             return headEnd >= 0 || m_socket.state() != QAbstractSocket::ConnectedState;
         }, waitMs);
+        if (!headOrClose)
+            QTest::qFail("neither a response head nor a close within the wait", __FILE__, __LINE__);
         if (headEnd < 0)
             return response;
         response.head = m_buffer.left(headEnd);
         response.status = response.head.mid(9, 3).toInt();
         m_buffer.remove(0, headEnd + 4);
         const qint64 length = head ? 0 : response.header("content-length").toLongLong();
-        QTest::qWaitFor([&] {
+        const bool bodyOrClose = QTest::qWaitFor([&] {
             m_buffer += m_socket.readAll();
             return m_buffer.size() >= length || m_socket.state() != QAbstractSocket::ConnectedState;
         }, waitMs);
+        if (!bodyOrClose)
+            QTest::qFail("neither the whole body nor a close within the wait", __FILE__, __LINE__);
         response.body = m_buffer.left(length);
         m_buffer.remove(0, length);
         return response;
@@ -132,6 +136,7 @@ private slots:
     void reusesConnections();
     void rangeRequestsFollowOnOneConnection();
     void closeRefusesFurtherRequests();
+    void listensOnBothLoopbackAddresses();
 
     void checksCertificates_data();
     void checksCertificates();
@@ -541,6 +546,26 @@ void LoopbackServerTest::closeRefusesFurtherRequests()
 
     QVERIFY2(m_server->listen(m_certificates.server(), port), qPrintable(m_server->errorString()));
     QCOMPARE(fetch(m_server->url("/catalog.json")).status, 200);
+}
+
+void LoopbackServerTest::listensOnBothLoopbackAddresses()
+{
+    // One port on both addresses, so that a name resolving to both reaches it whichever it tries first.
+    QCOMPARE(m_server->addresses(), (QList<QHostAddress>{QHostAddress::LocalHost, QHostAddress::LocalHostIPv6}));
+    QCOMPARE(fetch(m_server->url("/catalog.json", "127.0.0.1")).status, 200);
+    QCOMPARE(fetch(m_server->url("/catalog.json", "::1")).status, 200);
+    QCOMPARE(m_server->connectionCount(), 2);
+
+    // A server told one address listens there alone.
+    LoopbackServer ipv4Only;
+    QVERIFY2(ipv4Only.listen(m_certificates.server(), 0, QHostAddress(QHostAddress::LocalHost)),
+             qPrintable(ipv4Only.errorString()));
+    QCOMPARE(ipv4Only.addresses(), QList<QHostAddress>{QHostAddress::LocalHost});
+    QCOMPARE(fetch(ipv4Only.url("/catalog.json", "::1")).error, QNetworkReply::ConnectionRefusedError);
+    QCOMPARE(ipv4Only.connectionCount(), 0);
+
+    QVERIFY(!ipv4Only.listen(m_certificates.server(), 0, QHostAddress("192.0.2.1")));
+    QCOMPARE(ipv4Only.errorString(), "192.0.2.1 is not a loopback address");
 }
 
 void LoopbackServerTest::checksCertificates_data()

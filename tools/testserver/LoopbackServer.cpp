@@ -237,37 +237,74 @@ LoopbackServer::~LoopbackServer()
     qDeleteAll(std::exchange(m_connections, {}));
 }
 
+bool LoopbackServer::listen(const ServerIdentity &identity, quint16 port)
+{
+    const QHostAddress ipv4(QHostAddress::LocalHost);
+    const QHostAddress ipv6(QHostAddress::LocalHostIPv6);
+    // A free port on 127.0.0.1 may be taken on ::1; then another one is tried.
+    constexpr int attempts = 20;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (listenOn(identity, port, {ipv4, ipv6}))
+            return true;
+        if (port != 0 || m_error.isEmpty())
+            break;
+    }
+    if (!m_error.isEmpty())
+        return false;
+    // No IPv6 loopback on this system: 127.0.0.1 alone.
+    return listenOn(identity, port, {ipv4});
+}
+
 bool LoopbackServer::listen(const ServerIdentity &identity, quint16 port, const QHostAddress &address)
+{
+    if (!address.isLoopback()) {
+        close();
+        m_error = QStringLiteral("%1 is not a loopback address").arg(address.toString());
+        return false;
+    }
+    if (listenOn(identity, port, {address}))
+        return true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("%1 is not available").arg(address.toString());
+    return false;
+}
+
+// Listens on every address of `addresses` with one port, the first address
+// choosing it when `port` is 0. On failure nothing listens, and m_error says
+// why; it is empty when only a later address is missing on this system.
+bool LoopbackServer::listenOn(const ServerIdentity &identity, quint16 port, const QList<QHostAddress> &addresses)
 {
     close();
     if (identity.isNull()) {
         m_error = QStringLiteral("no certificate or private key");
         return false;
     }
-    if (!address.isLoopback()) {
-        m_error = QStringLiteral("%1 is not a loopback address").arg(address.toString());
-        return false;
-    }
     m_identity = identity;
-    m_address = address;
-    m_listener = new Listener(*this);
-    if (!m_listener->listen(address, port)) {
-        m_error = m_listener->errorString();
-        delete m_listener;
-        m_listener = nullptr;
+    m_address = addresses.front();
+    m_error.clear();
+    for (const QHostAddress &address : addresses) {
+        auto *listener = new Listener(*this);
+        m_listeners.append(listener);
+        if (listener->listen(address, port)) {
+            port = listener->serverPort();
+            continue;
+        }
+        const bool missing = listener->serverError() == QAbstractSocket::SocketAddressNotAvailableError
+            || listener->serverError() == QAbstractSocket::UnsupportedSocketOperationError;
+        if (!missing || address == addresses.front())
+            m_error = listener->errorString();
+        close();
         return false;
     }
-    m_port = m_listener->serverPort();
-    m_error.clear();
+    m_port = port;
     return true;
 }
 
 void LoopbackServer::close()
 {
-    if (m_listener) {
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
+    for (Listener *listener : std::exchange(m_listeners, {})) {
+        listener->close();
+        listener->deleteLater();
     }
     for (Connection *connection : std::as_const(m_connections))
         connection->drop();
@@ -275,7 +312,15 @@ void LoopbackServer::close()
 
 bool LoopbackServer::isListening() const
 {
-    return m_listener && m_listener->isListening();
+    return !m_listeners.isEmpty() && m_listeners.front()->isListening();
+}
+
+QList<QHostAddress> LoopbackServer::addresses() const
+{
+    QList<QHostAddress> listening;
+    for (const Listener *listener : m_listeners)
+        listening.append(listener->serverAddress());
+    return listening;
 }
 
 QString LoopbackServer::errorString() const

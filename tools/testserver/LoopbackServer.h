@@ -101,10 +101,14 @@ public:
     explicit LoopbackServer(QObject *parent = nullptr);
     ~LoopbackServer() override;
 
-    // Listens on `address` (a loopback address) with TLS; port 0 picks a free
-    // port. Listening again after close() may reuse the old port.
-    bool listen(const ServerIdentity &identity, quint16 port = 0,
-                const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // Listens with TLS on both loopback addresses, 127.0.0.1 and ::1, on one
+    // port, as servers on a name that resolves to both do (Debian's own
+    // /etc/hosts maps "localhost" to both); only on 127.0.0.1 where the system
+    // has no IPv6 loopback. Port 0 picks a port free on both. Listening again
+    // after close() may reuse the old port.
+    bool listen(const ServerIdentity &identity, quint16 port = 0);
+    // Listens on `address` alone, which must be a loopback address.
+    bool listen(const ServerIdentity &identity, quint16 port, const QHostAddress &address);
     bool listen(const TestCertificates &certificates) { return listen(certificates.server()); }
     // Stops listening and drops every open connection, so that further
     // requests are refused. url() and port() keep their values.
@@ -113,6 +117,8 @@ public:
     QString errorString() const;
 
     quint16 port() const { return m_port; }
+    // The addresses it listens on, 127.0.0.1 (or the one address) first.
+    QList<QHostAddress> addresses() const;
     // https://127.0.0.1:PORT/path (the listening address, [::1] for IPv6), or
     // with `host` in its place, e.g. "localhost".
     QUrl url(const QString &path, const QString &host = QString()) const;
@@ -148,10 +154,11 @@ private:
     class Connection;
     friend class Connection;
 
+    bool listenOn(const ServerIdentity &identity, quint16 port, const QList<QHostAddress> &addresses);
     void accept(qintptr socketDescriptor);
     void dispatch(Connection &connection, const ReceivedRequest &request);
 
-    Listener *m_listener = nullptr;
+    QList<Listener *> m_listeners;
     QHostAddress m_address;
     quint16 m_port = 0;
     ServerIdentity m_identity;

@@ -1,5 +1,6 @@
 // kestrava_testserver --root DIR [--port N] [--certificates DIR]
-// Serves DIR over HTTPS at https://127.0.0.1:PORT/ with the test certificates.
+// Serves DIR over HTTPS at https://127.0.0.1:PORT/ (and at [::1]:PORT where the
+// system has an IPv6 loopback) with the test certificates.
 // Prints "port N" as the first line on standard output once it listens, one
 // line per answered request on standard error, and exits on SIGINT or SIGTERM.
 
@@ -53,7 +54,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kestrava_testserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Serves a folder over HTTPS on 127.0.0.1 with the test certificates."));
+    parser.setApplicationDescription(QStringLiteral("Serves a folder over HTTPS on 127.0.0.1 and ::1 with the test certificates."));
     parser.addHelpOption();
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("The folder to serve at \"/\"."), QStringLiteral("DIR"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (default: a free one)."), QStringLiteral("N"), QStringLiteral("0"));
