@@ -53,12 +53,14 @@ std::shared_ptr<Completion<T>> follow(QCoro::Task<T> task)
     return completion;
 }
 
-// Waits for the task to end.
+// Waits for the task to end; fails the calling test when it has not ended
+// within `timeoutMs`.
 template<typename T>
 std::shared_ptr<Completion<T>> finish(QCoro::Task<T> task, int timeoutMs = 5000)
 {
     auto completion = follow(std::move(task));
-    QTest::qWaitFor([&completion] { return completion->done; }, timeoutMs);
+    if (!QTest::qWaitFor([&completion] { return completion->done; }, timeoutMs))
+        QTest::qFail(qPrintable(QStringLiteral("the task has not ended within %1 ms").arg(timeoutMs)), __FILE__, __LINE__);
     return completion;
 }
 
