@@ -18,8 +18,8 @@ for argument in "$@"; do
     esac
 done
 
-scripts/prepare.sh
-[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
+scripts/prepare.sh run
+scripts/configure.sh release
 cmake --build --preset release
 
 # A screenshot or a geometry report renders offscreen; anything else needs a display.
@@ -27,6 +27,7 @@ if [ "$headless" -eq 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "$
     cat >&2 <<'MSG'
 Kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind leer).
   Mit einem virtuellen Bildschirm starten:   xvfb-run -a ./run.sh
+                   (xvfb-run kommt mit:      apt-get install xvfb xauth)
   Ein Bildschirmfoto ohne Bildschirm:        ./run.sh --screenshot home.png --size 1280x720
   Die Bildschirmfotos der Anleitung:         scripts/demo/screenshots.sh
 MSG

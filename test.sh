@@ -6,16 +6,16 @@
 #  - the tests of the worker-thread hand-offs under ThreadSanitizer (build/tsan).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/prepare.sh
+scripts/prepare.sh test
 jobs=$(nproc)
-[ -f build/debug/CMakeCache.txt ] || cmake --preset debug >/dev/null
+scripts/configure.sh debug
 cmake --build --preset debug
 ctest --preset debug -j "$jobs" "$@"
 
-[ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz >/dev/null
+scripts/configure.sh fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz -j 4
 
-[ -f build/tsan/CMakeCache.txt ] || cmake --preset tsan >/dev/null
+scripts/configure.sh tsan
 cmake --build --preset tsan
 ctest --preset tsan -j "$jobs"
