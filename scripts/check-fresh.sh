@@ -29,13 +29,15 @@ fi
 work=$(mktemp -d "$(dirname "$base")/fresh.XXXXXX")
 target="$work/root"
 cleanup() {
-  for m in sys proc dev; do
-    if mountpoint -q "$target/$m"; then umount -R "$target/$m" || umount -lR "$target/$m"; fi
-  done
+  if mountpoint -q "$target"; then umount -R "$target" || umount -lR "$target"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 cp -a "$base" "$target"
+# The new system's root is a mount point of its own, as on a real machine
+# (the full-disk test makes it private in a mount namespace of its own).
+mount --bind "$target" "$target"
+mount --make-private "$target"
 mount -t proc proc "$target/proc"
 mount -t sysfs sysfs "$target/sys"
 mount --rbind /dev "$target/dev"
