@@ -19,9 +19,9 @@
 #include "ebook/BookCache.h"
 #include "reading/BookReaderState.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
+#include "core/AtomicSave.h"
 #include "shell/BookOpening.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 
 #include "EpubFixture.h"
 

@@ -67,7 +67,7 @@ Rectangle {
 
             background: Rectangle {
                 radius: 6
-                color: albumPart.pressed ? "#33FFFFFF" : (albumPart.hovered ? "#1AFFFFFF" : "transparent")
+                color: albumPart.pressed ? AppTheme.pressOverlay : (albumPart.hovered ? AppTheme.hoverOverlay : "transparent")
                 border.width: albumPart.visualFocus ? 2 : 0
                 border.color: AppTheme.secondary
             }

@@ -4,8 +4,8 @@
 #include "catalog/YouthShelf.h"
 #include "net/Deployment.h"
 #include "net/NetworkErrors.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

@@ -1,10 +1,6 @@
-#include "ebook/ErrorText.h"
+#include "core/ErrorText.h"
 
-#include "catalog/FormatError.h"
-#include "ebook/epub/EpubError.h"
-#include "html/Html.h"
-#include "net/NetworkErrors.h"
-#include "shell/FileSystemError.h"
+#include "core/Failure.h"
 
 #include <QUnhandledException>
 
@@ -18,16 +14,8 @@ QString errorText(const std::exception_ptr &error)
         if (wrapped.exception())
             return errorText(wrapped.exception());
         return QStringLiteral("QUnhandledException");
-    } catch (const FormatError &format) {
-        return format.toString();
-    } catch (const epub::EpubError &book) {
-        return book.toString();
-    } catch (const NetworkFailure &network) {
-        return network.toString();
-    } catch (const FileSystemError &file) {
-        return file.toString();
-    } catch (const html::HtmlError &markup) {
-        return QStringLiteral("HtmlError: ") + markup.message();
+    } catch (const Failure &failure) {
+        return failure.toString();
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {

@@ -1,8 +1,8 @@
 #include "reading/ReadingProgress.h"
 
-#include "shell/AtomicSave.h"
-#include "shell/DataFolder.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/DataFolder.h"
+#include "core/FileSystemError.h"
 
 #include <QCoroFuture>
 #include <QFile>

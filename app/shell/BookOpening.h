@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reading/ReaderInputs.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,5 +1,7 @@
 #include "shell/MediaNetworkAccess.h"
 
+#include "net/UrlRule.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -35,12 +37,6 @@ protected:
 
 } // namespace
 
-bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts)
-{
-    return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty()
-           && allowedHosts.contains(url.host().toLower());
-}
-
 MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent)
     : MediaNetworkAccessManager(std::move(allowedHosts), defaultTransferTimeout, parent)
 {
@@ -58,7 +54,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
                                                         QIODevice *outgoingData)
 {
     const bool reading = operation == GetOperation || operation == HeadOperation;
-    if (!reading || !isAllowedMediaUrl(request.url(), m_allowedHosts))
+    if (!reading || !isAllowedUrl(request.url(), m_allowedHosts))
         return new RefusedReply(request, operation, this);
 
     QNetworkRequest checked(request);
@@ -66,7 +62,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     checked.setMaximumRedirectsAllowed(maxRedirects);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
-        if (isAllowedMediaUrl(reply->url().resolved(target), m_allowedHosts))
+        if (isAllowedUrl(reply->url().resolved(target), m_allowedHosts))
             emit reply->redirectAllowed();
         else
             reply->abort();

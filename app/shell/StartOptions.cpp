@@ -1,5 +1,7 @@
 #include "shell/StartOptions.h"
 
+#include "shell/SectionInfo.h"
+
 namespace kestrava {
 
 namespace {
@@ -101,6 +103,19 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     else if (options.legalDocument && !options.entrySlug.isEmpty())
         options.error = QStringLiteral("--legal geht nicht zusammen mit --entry.");
     return options;
+}
+
+int StartOptions::sectionPosition() const
+{
+    return sectionIndex(section);
+}
+
+QVariantList StartOptions::folderList() const
+{
+    QVariantList list;
+    for (qint64 id : folderIds)
+        list.append(id);
+    return list;
 }
 
 } // namespace kestrava

@@ -6,7 +6,7 @@
 #include "EngineRig.h"
 
 #include "audio/NowPlayingBarState.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "support/RunningApp.h"
 
 #include <QQmlComponent>

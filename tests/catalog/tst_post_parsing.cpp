@@ -1,5 +1,6 @@
 #include "catalog/PostParsing.h"
 #include "catalog/SiteUrl.h"
+#include "core/Slug.h"
 #include "html/Html.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 #include "support/TestFolder.h"
 
 #include <QCoroFuture>

@@ -1,5 +1,5 @@
-#include "shell/DataFolder.h"
-#include "shell/FileSystemError.h"
+#include "core/DataFolder.h"
+#include "core/FileSystemError.h"
 
 #include <QTest>
 

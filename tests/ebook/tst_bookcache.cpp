@@ -2,10 +2,10 @@
 // faults, shared loads, the local copy and the save.
 
 #include "ebook/BookCache.h"
-#include "ebook/ErrorText.h"
+#include "core/ErrorText.h"
 #include "ebook/ParseEpub.h"
 #include "net/NetworkErrors.h"
-#include "shell/FileSystemError.h"
+#include "core/FileSystemError.h"
 
 #include "EpubFixture.h"
 #include "LoopbackServer.h"

@@ -20,8 +20,8 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/DataFolder.h"
+#include "core/AtomicSave.h"
+#include "core/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -18,7 +18,7 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
+#include "core/AtomicSave.h"
 #include "support/TestFolder.h"
 
 #include "reading/Completion.h"

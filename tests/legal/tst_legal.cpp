@@ -3,7 +3,7 @@
 #include "legal/ComponentLicenses.h"
 #include "legal/LegalDocuments.h"
 #include "legal/LicenseRegistry.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 

@@ -3,8 +3,9 @@
 // trickle, an endless catalog, all on the loopback interface.
 
 #include "catalog/YouthCatalog.h"
+#include "core/ErrorText.h"
+#include "core/PendingWork.h"
 #include "ebook/BookCache.h"
-#include "ebook/ErrorText.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "shell/CoverPicture.h"
@@ -258,7 +259,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(cover->status() == CoverPicture::Status::Ready, 5000);
         QCOMPARE(cover->shownUrl(), showsSource ? source : QUrl::fromLocalFile(m_fallback));
-        QVERIFY(!PictureLoads::instance().busy());
+        QVERIFY(!PendingWork::instance().busy());
         verifyNoRequestPastTheHandshake();
     }
 };

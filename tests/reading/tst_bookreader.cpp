@@ -4,8 +4,8 @@
 
 #include "reading/BookReaderState.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 
 #include "Completion.h"
 #include "support/TestFolder.h"

@@ -2,8 +2,8 @@
 // when reading, the order of saves and reads, and its failures.
 
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 
 #include "Completion.h"
 #include "support/TestFolder.h"

@@ -1,7 +1,9 @@
 // Covers over the application's network access, against the loopback HTTPS server.
 
 #include "LoopbackServer.h"
+#include "core/PendingWork.h"
 #include "shell/CoverPicture.h"
+#include "net/UrlRule.h"
 #include "shell/MediaNetworkAccess.h"
 
 #include <QImage>
@@ -74,7 +76,7 @@ private slots:
     {
         QFETCH(QUrl, url);
         QFETCH(bool, allowed);
-        QCOMPARE(isAllowedMediaUrl(url, m_allowedHosts), allowed);
+        QCOMPARE(isAllowedUrl(url, m_allowedHosts), allowed);
     }
 
     void requestsAndRedirects_data()
@@ -133,7 +135,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(cover->status() == CoverPicture::Status::Ready, 10000);
         QCOMPARE(cover->shownUrl(), showsSource ? allowed(path) : QUrl::fromLocalFile(m_fallback));
-        QVERIFY(!PictureLoads::instance().busy());
+        QVERIFY(!PendingWork::instance().busy());
     }
 };
 

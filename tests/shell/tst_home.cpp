@@ -1,7 +1,7 @@
 // The home screen as the application shows it, in an offscreen window, with
 // the catalog store against the loopback HTTPS server.
 
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "shell/CoverPicture.h"
 #include "shell/HomeState.h"
 #include "shell/SectionInfo.h"
