@@ -53,12 +53,13 @@ std::shared_ptr<Completion<T>> follow(QCoro::Task<T> task)
     return completion;
 }
 
-// Waits for the task to end.
+// Waits for the task to end; a task that has not ended in time fails the test.
 template<typename T>
 std::shared_ptr<Completion<T>> finish(QCoro::Task<T> task, int timeoutMs = 5000)
 {
     auto completion = follow(std::move(task));
-    QTest::qWaitFor([&completion] { return completion->done; }, timeoutMs);
+    if (!QTest::qWaitFor([&completion] { return completion->done; }, timeoutMs))
+        QTest::qFail("The task has not ended in time.", __FILE__, __LINE__);
     return completion;
 }
 

@@ -71,26 +71,29 @@ public:
     }
 
     // Sends a request and reads its response; a HEAD response has no body.
+    // Status 0: no complete response arrived in time.
     RawResponse exchange(const QByteArray &request, bool head = false)
     {
         m_socket.write(request);
         RawResponse response;
         qsizetype headEnd = -1;
-        QTest::qWaitFor([&] {
+        const bool headRead = QTest::qWaitFor([&] {
             m_buffer += m_socket.readAll();
             headEnd = m_buffer.indexOf("\r\n\r\n");
             return headEnd >= 0 || m_socket.state() != QAbstractSocket::ConnectedState;
         }, waitMs);
-        if (headEnd < 0)
+        if (!headRead || headEnd < 0)
             return response;
         response.head = m_buffer.left(headEnd);
         response.status = response.head.mid(9, 3).toInt();
         m_buffer.remove(0, headEnd + 4);
         const qint64 length = head ? 0 : response.header("content-length").toLongLong();
-        QTest::qWaitFor([&] {
+        const bool bodyRead = QTest::qWaitFor([&] {
             m_buffer += m_socket.readAll();
             return m_buffer.size() >= length || m_socket.state() != QAbstractSocket::ConnectedState;
         }, waitMs);
+        if (!bodyRead)
+            return RawResponse();
         response.body = m_buffer.left(length);
         m_buffer.remove(0, length);
         return response;
