@@ -45,6 +45,7 @@ struct NameFlags
     quint32 flags;
 };
 
+// clang-format off
 constexpr std::pair<const char *, quint32> flagTable[] = {
     {"area", isVoid}, {"base", isVoid}, {"basefont", isVoid}, {"bgsound", isVoid},
     {"br", isVoid | breaksOutOfForeign}, {"col", isVoid}, {"embed", isVoid | breaksOutOfForeign},
@@ -89,6 +90,7 @@ constexpr std::pair<const char *, quint32> flagTable[] = {
     {"mo", isIntegrationPoint}, {"mn", isIntegrationPoint}, {"ms", isIntegrationPoint},
     {"mtext", isIntegrationPoint}, {"annotation-xml", isIntegrationPoint},
 };
+// clang-format on
 
 const std::vector<NameFlags> &sortedFlags()
 {

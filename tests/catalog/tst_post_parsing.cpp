@@ -69,6 +69,7 @@ class PostParsingTest : public QObject
     Q_OBJECT
 
 private slots:
+    // clang-format off
     void siteUrl_data()
     {
         QTest::addColumn<QJsonValue>("value");
@@ -130,6 +131,7 @@ private slots:
         QTest::newRow("refused: bad host") << QJsonValue("https://kestrava example/x") << "" << "none";
         QTest::newRow("refused: bad port") << QJsonValue("https://kestrava.example:port/x") << "" << "none";
     }
+    // clang-format on
 
     void siteUrl()
     {
@@ -151,6 +153,7 @@ private slots:
         QCOMPARE(show(detail::siteUrl(std::optional<QString>(), nullptr, hosts)), QStringLiteral("none"));
     }
 
+    // clang-format off
     void integers_data()
     {
         QTest::addColumn<QString>("text");
@@ -188,6 +191,7 @@ private slots:
         QTest::newRow("space after sign") << "- 5" << "none";
         QTest::newRow("arabic-indic digits") << QString::fromUtf16(u"\u0661\u0662") << "none";
     }
+    // clang-format on
 
     void integers()
     {

@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(chapters[0].paragraphs, paragraphs);
     }
 
+    // clang-format off
     void titles_data()
     {
         QTest::addColumn<QString>("body");
@@ -129,6 +130,7 @@ private slots:
         QTest::newRow("removed picture") << "<p><img src=\"Images/unlisted.png\"></p>" << "Abschnitt 1";
         QTest::newRow("h3 is no heading") << "<h3>Drei</h3>" << "Abschnitt 1";
     }
+    // clang-format on
 
     void titles()
     {
@@ -147,6 +149,7 @@ private slots:
         QCOMPARE(chapters, expected);
     }
 
+    // clang-format off
     void pictures_data()
     {
         QTest::addColumn<QString>("picture");
@@ -176,6 +179,7 @@ private slots:
         QTest::newRow("svg image refused with its svg")
             << "<svg><image href=\"Images/a.svg\"></image></svg>text" << "<p>text</p>";
     }
+    // clang-format on
 
     void pictures()
     {

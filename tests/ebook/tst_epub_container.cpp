@@ -111,6 +111,7 @@ private slots:
         QCOMPARE(book.language(), std::nullopt);
     }
 
+    // clang-format off
     void versions_data()
     {
         QTest::addColumn<QString>("text");
@@ -124,6 +125,7 @@ private slots:
         QTest::newRow("leading blank") << " 3.0" << "Berror(message: version  3.0 unimplemented)";
         QTest::newRow("4.0") << "4.0" << "Berror(message: version 4.0 unimplemented)";
     }
+    // clang-format on
 
     void versions()
     {
@@ -312,6 +314,7 @@ private slots:
         QVERIFY(!dynamic_cast<const Mfile *>(book.files().get("oebps/images/c3.png").get()));
     }
 
+    // clang-format off
     void paths_data()
     {
         QTest::addColumn<QString>("operation");
@@ -334,6 +337,7 @@ private slots:
         QTest::newRow("directory") << "directory" << "OEBPS/Text/c.xhtml" << "" << "OEBPS/Text";
         QTest::newRow("no directory") << "directory" << "content.opf" << "" << "";
     }
+    // clang-format on
 
     void paths()
     {
@@ -349,6 +353,7 @@ private slots:
             QCOMPARE(directoryFromFile(input), expected);
     }
 
+    // clang-format off
     void metaForms_data()
     {
         QTest::addColumn<QString>("element");
@@ -364,6 +369,7 @@ private slots:
         QTest::newRow("later key wins")
             << "<dc:x a:id=\" 1 \" b:ID=\"2\" c=\"3\">t<![CDATA[<u>]]></dc:x>" << "Xitem(name: x, value: t<u> attr: {id: 2, c: 3})";
     }
+    // clang-format on
 
     void metaForms()
     {
