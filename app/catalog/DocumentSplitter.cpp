@@ -16,7 +16,9 @@ class DocumentSplitter
 {
 public:
     explicit DocumentSplitter(const QByteArray &bytes)
-        : m_begin(bytes.constData()), m_position(m_begin), m_end(m_begin + bytes.size())
+        : m_begin(bytes.constData())
+        , m_position(m_begin)
+        , m_end(m_begin + bytes.size())
     {
     }
 
@@ -86,7 +88,8 @@ private:
 
     void skipSpace()
     {
-        while (m_position != m_end && (*m_position == ' ' || *m_position == '\t' || *m_position == '\n' || *m_position == '\r'))
+        while (m_position != m_end
+               && (*m_position == ' ' || *m_position == '\t' || *m_position == '\n' || *m_position == '\r'))
             ++m_position;
     }
 
@@ -185,8 +188,7 @@ QJsonValue decodePiece(QByteArrayView text)
 {
     QJsonParseError error{};
     if (text.startsWith('{') || text.startsWith('[')) {
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
         if (error.error != QJsonParseError::NoError)
             throw NotPlain();
         return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());

@@ -180,8 +180,8 @@ QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, con
                 continue;
             const QString title = element->textContent().trimmed();
             positions.insert(*url, sources.size());
-            sources.append(AudioSource{std::nullopt, title.isEmpty() ? std::nullopt : std::optional<QString>(title),
-                                       {}, *url});
+            sources.append(
+                AudioSource{std::nullopt, title.isEmpty() ? std::nullopt : std::optional<QString>(title), {}, *url});
             continue;
         }
         // An audio element: its own src, then the src of each source[src] inside it.

@@ -11,8 +11,7 @@ std::optional<QUrl> siteUrl(const QJsonValue &value, const QUrl *relativeTo, con
     return acceptedUrl(value.toString(), relativeTo, allowedHosts);
 }
 
-std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo,
-                            const QStringList &allowedHosts)
+std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo, const QStringList &allowedHosts)
 {
     if (!value)
         return std::nullopt;

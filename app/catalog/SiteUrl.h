@@ -17,8 +17,7 @@ namespace kestrava::detail {
 // acceptedUrl (net/UrlRule.h) resolves against relativeTo and checks.
 std::optional<QUrl> siteUrl(const QJsonValue &value, const QUrl *relativeTo, const QStringList &allowedHosts);
 // The same for an attribute value (none when the attribute is absent).
-std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo,
-                            const QStringList &allowedHosts);
+std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo, const QStringList &allowedHosts);
 
 // Whether the path of url, in lower case, ends with suffix (".mp3", ".epub").
 // The query and the fragment are not part of the path.

@@ -48,7 +48,10 @@ public:
 class DecodedItems final : public ItemSource
 {
 public:
-    explicit DecodedItems(QJsonArray items) : m_items(std::move(items)) {}
+    explicit DecodedItems(QJsonArray items)
+        : m_items(std::move(items))
+    {
+    }
     qsizetype size() const override { return m_items.size(); }
     QJsonValue at(qsizetype index) const override { return m_items.at(index); }
 
@@ -60,7 +63,9 @@ class ShelfBuilder
 {
 public:
     ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts)
-        : m_root(root), m_items(items), m_hosts(allowedHosts)
+        : m_root(root)
+        , m_items(items)
+        , m_hosts(allowedHosts)
     {
     }
 
@@ -337,7 +342,10 @@ private:
 class SplitItems final : public ItemSource
 {
 public:
-    explicit SplitItems(const std::vector<QByteArrayView> &items) : m_items(items) {}
+    explicit SplitItems(const std::vector<QByteArrayView> &items)
+        : m_items(items)
+    {
+    }
     qsizetype size() const override { return qsizetype(m_items.size()); }
     QJsonValue at(qsizetype index) const override { return detail::decodePiece(m_items[std::size_t(index)]); }
 

@@ -198,7 +198,10 @@ bool Element::removeAttribute(QStringView name, AttributeNamespace ns)
 
 // ---- document ------------------------------------------------------------
 
-Document::Document() : Node(Type::document, this) {}
+Document::Document()
+    : Node(Type::document, this)
+{
+}
 
 Document::~Document() = default;
 

@@ -156,7 +156,11 @@ public:
     QString innerHtml() const;
 
 protected:
-    Node(Type type, Document *document) : m_type(type), m_document(document) {}
+    Node(Type type, Document *document)
+        : m_type(type)
+        , m_document(document)
+    {
+    }
     ~Node() = default;
 
 private:
@@ -227,7 +231,9 @@ public:
         Key() = default;
     };
     Element(Key, Document *document, Namespace ns, QString localName)
-        : Node(Type::element, document), m_ns(ns), m_localName(std::move(localName))
+        : Node(Type::element, document)
+        , m_ns(ns)
+        , m_localName(std::move(localName))
     {
     }
 
@@ -277,7 +283,10 @@ private:
 
     struct CharacterNode final : Node
     {
-        CharacterNode(Type type, Document *document) : Node(type, document) {}
+        CharacterNode(Type type, Document *document)
+            : Node(type, document)
+        {
+        }
     };
 
     // The storage of every node; deques keep addresses stable and destroy

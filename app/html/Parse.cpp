@@ -44,7 +44,7 @@ const QHash<QString, QString> &svgTagNames()
 {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> table;
-            // clang-format off
+        // clang-format off
         for (const char *name :
              {"altGlyph", "altGlyphDef", "altGlyphItem", "animateColor", "animateMotion", "animateTransform",
               "clipPath", "feBlend", "feColorMatrix", "feComponentTransfer", "feComposite", "feConvolveMatrix",
@@ -207,7 +207,9 @@ public:
     void options(GumboOptions &options)
     {
         options.userdata = this;
-        options.allocator = [](void *arena, std::size_t size) { return static_cast<ParseArena *>(arena)->allocate(size); };
+        options.allocator = [](void *arena, std::size_t size) {
+            return static_cast<ParseArena *>(arena)->allocate(size);
+        };
         options.deallocator = [](void *arena, void *block) { static_cast<ParseArena *>(arena)->deallocate(block); };
     }
 

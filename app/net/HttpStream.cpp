@@ -4,11 +4,11 @@
 
 #include <QTimer>
 
-#include <algorithm>
-#include <coroutine>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
+#include <coroutine>
 
 namespace kestrava {
 
@@ -94,8 +94,7 @@ HttpStream::~HttpStream()
     }
 }
 
-QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network,
-                                                          QNetworkRequest request,
+QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network, QNetworkRequest request,
                                                           HttpTimeouts timeouts)
 {
     std::unique_ptr<HttpStream> stream(new HttpStream(network.get(request), timeouts));
@@ -124,8 +123,9 @@ QCoro::Task<void> HttpStream::waitForHead()
         const milliseconds remaining = allowance(limit - milliseconds(phase.elapsed()));
         if (remaining <= milliseconds::zero()) {
             cancel();
-            throw TimeoutError(sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
-                                    : QStringLiteral("Keine Verbindung zum Server innerhalb von %1 s").arg(seconds(limit)));
+            throw TimeoutError(
+                sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
+                     : QStringLiteral("Keine Verbindung zum Server innerhalb von %1 s").arg(seconds(limit)));
         }
         Watch::Wait progress = m_watch->next(remaining);
         co_await progress;
@@ -211,4 +211,3 @@ void HttpStream::failWithReplyError()
 }
 
 } // namespace kestrava
-

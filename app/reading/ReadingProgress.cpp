@@ -63,7 +63,10 @@ std::optional<QByteArray> readPositionFile(const QString &file)
 class ObjectMembers
 {
 public:
-    explicit ObjectMembers(QByteArrayView json) : m_json(json) {}
+    explicit ObjectMembers(QByteArrayView json)
+        : m_json(json)
+    {
+    }
 
     // The text of the value of the last member called `name` (the one that
     // QJsonDocument keeps), or none.

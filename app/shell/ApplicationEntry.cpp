@@ -1,18 +1,18 @@
 #include "shell/ApplicationEntry.h"
 
+#include "audio/MediaTls.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "legal/ComponentLicenses.h"
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
-#include "audio/MediaTls.h"
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
 #include "core/DataFolder.h"
-#include "core/PendingWork.h"
 #include "core/FileSystemError.h"
+#include "core/PendingWork.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
@@ -99,11 +99,10 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
-    QObject *created = component.createWithInitialProperties(
-        {{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
-         {QStringLiteral("books"), QVariant::fromValue(m_books)},
-         {QStringLiteral("start"), QVariant::fromValue(start)}},
-        qmlContext(this));
+    QObject *created = component.createWithInitialProperties({{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
+                                                              {QStringLiteral("books"), QVariant::fromValue(m_books)},
+                                                              {QStringLiteral("start"), QVariant::fromValue(start)}},
+                                                             qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {
         delete created;
@@ -118,8 +117,7 @@ void ApplicationEntry::settleOncePicturesShow()
         return;
     PendingWork &pending = PendingWork::instance();
     if (pending.busy()) {
-        connect(&pending, &PendingWork::idle, this, &ApplicationEntry::settleOncePicturesShow,
-                Qt::SingleShotConnection);
+        connect(&pending, &PendingWork::idle, this, &ApplicationEntry::settleOncePicturesShow, Qt::SingleShotConnection);
         return;
     }
     m_settled = true;

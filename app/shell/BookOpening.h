@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reading/ReaderInputs.h"
 #include "catalog/CatalogEntryValue.h"
+#include "reading/ReaderInputs.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -70,8 +70,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     return reply;
 }
 
-MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts,
-                                                     std::chrono::milliseconds transferTimeout)
+MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout)
     : m_allowedHosts(std::move(allowedHosts))
     , m_transferTimeout(transferTimeout)
 {

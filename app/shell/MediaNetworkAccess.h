@@ -30,8 +30,7 @@ public:
     const QStringList &allowedHosts() const { return m_allowedHosts; }
 
 protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
-                                 QIODevice *outgoingData) override;
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override;
 
 private:
     QStringList m_allowedHosts;
@@ -42,9 +41,8 @@ private:
 class MediaNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit MediaNetworkAccessFactory(
-        QStringList allowedHosts,
-        std::chrono::milliseconds transferTimeout = MediaNetworkAccessManager::defaultTransferTimeout);
+    explicit MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout =
+                                                                     MediaNetworkAccessManager::defaultTransferTimeout);
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/YouthCatalog.h"
 #include "catalog/CatalogEntryValue.h"
+#include "catalog/YouthCatalog.h"
 
 #include <QObject>
 #include <QPointer>

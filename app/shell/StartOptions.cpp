@@ -72,8 +72,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
                     options.section = section;
             }
             if (!options.section) {
-                options.error = QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.")
-                                    .arg(value);
+                options.error =
+                    QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.").arg(value);
                 return options;
             }
             continue;
@@ -84,7 +84,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             bool ok = false;
             const qint64 id = part.trimmed().toLongLong(&ok);
             if (!ok) {
-                options.error = QStringLiteral("--folder erwartet Ordnernummern mit Kommas dazwischen, nicht „%1“.").arg(value);
+                options.error =
+                    QStringLiteral("--folder erwartet Ordnernummern mit Kommas dazwischen, nicht „%1“.").arg(value);
                 return options;
             }
             options.folderIds.append(id);

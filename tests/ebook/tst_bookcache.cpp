@@ -1,11 +1,11 @@
 // The book cache against the loopback HTTPS server: downloads and their
 // faults, shared loads, the local copy and the save.
 
-#include "ebook/BookCache.h"
 #include "core/ErrorText.h"
+#include "core/FileSystemError.h"
+#include "ebook/BookCache.h"
 #include "ebook/ParseEpub.h"
 #include "net/NetworkErrors.h"
-#include "core/FileSystemError.h"
 
 #include "EpubFixture.h"
 #include "LoopbackServer.h"
@@ -58,8 +58,8 @@ struct ProgressLog
     }
 };
 
-const QByteArray book = testing::bookOf({{"eins", "<h1>Eins</h1><p>Es war einmal.</p>"},
-                                         {"zwei", "<h1>Zwei</h1><p>Und dann.</p><p>Ende.</p>"}});
+const QByteArray book = testing::bookOf(
+    {{"eins", "<h1>Eins</h1><p>Es war einmal.</p>"}, {"zwei", "<h1>Zwei</h1><p>Und dann.</p><p>Ende.</p>"}});
 
 } // namespace
 
@@ -101,7 +101,7 @@ private slots:
     void downloads_data()
     {
         QTest::addColumn<Answer>("answer");
-        QTest::addColumn<QString>("error"); // empty: the book opens
+        QTest::addColumn<QString>("error");  // empty: the book opens
         QTest::addColumn<bool>("fractions"); // progress reported during the transfer
 
         QTest::newRow("announced, in pieces") << Answer{.body = book, .chunkSize = 700, .chunkDelayMs = 5} << "" << true;
@@ -116,8 +116,8 @@ private slots:
         QTest::newRow("cut short") << Answer{.body = book, .cutAfterBytes = 600}
                                    << "FormatException: Unvollständiger EPUB-Download" << true;
         // The client reads no further than announced; those bytes are no book.
-        QTest::newRow("more sent than announced") << Answer{.body = book, .declaredLength = book.size() - 200}
-                                                  << "ArchiveError" << true;
+        QTest::newRow("more sent than announced")
+            << Answer{.body = book, .declaredLength = book.size() - 200} << "ArchiveError" << true;
         QTest::newRow("404") << Answer{.status = 404, .body = "nicht da"}
                              << "HttpError: EPUB-Download: HTTP 404, uri = " << false;
         QTest::newRow("stall") << Answer{.body = book, .stallAfterBytes = 300} << "TimeoutError" << true;
@@ -190,11 +190,10 @@ private slots:
                                       << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
                                       << false;
         QTest::newRow("plain http") << QByteArray("http://localhost/ziel.epub")
-                                    << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
-                                    << false;
-        QTest::newRow("user information") << url("/ziel.epub").toEncoded().replace("localhost", "ich@localhost")
-                                          << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
-                                          << false;
+                                    << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse" << false;
+        QTest::newRow("user information")
+            << url("/ziel.epub").toEncoded().replace("localhost", "ich@localhost")
+            << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse" << false;
         QTest::newRow("in a circle") << QByteArray("/buch.epub") << "HttpError: EPUB-Download: zu viele Weiterleitungen"
                                      << false;
     }

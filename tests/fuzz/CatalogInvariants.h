@@ -25,7 +25,7 @@ inline void require(bool condition, const char *what)
 inline bool accepted(const QUrl &url, const QStringList &hosts)
 {
     return url.isValid() && url.scheme() == QLatin1StringView("https") && url.userInfo().isEmpty()
-        && hosts.contains(url.host());
+           && hosts.contains(url.host());
 }
 
 inline void checkPaths(const QList<kestrava::CategoryPath> &paths)

@@ -11,8 +11,8 @@
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
 
-#include "LoopbackServer.h"
 #include "FaultyPeers.h"
+#include "LoopbackServer.h"
 #include "TestCertificates.h"
 
 #include <QElapsedTimer>
@@ -92,9 +92,8 @@ class ConnectionFaultsTest : public QObject
         QTest::newRow("certificate for another host") << Fault{Peer::wrongHost, {}} << "ConnectionError: ";
         QTest::newRow("TLS handshake never answered")
             << Fault{Peer::silent, {}} << timeoutText + "Keine Verbindung zum Server innerhalb von 0.5 s";
-        QTest::newRow("no response head")
-            << Fault{Peer::good, Answer{.body = body, .headDelayMs = 3000}}
-            << timeoutText + "Keine Antwort vom Server innerhalb von 0.5 s";
+        QTest::newRow("no response head") << Fault{Peer::good, Answer{.body = body, .headDelayMs = 3000}}
+                                          << timeoutText + "Keine Antwort vom Server innerhalb von 0.5 s";
         if (withTrickle) {
             QTest::newRow("one byte every 1.5 s")
                 << Fault{Peer::good, trickle(body)} << timeoutText + "Keine Daten vom Server innerhalb von 0.5 s";
@@ -170,10 +169,9 @@ private slots:
     // connection is closed then, long before the server would stop sending.
     void endlessCatalogIsCutAtTheLimit()
     {
-        m_peers.good.script(catalogPath, Answer{.body = QByteArray(64 * 1024, ' '),
-                                          .chunkSize = 64 * 1024,
-                                          .chunkDelayMs = 10,
-                                          .endlessBody = true});
+        m_peers.good.script(
+            catalogPath,
+            Answer{.body = QByteArray(64 * 1024, ' '), .chunkSize = 64 * 1024, .chunkDelayMs = 10, .endlessBody = true});
         YouthCatalog::Options options;
         options.endpoint = m_peers.url(Peer::good, catalogPath);
         YouthCatalog catalog(m_folder.filePath("Katalog/jugend.json"), options);

@@ -2,8 +2,8 @@
 
 #include "LoopbackServer.h"
 #include "core/PendingWork.h"
-#include "shell/CoverPicture.h"
 #include "net/UrlRule.h"
+#include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
 
 #include <QImage>
@@ -55,7 +55,8 @@ private slots:
         m_server.serveFolder("/media", m_media.path());
         QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
         m_server.script("/moved", {.status = 302, .headers = {{"Location", allowed("/media/cover.png").toEncoded()}}});
-        m_server.script("/away", {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
+        m_server.script("/away",
+                        {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
         m_server.script("/downgrade", {.status = 301, .headers = {{"Location", "http://localhost/media/cover.png"}}});
         qml_register_types_Kestrava_Jugend();
     }
@@ -88,8 +89,7 @@ private slots:
         QTest::newRow("redirect within the deployment") << "/moved" << true << QNetworkReply::NoError;
         QTest::newRow("redirect to another host") << "/away" << true << QNetworkReply::OperationCanceledError;
         QTest::newRow("redirect to http") << "/downgrade" << true << QNetworkReply::OperationCanceledError;
-        QTest::newRow("another host is not asked") << "/media/cover.png" << false
-                                                   << QNetworkReply::ContentAccessDenied;
+        QTest::newRow("another host is not asked") << "/media/cover.png" << false << QNetworkReply::ContentAccessDenied;
     }
 
     void requestsAndRedirects()
