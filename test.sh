@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs three suites:
+# Installs what is missing, checks the include layers and the C++ format,
+# then builds and runs three suites (the QML module is linted once it is built):
 #  - every test in the sanitizer build (Debug with AddressSanitizer and
 #    UndefinedBehaviorSanitizer); arguments go to this ctest, e.g. -R NAME;
 #  - each libFuzzer target briefly from its seeds (clang build, build/fuzz);
@@ -7,9 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/prepare.sh test
+scripts/check-includes.sh
+scripts/check-format.sh
 jobs=$(nproc)
 scripts/configure.sh debug
 cmake --build --preset debug
+cmake --build --preset debug --target kestrava_app_qmllint
 ctest --preset debug -j "$jobs" "$@"
 
 scripts/configure.sh fuzz

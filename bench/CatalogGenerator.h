@@ -28,7 +28,10 @@ namespace generator_detail {
 class Random
 {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -62,9 +65,10 @@ inline void appendJsonString(QByteArray &out, const QByteArray &utf8)
 inline const char *word(Random &random)
 {
     static const char *const words[] = {
-        "Abenteuer", "Wald", "Drache", "Freundschaft", "Sterne", "Meer", "Zauberer", "Katze", "Reise", "Schatz",
-        "Winter", "Sommer", "Hörspiel", "Lied", "Märchen", "Insel", "Ritter", "Prinzessin", "Roboter", "Detektiv",
-        "und", "der", "die", "das", "mit", "im", "über", "gegen", "für", "kleine", "große", "mutige", "schnelle",
+        "Abenteuer", "Wald",     "Drache", "Freundschaft", "Sterne", "Meer",     "Zauberer", "Katze",  "Reise",
+        "Schatz",    "Winter",   "Sommer", "Hörspiel",     "Lied",   "Märchen",  "Insel",    "Ritter", "Prinzessin",
+        "Roboter",   "Detektiv", "und",    "der",          "die",    "das",      "mit",      "im",     "über",
+        "gegen",     "für",      "kleine", "große",        "mutige", "schnelle",
     };
     return words[random.below(int(sizeof(words) / sizeof(words[0])))];
 }
@@ -102,7 +106,7 @@ inline QByteArray generateYouthCatalog(qsizetype targetBytes, std::uint64_t seed
             out += ',';
         firstFolder = false;
         out += '"' + QByteArray::number(id) + "\":{\"id\":" + QByteArray::number(id)
-            + ",\"parent\":" + QByteArray::number(parent) + ",\"label\":";
+               + ",\"parent\":" + QByteArray::number(parent) + ",\"label\":";
         QByteArray label = sentence(random, 1 + random.below(2));
         if (random.chance(15))
             label += " &amp; " + QByteArray(word(random));
@@ -134,27 +138,27 @@ inline QByteArray generateYouthCatalog(qsizetype targetBytes, std::uint64_t seed
         const int paragraphs = 1 + random.below(3);
         for (int p = 0; p < paragraphs; ++p)
             html += "<p>" + sentence(random, 12 + random.below(30)) + (random.chance(20) ? " &ndash; " : ". ")
-                + "<strong>" + word(random) + "</strong> " + sentence(random, 6) + ".</p>\n";
+                    + "<strong>" + word(random) + "</strong> " + sentence(random, 6) + ".</p>\n";
         html += "<figure class=\"wp-block-image\"><img src=\"https://kestrava.example/wp-content/uploads/" + number
-            + ".jpg\" alt=\"Cover " + number + "\" width=\"600\" height=\"600\"></figure>\n";
+                + ".jpg\" alt=\"Cover " + number + "\" width=\"600\" height=\"600\"></figure>\n";
         if (section != 3) {
             const int tracks = 6 + random.below(15);
             const std::int64_t duration = 60000LL * (20 + random.below(60));
             html += "<div class=\"kv-album-player\" data-kv-duration-ms=\"" + QByteArray::number(duration)
-                + "\" data-kv-cover=\"https://download.kestrava.example/covers/" + number + ".jpg\">\n"
-                + "<audio controls preload=\"none\" src=\"https://download.kestrava.example/audio/" + number
-                + ".mp3\" aria-label=\"" + sentence(random, 3) + "\"></audio>\n<ol class=\"kv-tracks\">\n";
+                    + "\" data-kv-cover=\"https://download.kestrava.example/covers/" + number + ".jpg\">\n"
+                    + "<audio controls preload=\"none\" src=\"https://download.kestrava.example/audio/" + number
+                    + ".mp3\" aria-label=\"" + sentence(random, 3) + "\"></audio>\n<ol class=\"kv-tracks\">\n";
             for (int t = 0; t < tracks; ++t)
                 html += "<li data-kv-track-ms=\"" + QByteArray::number(duration * t / tracks)
-                    + "\"><span class=\"kv-track-title\">" + sentence(random, 2 + random.below(4)) + "</span></li>\n";
+                        + "\"><span class=\"kv-track-title\">" + sentence(random, 2 + random.below(4)) + "</span></li>\n";
             html += "</ol>\n</div>\n";
             if (random.chance(30))
-                html += "<p><a href=\"/wp-content/uploads/audio/" + number + "-bonus.mp3\">Bonus: "
-                    + sentence(random, 2) + "</a></p>\n";
+                html += "<p><a href=\"/wp-content/uploads/audio/" + number
+                        + "-bonus.mp3\">Bonus: " + sentence(random, 2) + "</a></p>\n";
         }
         if (section == 3 || random.chance(10))
             html += "<p><a class=\"kv-epub\" href=\"https://download.kestrava.example/epub/" + number
-                + ".epub\">E-Book herunterladen</a></p>\n";
+                    + ".epub\">E-Book herunterladen</a></p>\n";
         html += "<p><a href=\"https://kestrava.example/kategorie/jugend/\">Mehr</a></p>";
 
         QByteArray cats = QByteArray::number(section);

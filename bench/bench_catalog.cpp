@@ -35,7 +35,8 @@ void fullParse(benchmark::State &state)
     std::size_t items = 0;
     for (auto _ : state) {
         const kestrava::Shelves shelves = kestrava::parseYouthShelfBytes(bytes);
-        items = std::size_t(shelves[kestrava::YouthSection::music].size() + shelves[kestrava::YouthSection::stories].size()
+        items = std::size_t(shelves[kestrava::YouthSection::music].size()
+                            + shelves[kestrava::YouthSection::stories].size()
                             + shelves[kestrava::YouthSection::books].size());
         benchmark::DoNotOptimize(items);
     }

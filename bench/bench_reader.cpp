@@ -44,8 +44,9 @@ using Clock = std::chrono::steady_clock;
 // A chapter of `count` paragraphs of 30 to 70 words, some with emphasis.
 Chapter chapter(const QString &id, int count)
 {
-    static const char *const words[] = {"Mia", "und", "Ole", "bauen", "ein", "Baumhaus", "in", "der", "alten",
-                                        "Eiche", "mit", "Brettern", "Seilen", "Nägeln", "jeden", "Tag", "höher"};
+    static const char *const words[] = {"Mia",    "und",    "Ole",   "bauen", "ein",  "Baumhaus",
+                                        "in",     "der",    "alten", "Eiche", "mit",  "Brettern",
+                                        "Seilen", "Nägeln", "jeden", "Tag",   "höher"};
     Chapter made{id, {}, QStringLiteral("Kapitel ") + id};
     quint32 noise = 2463534242u;
     for (int i = 0; i < count; ++i) {
@@ -81,20 +82,22 @@ public:
         m_window.resize(1280, 720);
         m_window.show();
         // The frame that shows the text is the first one synchronised after the list holds it.
-        QObject::connect(&m_window, &QQuickWindow::beforeSynchronizing, &m_window,
-                         [this] {
-                             if (m_armed && m_readyCheck && m_readyCheck())
-                                 m_synchronisedReady = true;
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(&m_window, &QQuickWindow::frameSwapped, &m_window,
-                         [this] {
-                             if (m_synchronisedReady && !m_shown.load()) {
-                                 m_shownAt = Clock::now();
-                                 m_shown = true;
-                             }
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &m_window, &QQuickWindow::beforeSynchronizing, &m_window,
+            [this] {
+                if (m_armed && m_readyCheck && m_readyCheck())
+                    m_synchronisedReady = true;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_window, &QQuickWindow::frameSwapped, &m_window,
+            [this] {
+                if (m_synchronisedReady && !m_shown.load()) {
+                    m_shownAt = Clock::now();
+                    m_shown = true;
+                }
+            },
+            Qt::DirectConnection);
     }
 
     bool ready() const { return m_component->isReady(); }
@@ -106,20 +109,18 @@ public:
     bool sample(const QList<Chapter> &book, const QString &startChapter, int switchTo, double *openMs, double *switchMs,
                 int *delegates)
     {
-        const ChapterLoaderValue loader(
-            ChapterLoader([book](DownloadProgress) {
-                QPromise<QList<Chapter>> promise;
-                promise.start();
-                promise.addResult(book);
-                promise.finish();
-                return promise.future();
-            }));
+        const ChapterLoaderValue loader(ChapterLoader([book](DownloadProgress) {
+            QPromise<QList<Chapter>> promise;
+            promise.start();
+            promise.addResult(book);
+            promise.finish();
+            return promise.future();
+        }));
         // No saved position, and saves that go nowhere: every opening starts alike.
         const auto progress = ReadingProgress::onFile(m_folder.filePath(QStringLiteral("none/buch.json")),
                                                       [](QString, QByteArray) -> QCoro::Task<void> { co_return; });
-        const int startIndex = int(std::find_if(book.begin(), book.end(), [&](const Chapter &c) {
-                                       return c.id == startChapter;
-                                   }) - book.begin());
+        const int startIndex = int(
+            std::find_if(book.begin(), book.end(), [&](const Chapter &c) { return c.id == startChapter; }) - book.begin());
 
         const Clock::time_point start = Clock::now();
         arm([this, &book, startIndex] { return showsChapter(startIndex, int(book[startIndex].paragraphs.size())); });
@@ -274,7 +275,8 @@ int main(int argc, char **argv)
     std::printf("switching to the chapter until its text shows, median: 50 paragraphs %.2f ms; 5000 paragraphs %.2f ms\n",
                 switch50, switch5000);
     const double openRatio = open5000 / open50, switchRatio = switch5000 / switch50;
-    std::printf("opening ratio 5000 / 50: %.2f (target at most 1.2): %s\n", openRatio, openRatio <= 1.2 ? "met" : "missed");
+    std::printf("opening ratio 5000 / 50: %.2f (target at most 1.2): %s\n", openRatio,
+                openRatio <= 1.2 ? "met" : "missed");
     std::printf("switching ratio 5000 / 50: %.2f (target at most 1.2): %s\n", switchRatio,
                 switchRatio <= 1.2 ? "met" : "missed");
     return 0;

@@ -16,22 +16,22 @@
 
 #include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
+#include "catalog/CatalogEntryValue.h"
+#include "core/AtomicSave.h"
 #include "ebook/BookCache.h"
 #include "reading/BookReaderState.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
 #include "shell/BookOpening.h"
-#include "shell/CatalogEntryValue.h"
 
 #include "EpubFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -100,7 +100,7 @@ private:
 
 // Runs the event loop until `done` holds, at most `timeoutMs` (QTest::qWaitFor
 // would sleep 10 ms between looks, which would dominate the run).
-template <typename Condition>
+template<typename Condition>
 bool spinUntil(Condition done, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
@@ -227,17 +227,10 @@ public:
                           {.startMs = qint64(number % 7) * 60 * 1000});
             break;
         }
-        case 1:
-            m_bar.next();
-            break;
-        case 2:
-            m_engine.seekInBackground(qint64(number * 7919) % (40 * 60 * 1000));
-            break;
-        case 3:
-            m_bar.previous();
-            break;
-        default:
-            m_engine.togglePlayback();
+        case 1: m_bar.next(); break;
+        case 2: m_engine.seekInBackground(qint64(number * 7919) % (40 * 60 * 1000)); break;
+        case 3: m_bar.previous(); break;
+        default: m_engine.togglePlayback();
         }
         return spinUntil([this] { return !m_engine.busy(); });
     }

@@ -172,7 +172,7 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-template <typename Field>
+template<typename Field>
 double medianOf(const std::vector<Run> &runs, Field field)
 {
     std::vector<double> values;

@@ -8,8 +8,8 @@
 // "data" beside the executable, and the arguments handed to the application.
 struct EngineProject
 {
-    QString dataFolder;       // where the QML engine finds the module "Kestrava.Jugend"
-    QString assetFolder;      // the delivered fonts and pictures
+    QString dataFolder;        // where the QML engine finds the module "Kestrava.Jugend"
+    QString assetFolder;       // the delivered fonts and pictures
     QString applicationQmldir; // the module's qmldir, present when the application is installed
     QStringList entryArguments;
 

@@ -41,9 +41,8 @@ bool EngineWindow::createContent()
         destroyContent();
         return false;
     }
-    m_entry = component.createWithInitialProperties(
-        {{QStringLiteral("assetFolder"), m_project.assetFolder},
-         {QStringLiteral("arguments"), m_project.entryArguments}});
+    m_entry = component.createWithInitialProperties({{QStringLiteral("assetFolder"), m_project.assetFolder},
+                                                     {QStringLiteral("arguments"), m_project.entryArguments}});
     if (m_entry == nullptr) {
         m_errorString = QStringLiteral("Die Anwendung konnte nicht gestartet werden:\n") + component.errorString();
         destroyContent();

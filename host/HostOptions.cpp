@@ -30,7 +30,8 @@ HostOptions HostOptions::parse(int argc, char **argv)
             const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
             const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
             if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-                options.error = QStringLiteral("--size erwartet BREITExHÖHE, zum Beispiel 1280x720, nicht „%1“.").arg(value);
+                options.error =
+                    QStringLiteral("--size erwartet BREITExHÖHE, zum Beispiel 1280x720, nicht „%1“.").arg(value);
                 return options;
             }
             options.size = QSize(width, height);

@@ -111,8 +111,8 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("kestrava-jugend"));
     QGuiApplication::setApplicationDisplayName(windowTitle);
 
-    const EngineProject project =
-        EngineProject::beside(QCoreApplication::applicationDirPath(), options.applicationArguments);
+    const EngineProject project = EngineProject::beside(QCoreApplication::applicationDirPath(),
+                                                        options.applicationArguments);
 
     EngineWindow window(project);
     if (!window.open(windowTitle, windowOrigin, options.size)) {
@@ -127,8 +127,9 @@ int main(int argc, char **argv)
 
     if (options.printGeometry)
         // Once: a second frame may be swapped before the queued call runs.
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
-                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (options.reportStart)
         reportStart(window);
     if (options.screenshotFile) {
@@ -136,8 +137,9 @@ int main(int argc, char **argv)
         if (window.isSettled())
             QTimer::singleShot(0, &window, [&window, file] { takeScreenshot(window, file); });
         else
-            QObject::connect(&window, &EngineWindow::settled, &window,
-                             [&window, file] { takeScreenshot(window, file); }, Qt::QueuedConnection);
+            QObject::connect(
+                &window, &EngineWindow::settled, &window, [&window, file] { takeScreenshot(window, file); },
+                Qt::QueuedConnection);
         QTimer::singleShot(screenshotTimeoutMs, &window, [] {
             printError(QStringLiteral("Die Anwendung ist nicht rechtzeitig zur Ruhe gekommen."));
             QCoreApplication::exit(1);

@@ -35,6 +35,8 @@ run_packages=(
 )
 
 test_packages=(
+  # the format check (scripts/check-format.sh)
+  clang-format
   # the fuzz build (clang with its sanitizer and libFuzzer runtimes) and git for the checks
   clang libclang-rt-14-dev git
   # the QML test runner and the benchmarks

@@ -17,7 +17,8 @@ Column {
 
     spacing: 12
 
-    CatalogAudioPlayerState {
+    // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
+    CatalogAudioPlayerState { // qmllint disable property
         id: chooserState
         playback: player.playback
         entry: player.entry

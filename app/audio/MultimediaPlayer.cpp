@@ -113,12 +113,9 @@ EngineState MultimediaPlayer::state() const
     if (m_player.mediaStatus() == QMediaPlayer::EndOfMedia)
         return EngineState::completed;
     switch (m_player.playbackState()) {
-    case QMediaPlayer::PlayingState:
-        return EngineState::playing;
-    case QMediaPlayer::PausedState:
-        return EngineState::paused;
-    case QMediaPlayer::StoppedState:
-        break;
+    case QMediaPlayer::PlayingState: return EngineState::playing;
+    case QMediaPlayer::PausedState: return EngineState::paused;
+    case QMediaPlayer::StoppedState: break;
     }
     return EngineState::stopped;
 }
@@ -208,10 +205,8 @@ bool MultimediaPlayer::isLoaded() const
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::EndOfMedia:
-        return true;
-    default:
-        return false;
+    case QMediaPlayer::EndOfMedia: return true;
+    default: return false;
     }
 }
 
@@ -222,7 +217,7 @@ bool MultimediaPlayer::hasStarted() const
     if (status == QMediaPlayer::EndOfMedia)
         return true;
     return m_player.playbackState() == QMediaPlayer::PlayingState
-        && (status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::BufferedMedia);
+           && (status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::BufferedMedia);
 }
 
 void MultimediaPlayer::throwIfFailed() const

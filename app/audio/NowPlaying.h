@@ -52,9 +52,9 @@ struct NowPlaying
 
 public:
     QString albumTitle;
-    AudioSource source;             // the file that plays; its url identifies it
+    AudioSource source; // the file that plays; its url identifies it
     std::optional<QUrl> cover;
-    QList<AudioSource> sources;     // all files of the album, in album order
+    QList<AudioSource> sources; // all files of the album, in album order
     AlbumOpener openAlbum;
 
     QUrl url() const { return source.url; }

@@ -7,7 +7,7 @@ import Kestrava.Jugend
 // previous track, play/pause and next track, and the playing track's
 // progress. It takes no space while nothing is current. Space toggles play
 // and pause while the bar is shown, unless a text field has the focus.
-Rectangle {
+Rectangle { // qmllint disable alias
     id: bar
     objectName: "nowPlayingBar"
 
@@ -19,7 +19,8 @@ Rectangle {
     implicitHeight: visible ? grid.implicitHeight + 2 * 10 : 0
     color: AppTheme.surface
 
-    NowPlayingBarState {
+    // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
+    NowPlayingBarState { // qmllint disable property
         id: barState
         windowHeight: bar.Window.window ? bar.Window.height : 0
         barWidth: bar.width
@@ -67,7 +68,7 @@ Rectangle {
 
             background: Rectangle {
                 radius: 6
-                color: albumPart.pressed ? "#33FFFFFF" : (albumPart.hovered ? "#1AFFFFFF" : "transparent")
+                color: albumPart.pressed ? AppTheme.pressOverlay : (albumPart.hovered ? AppTheme.hoverOverlay : "transparent")
                 border.width: albumPart.visualFocus ? 2 : 0
                 border.color: AppTheme.secondary
             }

@@ -94,8 +94,7 @@ TrackProgress NowPlayingBarState::progress() const
     if (!shown())
         return TrackProgress();
     const NowPlaying &current = *playback()->current();
-    const std::optional<qint64> total =
-        playback()->durationMs() ? playback()->durationMs() : current.source.durationMs;
+    const std::optional<qint64> total = playback()->durationMs() ? playback()->durationMs() : current.source.durationMs;
     return trackProgress(current.source, shownPositionMs(), total);
 }
 

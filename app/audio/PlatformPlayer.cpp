@@ -3,8 +3,7 @@
 namespace kestrava {
 
 PlayerError::PlayerError(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
+    : Failure(std::move(message))
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/EngineState.h"
+#include "core/Failure.h"
 
-#include <QException>
 #include <QObject>
 #include <QString>
 
@@ -12,21 +12,15 @@
 
 namespace kestrava {
 
-// Why the platform player could not do what it was asked.
-class PlayerError : public QException
+// Why the platform player could not do what it was asked. Its text form is
+// the message.
+class PlayerError : public Failure
 {
 public:
     explicit PlayerError(QString message);
 
-    const QString &message() const { return m_message; }
-
-    const char *what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     PlayerError *clone() const override { return new PlayerError(*this); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
 };
 
 // The one audio player of the platform as the playback engine uses it: it

@@ -1,6 +1,6 @@
 #include "audio/PlaybackAtStart.h"
 
-#include "shell/CoverPicture.h"
+#include "core/PendingWork.h"
 
 namespace kestrava {
 
@@ -14,7 +14,7 @@ constexpr qint64 playedEnoughMs = 1000;
 PlaybackAtStart::~PlaybackAtStart()
 {
     if (m_waiting)
-        PictureLoads::instance().end();
+        PendingWork::instance().end();
 }
 
 void PlaybackAtStart::setControls(PlaybackControlsState *controls)
@@ -30,7 +30,7 @@ void PlaybackAtStart::begin()
     if (m_waiting || !m_controls || !m_controls->playback())
         return;
     m_waiting = true;
-    PictureLoads::instance().begin();
+    PendingWork::instance().begin();
     connect(m_controls, &PlaybackFollower::changed, this, &PlaybackAtStart::check);
     m_controls->start();
     check();
@@ -58,7 +58,7 @@ void PlaybackAtStart::finish()
     if (m_controls)
         disconnect(m_controls, nullptr, this, nullptr);
     emit ended();
-    PictureLoads::instance().end();
+    PendingWork::instance().end();
 }
 
 } // namespace kestrava

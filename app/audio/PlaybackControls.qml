@@ -16,7 +16,8 @@ Column {
 
     readonly property alias controlsState: controlsState
 
-    PlaybackControlsState {
+    // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
+    PlaybackControlsState { // qmllint disable property
         id: controlsState
         playback: controls.playback
         entry: controls.entry

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/PlaybackFollower.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 
 #include <QPointer>
 #include <QQuickItem>

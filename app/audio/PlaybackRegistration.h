@@ -21,7 +21,10 @@ struct PlaybackForeign
 
 public:
     // Every QML engine shares the application's one engine.
-    static Playback *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) { return Playback::create(qmlEngine, jsEngine); }
+    static Playback *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+    {
+        return Playback::create(qmlEngine, jsEngine);
+    }
 };
 
 struct NowPlayingForeign

@@ -22,8 +22,8 @@ TrackWindow trackWindow(const AudioSource &source, qint64 positionMs, std::optio
     return window;
 }
 
-std::optional<TrackTarget> adjacentTrack(const QList<AudioSource> &sources, const QUrl &playingUrl,
-                                         qint64 positionMs, bool forward)
+std::optional<TrackTarget> adjacentTrack(const QList<AudioSource> &sources, const QUrl &playingUrl, qint64 positionMs,
+                                         bool forward)
 {
     const auto playing = std::find_if(sources.begin(), sources.end(),
                                       [&](const AudioSource &source) { return source.url == playingUrl; });

@@ -42,8 +42,8 @@ TrackWindow trackWindow(const AudioSource &source, qint64 positionMs, std::optio
 // the neighbouring file at the edges (a previous file is entered at its last
 // track). None when the playing file is not in the album or there is no
 // further track in that direction; there is no wrap-around.
-std::optional<TrackTarget> adjacentTrack(const QList<AudioSource> &sources, const QUrl &playingUrl,
-                                         qint64 positionMs, bool forward);
+std::optional<TrackTarget> adjacentTrack(const QList<AudioSource> &sources, const QUrl &playingUrl, qint64 positionMs,
+                                         bool forward);
 
 // The playing track's title, else the file's title, else its file name without
 // ".mp3", else the fallback (the album's title).

@@ -2,11 +2,15 @@
 
 namespace kestrava {
 
-FormatError::FormatError(QString message) : m_message(std::move(message)), m_what(toString().toUtf8()) {}
+FormatError::FormatError(QString message)
+    : Failure(std::move(message))
+{
+    updateWhat();
+}
 
 QString FormatError::toString() const
 {
-    return QStringLiteral("FormatException: ") + m_message;
+    return QStringLiteral("FormatException: ") + message();
 }
 
 } // namespace kestrava

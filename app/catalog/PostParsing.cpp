@@ -1,6 +1,7 @@
 #include "catalog/PostParsing.h"
 
 #include "catalog/SiteUrl.h"
+#include "core/Slug.h"
 #include "html/Html.h"
 #include "net/Deployment.h"
 
@@ -95,18 +96,6 @@ std::optional<qint64> parseInteger(QStringView text)
     return value;
 }
 
-bool isSlug(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-'))
-            return false;
-    }
-    return true;
-}
-
 std::optional<qint64> jsonInteger(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -191,8 +180,8 @@ QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, con
                 continue;
             const QString title = element->textContent().trimmed();
             positions.insert(*url, sources.size());
-            sources.append(AudioSource{std::nullopt, title.isEmpty() ? std::nullopt : std::optional<QString>(title),
-                                       {}, *url});
+            sources.append(
+                AudioSource{std::nullopt, title.isEmpty() ? std::nullopt : std::optional<QString>(title), {}, *url});
             continue;
         }
         // An audio element: its own src, then the src of each source[src] inside it.
@@ -228,8 +217,129 @@ QList<AudioSource> readAudio(const html::Node &content, const QUrl &article, con
     return readAudio(content, article, player, allowedHosts, nullptr);
 }
 
+namespace {
+
+// The post's categories; values that are not integers match nothing.
+QList<std::optional<qint64>> categoryIds(const QJsonArray &categories)
+{
+    QList<std::optional<qint64>> ids;
+    for (const QJsonValue &category : categories)
+        ids.append(jsonInteger(category));
+    return ids;
+}
+
+// The first accepted cover (no base): the featured medium's, the first
+// image's, the album player's.
+std::optional<QUrl> coverOf(const PostFields &post, const html::Element *image, const html::Element *player,
+                            const QStringList &allowedHosts)
+{
+    std::optional<QUrl> cover;
+    if (post.hasFeaturedMedium)
+        cover = siteUrl(post.featuredSourceUrl, nullptr, allowedHosts);
+    if (!cover && image)
+        cover = siteUrl(image->attribute(u"src"), nullptr, allowedHosts);
+    if (!cover && player)
+        cover = siteUrl(player->attribute(u"data-kv-cover"), nullptr, allowedHosts);
+    return cover;
+}
+
+// The featured medium's "alt_text" unless it is absent or null; else the image's "alt".
+QString coverDescriptionOf(const PostFields &post, const html::Element *image)
+{
+    if (post.hasFeaturedMedium && !post.featuredAltText.isUndefined() && !post.featuredAltText.isNull())
+        return post.featuredAltText.isString() ? post.featuredAltText.toString() : QString();
+    return image ? image->attributeOr(u"alt") : QString();
+}
+
+std::vector<LinkUrl> linksOf(const html::Node &content, const QUrl &article, const QStringList &allowedHosts)
+{
+    std::vector<LinkUrl> links;
+    for (const html::Element *link : content.select(u"a[href]"))
+        links.push_back({link, siteUrl(link->attribute(u"href"), &article, allowedHosts)});
+    return links;
+}
+
+// The first accepted link whose path ends with ".epub".
+std::optional<QUrl> epubOf(const std::vector<LinkUrl> &links)
+{
+    for (const LinkUrl &link : links) {
+        if (link.url && pathEndsWith(*link.url, QLatin1StringView(".epub")))
+            return link.url;
+    }
+    return std::nullopt;
+}
+
+// The paths of the post's youth folders; the empty paths (a section itself)
+// only when there is no other.
+QList<CategoryPath> youthPathsOf(const CategoryIndex &index, const QList<std::optional<qint64>> &categories)
+{
+    QList<CategoryPath> paths;
+    bool anyFolder = false;
+    for (const std::optional<qint64> &category : categories) {
+        if (!category)
+            continue;
+        const auto path = index.youthCategories.constFind(*category);
+        if (path == index.youthCategories.constEnd())
+            continue;
+        paths.append(*path);
+        anyFolder = anyFolder || !path->isEmpty();
+    }
+    if (anyFolder)
+        paths.removeIf([](const CategoryPath &path) { return path.isEmpty(); });
+    return paths;
+}
+
+// Only the most specific music categories: a category that is an ancestor of
+// another category of the post is dropped.
+QList<CategoryPath> musicPathsOf(const CategoryIndex &index, const QList<std::optional<qint64>> &categories)
+{
+    QList<CategoryPath> paths;
+    if (index.musicCategories.isEmpty())
+        return paths;
+    QSet<qint64> ancestors;
+    for (const std::optional<qint64> &category : categories) {
+        if (!category)
+            continue;
+        const auto path = index.musicCategories.constFind(*category);
+        if (path == index.musicCategories.constEnd())
+            continue;
+        for (const CategoryNode &node : *path) {
+            if (node.id != *category)
+                ancestors.insert(node.id);
+        }
+    }
+    for (const std::optional<qint64> &category : categories) {
+        if (!category)
+            continue;
+        const auto path = index.musicCategories.constFind(*category);
+        if (path == index.musicCategories.constEnd() || path->isEmpty() || ancestors.contains(*category))
+            continue;
+        paths.append(*path);
+    }
+    return paths;
+}
+
+// The sections that one of the post's categories belongs to; the audio
+// section only for an entry outside the youth folders.
+std::array<bool, 4> sectionsOf(const CategoryIndex &index, const QList<std::optional<qint64>> &categories,
+                               const CatalogEntry &entry)
+{
+    std::array<bool, 4> sections{};
+    for (CatalogSection section : allCatalogSections) {
+        const QSet<qint64> &ids = index.section(section);
+        const bool inSection = std::any_of(categories.begin(), categories.end(),
+                                           [&](const std::optional<qint64> &c) { return c && ids.contains(*c); });
+        if (inSection && (section != CatalogSection::audio || entry.youthPaths.isEmpty()))
+            sections[std::size_t(section)] = true;
+    }
+    return sections;
+}
+
+} // namespace
+
 std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields &post, const QStringList &allowedHosts)
 {
+    // A usable post has an accepted article URL, a slug, a title and a list of categories.
     const std::optional<QUrl> article = siteUrl(post.link, nullptr, allowedHosts);
     if (!article || !post.slug.isString())
         return std::nullopt;
@@ -240,11 +350,7 @@ std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields
     if (title.isEmpty() || !post.categories.isArray())
         return std::nullopt;
 
-    // The post's categories; values that are not integers match nothing.
-    QList<std::optional<qint64>> categories;
-    for (const QJsonValue &category : post.categories.toArray())
-        categories.append(jsonInteger(category));
-
+    const QList<std::optional<qint64>> categories = categoryIds(post.categories.toArray());
     const auto content = html::Document::parseFragment(textOf(post.content));
     const html::Element *image = content->selectFirst(u"img[src]");
     const html::Element *player = content->selectFirst(u".kv-album-player");
@@ -254,77 +360,15 @@ std::optional<ParsedPost> parsePost(const CategoryIndex &index, const PostFields
     entry.article = *article;
     entry.slug = slug;
     entry.title = title;
-
-    if (post.hasFeaturedMedium)
-        entry.image = siteUrl(post.featuredSourceUrl, nullptr, allowedHosts);
-    if (!entry.image && image)
-        entry.image = siteUrl(image->attribute(u"src"), nullptr, allowedHosts);
-    if (!entry.image && player)
-        entry.image = siteUrl(player->attribute(u"data-kv-cover"), nullptr, allowedHosts);
-
-    // The featured medium's "alt_text" unless it is absent or null; else the image's "alt".
-    if (post.hasFeaturedMedium && !post.featuredAltText.isUndefined() && !post.featuredAltText.isNull()) {
-        entry.imageDescription = post.featuredAltText.isString() ? post.featuredAltText.toString() : QString();
-    } else if (image) {
-        entry.imageDescription = image->attributeOr(u"alt");
-    }
-
-    std::vector<LinkUrl> links;
-    for (const html::Element *link : content->select(u"a[href]")) {
-        links.push_back({link, siteUrl(link->attribute(u"href"), &entry.article, allowedHosts)});
-        const std::optional<QUrl> &url = links.back().url;
-        if (!entry.epub && url && pathEndsWith(*url, QLatin1StringView(".epub")))
-            entry.epub = url;
-    }
-
-    bool anyYouthPath = false;
-    for (const std::optional<qint64> &category : categories) {
-        if (!category)
-            continue;
-        const auto path = index.youthCategories.constFind(*category);
-        if (path == index.youthCategories.constEnd())
-            continue;
-        entry.youthPaths.append(*path);
-        anyYouthPath = anyYouthPath || !path->isEmpty();
-    }
-    if (anyYouthPath)
-        entry.youthPaths.removeIf([](const CategoryPath &path) { return path.isEmpty(); });
-
+    entry.image = coverOf(post, image, player, allowedHosts);
+    entry.imageDescription = coverDescriptionOf(post, image);
+    const std::vector<LinkUrl> links = linksOf(*content, entry.article, allowedHosts);
+    entry.epub = epubOf(links);
+    entry.youthPaths = youthPathsOf(index, categories);
     entry.summary = plainText(textOf(post.excerpt));
     entry.audio = readAudio(*content, entry.article, player, allowedHosts, &links);
-
-    // Only the most specific music categories: drop a category that is an
-    // ancestor of another category of the post.
-    if (!index.musicCategories.isEmpty()) {
-        QSet<qint64> ancestors;
-        for (const std::optional<qint64> &category : categories) {
-            if (!category)
-                continue;
-            const auto path = index.musicCategories.constFind(*category);
-            if (path == index.musicCategories.constEnd())
-                continue;
-            for (const CategoryNode &node : *path) {
-                if (node.id != *category)
-                    ancestors.insert(node.id);
-            }
-        }
-        for (const std::optional<qint64> &category : categories) {
-            if (!category)
-                continue;
-            const auto path = index.musicCategories.constFind(*category);
-            if (path == index.musicCategories.constEnd() || path->isEmpty() || ancestors.contains(*category))
-                continue;
-            entry.musicPaths.append(*path);
-        }
-    }
-
-    for (CatalogSection section : allCatalogSections) {
-        const QSet<qint64> &ids = index.section(section);
-        const bool inSection = std::any_of(categories.begin(), categories.end(),
-                                           [&](const std::optional<qint64> &c) { return c && ids.contains(*c); });
-        if (inSection && (section != CatalogSection::audio || entry.youthPaths.isEmpty()))
-            parsed.sections[std::size_t(section)] = true;
-    }
+    entry.musicPaths = musicPathsOf(index, categories);
+    parsed.sections = sectionsOf(index, categories, entry);
     return parsed;
 }
 

@@ -96,8 +96,6 @@ QString plainText(const QString &html);
 // Whole number with an optional sign, surrounding white space ignored, "0x"
 // for hexadecimal digits; none outside the 64-bit range or when malformed.
 std::optional<qint64> parseInteger(QStringView text);
-// Whether text is a slug: non-empty, only a-z, 0-9 and "-".
-bool isSlug(QStringView text);
 // The JSON value as a 64-bit integer: a number that is integral and in range.
 std::optional<qint64> jsonInteger(const QJsonValue &value);
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// URL acceptance of post parsing (`_siteUrl`): private to the catalog
-// module; the header exists for the parsers and their tests.
+// URL acceptance of post parsing (`_siteUrl`) for the values of a post:
+// private to the catalog module; the header exists for the parsers and their
+// tests. The rule itself is net/UrlRule.h.
 
 #include <QJsonValue>
 #include <QString>
@@ -12,17 +13,11 @@
 
 namespace kestrava::detail {
 
-// Accepts value as a URL of the operator's: it must be a text that is not
-// empty after trimming white space; it is parsed leniently as a URI reference
-// (characters that may not appear in a URI are percent-encoded; only a text
-// that cannot be parsed at all fails), resolved against relativeTo by RFC 3986
-// when one is given, and accepted only with the scheme "https", no user
-// information and a host in allowedHosts (lower case). The port plays no role.
+// Accepts value as a URL of the operator's: it must be a text, which
+// acceptedUrl (net/UrlRule.h) resolves against relativeTo and checks.
 std::optional<QUrl> siteUrl(const QJsonValue &value, const QUrl *relativeTo, const QStringList &allowedHosts);
 // The same for an attribute value (none when the attribute is absent).
-std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo,
-                            const QStringList &allowedHosts);
-std::optional<QUrl> siteUrl(const QString &value, const QUrl *relativeTo, const QStringList &allowedHosts);
+std::optional<QUrl> siteUrl(const std::optional<QString> &value, const QUrl *relativeTo, const QStringList &allowedHosts);
 
 // Whether the path of url, in lower case, ends with suffix (".mp3", ".epub").
 // The query and the fragment are not part of the path.

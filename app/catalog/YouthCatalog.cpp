@@ -2,10 +2,10 @@
 
 #include "catalog/FormatError.h"
 #include "catalog/YouthShelf.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 #include "net/Deployment.h"
 #include "net/NetworkErrors.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -91,7 +91,8 @@ QCoro::Task<void> YouthCatalog::start()
         qsizetype titles = 0;
         for (YouthSection section : allYouthSections)
             titles += (*cached)[section].size();
-        qCDebug(lcCatalog).noquote() << QStringLiteral("Jugendkatalog aus dem Zwischenspeicher geladen: %1 Titel").arg(titles);
+        qCDebug(lcCatalog).noquote()
+            << QStringLiteral("Jugendkatalog aus dem Zwischenspeicher geladen: %1 Titel").arg(titles);
         m_shelves = std::move(cached);
         notify();
     }

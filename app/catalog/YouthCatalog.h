@@ -6,7 +6,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -23,8 +22,6 @@ namespace kestrava {
 class YouthCatalog : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Die Anwendung legt den Katalog beim Start an.")
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool offline READ offline NOTIFY changed)
     Q_PROPERTY(bool hasShelves READ hasShelves NOTIFY changed)

@@ -1,6 +1,8 @@
 #include "catalog/YouthShelf.h"
 
+#include "catalog/DocumentSplitter.h"
 #include "catalog/PostParsing.h"
+#include "catalog/StrictUtf8.h"
 #include "net/Deployment.h"
 
 #include <QHash>
@@ -10,7 +12,6 @@
 #include <QJsonParseError>
 #include <QSet>
 
-#include <cstring>
 #include <optional>
 
 #include <vector>
@@ -47,7 +48,10 @@ public:
 class DecodedItems final : public ItemSource
 {
 public:
-    explicit DecodedItems(QJsonArray items) : m_items(std::move(items)) {}
+    explicit DecodedItems(QJsonArray items)
+        : m_items(std::move(items))
+    {
+    }
     qsizetype size() const override { return m_items.size(); }
     QJsonValue at(qsizetype index) const override { return m_items.at(index); }
 
@@ -59,7 +63,9 @@ class ShelfBuilder
 {
 public:
     ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts)
-        : m_root(root), m_items(items), m_hosts(allowedHosts)
+        : m_root(root)
+        , m_items(items)
+        , m_hosts(allowedHosts)
     {
     }
 
@@ -67,107 +73,153 @@ public:
     {
         readSections();
         readFolders();
+        CategoryIndex index = sectionRoots();
         const qsizetype itemCount = m_items.size();
 
-        // The categories that items name; only their paths are built, so a
-        // deep folder chain that no item uses costs no more than its size. An
-        // item's post looks up only its own categories, so each item's are
-        // added just before its post is parsed, and every item is decoded once.
-        // Each item's id and categories are kept for placing it on the shelves.
-        struct ItemKeys
-        {
-            std::optional<qint64> id;
-            QJsonValue cats;
-        };
+        // Every item is decoded once: its keys are kept for placing it on the
+        // shelves, its folders join the index just before its post is parsed
+        // (a post looks up only its own categories), and its entry is indexed
+        // by item id (the later wins).
         std::vector<ItemKeys> keys;
         keys.reserve(std::size_t(itemCount));
+        QHash<qint64, CatalogEntry> entries;
+        entries.reserve(itemCount);
+        for (qsizetype i = 0; i < itemCount; ++i) {
+            const QJsonValue value = m_items.at(i);
+            const QJsonObject item = value.toObject();
+            const ItemKeys &itemKeys = keys.emplace_back(keysOf(item));
+            addFolders(itemKeys.cats, index);
+            if (!value.isObject())
+                continue;
+            if (std::optional<CatalogEntry> entry = youthEntry(item, itemKeys, index))
+                entries.insert(*itemKeys.id, std::move(*entry));
+        }
+        return placeOnShelves(keys, entries, index);
+    }
+
+private:
+    // What placing an item on the shelves needs of it.
+    struct ItemKeys
+    {
+        std::optional<qint64> id;
+        QJsonValue cats;
+    };
+
+    static ItemKeys keysOf(const QJsonObject &item)
+    {
+        return {detail::jsonInteger(item.value(QLatin1StringView("id"))), item.value(QLatin1StringView("cats"))};
+    }
+
+    // The index that posts are parsed with, holding the sections as the roots
+    // of the youth folder tree; folders join it as items name them.
+    CategoryIndex sectionRoots() const
+    {
         CategoryIndex index;
         QSet<qint64> &youth = index.section(CatalogSection::youth);
         for (auto it = m_sectionIds.cbegin(); it != m_sectionIds.cend(); ++it) {
             index.youthCategories.insert(it.key(), CategoryPath());
             youth.insert(it.key());
         }
+        return index;
+    }
 
-        // Posts, parsed one by one; the entries indexed by item id (the later wins).
-        QHash<qint64, CatalogEntry> entries;
-        entries.reserve(itemCount);
-        for (qsizetype i = 0; i < itemCount; ++i) {
-            const QJsonValue value = m_items.at(i);
-            const QJsonObject item = value.toObject();
-            const QJsonValue cats = item.value(QLatin1StringView("cats"));
-            const std::optional<qint64> id = detail::jsonInteger(item.value(QLatin1StringView("id")));
-            keys.push_back({id, cats});
-            for (const QJsonValue &cat : cats.toArray()) {
-                const std::optional<qint64> category = detail::jsonInteger(cat);
-                if (!category || index.youthCategories.contains(*category) || !sectionOf(*category))
-                    continue;
-                index.youthCategories.insert(*category, pathOf(*category));
-                youth.insert(*category);
-            }
-
-            if (!value.isObject())
+    // Adds the placed folders among an item's categories to the index. Only
+    // the categories that items name get their paths built, so a deep folder
+    // chain that no item uses costs no more than its size.
+    void addFolders(const QJsonValue &cats, CategoryIndex &index)
+    {
+        QSet<qint64> &youth = index.section(CatalogSection::youth);
+        for (const QJsonValue &cat : cats.toArray()) {
+            const std::optional<qint64> category = detail::jsonInteger(cat);
+            if (!category || index.youthCategories.contains(*category) || !sectionOf(*category))
                 continue;
-            const QJsonValue name = item.value(QLatin1StringView("name"));
-            const QJsonValue html = item.value(QLatin1StringView("html"));
-            const QJsonValue url = item.value(QLatin1StringView("url"));
-            if (!id || !name.isString() || !html.isString() || !url.isString() || !cats.isArray() || *id < 1)
-                continue;
-            const QJsonArray catList = cats.toArray();
-            if (std::none_of(catList.begin(), catList.end(), [&](const QJsonValue &cat) {
-                    const std::optional<qint64> c = detail::jsonInteger(cat);
-                    return c && sectionOf(*c);
-                }))
-                continue;
-            detail::PostFields post;
-            post.slug = QStringLiteral("jugend-") + QString::number(*id);
-            post.title = name;
-            post.content = html;
-            post.link = url;
-            post.categories = cats;
-            post.hasFeaturedMedium = true;
-            const QJsonValue cover = item.value(QLatin1StringView("cover"));
-            post.featuredSourceUrl = cover.isUndefined() ? QJsonValue(QJsonValue::Null) : cover;
-            std::optional<detail::ParsedPost> parsed = detail::parsePost(index, post, m_hosts);
-            if (parsed && parsed->sections[std::size_t(CatalogSection::youth)])
-                entries.insert(*id, std::move(parsed->entry));
+            index.youthCategories.insert(*category, pathOf(*category));
+            youth.insert(*category);
         }
+    }
 
+    // The entry of an item: one with a positive id, a name, its HTML, its
+    // article URL and categories of which one lies in a section, whose post
+    // parses into the youth section; none otherwise.
+    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys, const CategoryIndex &index)
+    {
+        const QJsonValue name = item.value(QLatin1StringView("name"));
+        const QJsonValue html = item.value(QLatin1StringView("html"));
+        const QJsonValue url = item.value(QLatin1StringView("url"));
+        if (!keys.id || !name.isString() || !html.isString() || !url.isString() || !keys.cats.isArray() || *keys.id < 1)
+            return std::nullopt;
+        if (!inAnySection(keys.cats.toArray()))
+            return std::nullopt;
+        detail::PostFields post;
+        post.slug = QStringLiteral("jugend-") + QString::number(*keys.id);
+        post.title = name;
+        post.content = html;
+        post.link = url;
+        post.categories = keys.cats;
+        post.hasFeaturedMedium = true;
+        const QJsonValue cover = item.value(QLatin1StringView("cover"));
+        post.featuredSourceUrl = cover.isUndefined() ? QJsonValue(QJsonValue::Null) : cover;
+        std::optional<detail::ParsedPost> parsed = detail::parsePost(index, post, m_hosts);
+        if (!parsed || !parsed->sections[std::size_t(CatalogSection::youth)])
+            return std::nullopt;
+        return std::move(parsed->entry);
+    }
+
+    bool inAnySection(const QJsonArray &cats)
+    {
+        return std::any_of(cats.begin(), cats.end(), [&](const QJsonValue &cat) {
+            const std::optional<qint64> c = detail::jsonInteger(cat);
+            return c && sectionOf(*c);
+        });
+    }
+
+    // The shelves: the items in document order, each with its entry (if it has
+    // one) in the sections that its categories name.
+    Shelves placeOnShelves(const std::vector<ItemKeys> &keys, const QHash<qint64, CatalogEntry> &entries,
+                           const CategoryIndex &index)
+    {
         Shelves shelves;
         for (const ItemKeys &itemKeys : keys) {
-            const std::optional<qint64> &id = itemKeys.id;
-            const QJsonValue &cats = itemKeys.cats;
-            if (!id || !cats.isArray())
+            if (!itemKeys.id || !itemKeys.cats.isArray())
                 continue;
-            const auto entry = entries.constFind(*id);
-            if (entry == entries.constEnd())
-                continue;
-            std::array<std::optional<QList<CategoryPath>>, 3> paths;
-            std::vector<YouthSection> order;
-            for (const QJsonValue &cat : cats.toArray()) {
-                const std::optional<qint64> c = detail::jsonInteger(cat);
-                const std::optional<YouthSection> section = c ? sectionOf(*c) : std::nullopt;
-                if (!section)
-                    continue;
-                if (*section == YouthSection::books ? !entry->epub : entry->audio.isEmpty())
-                    continue;
-                std::optional<QList<CategoryPath>> &list = paths[std::size_t(*section)];
-                if (!list) {
-                    list.emplace();
-                    order.push_back(*section);
-                }
-                list->append(index.youthCategories.value(*c));
-            }
-            for (YouthSection section : order) {
-                QList<CategoryPath> &list = *paths[std::size_t(section)];
-                if (std::any_of(list.cbegin(), list.cend(), [](const CategoryPath &p) { return !p.isEmpty(); }))
-                    list.removeIf([](const CategoryPath &p) { return p.isEmpty(); });
-                shelves[section].append(ShelfItem{std::move(list), *entry});
-            }
+            const auto entry = entries.constFind(*itemKeys.id);
+            if (entry != entries.constEnd())
+                place(*entry, itemKeys.cats.toArray(), index, shelves);
         }
         return shelves;
     }
 
-private:
+    // Puts an entry on the shelf of every section that one of its categories
+    // lies in and whose media it has (an EPUB for the books, audio for the
+    // others), in the order in which the categories name the sections, with
+    // the paths of those categories; an empty path (the section itself) only
+    // when no other is left.
+    void place(const CatalogEntry &entry, const QJsonArray &cats, const CategoryIndex &index, Shelves &shelves)
+    {
+        std::array<std::optional<QList<CategoryPath>>, 3> paths;
+        std::vector<YouthSection> order;
+        for (const QJsonValue &cat : cats) {
+            const std::optional<qint64> c = detail::jsonInteger(cat);
+            const std::optional<YouthSection> section = c ? sectionOf(*c) : std::nullopt;
+            if (!section)
+                continue;
+            if (*section == YouthSection::books ? !entry.epub : entry.audio.isEmpty())
+                continue;
+            std::optional<QList<CategoryPath>> &list = paths[std::size_t(*section)];
+            if (!list) {
+                list.emplace();
+                order.push_back(*section);
+            }
+            list->append(index.youthCategories.value(*c));
+        }
+        for (YouthSection section : order) {
+            QList<CategoryPath> &list = *paths[std::size_t(section)];
+            if (std::any_of(list.cbegin(), list.cend(), [](const CategoryPath &p) { return !p.isEmpty(); }))
+                list.removeIf([](const CategoryPath &p) { return p.isEmpty(); });
+            shelves[section].append(ShelfItem{std::move(list), entry});
+        }
+    }
+
     void readSections()
     {
         for (const QJsonValue &value : m_root.value(QLatin1StringView("sections")).toArray()) {
@@ -286,254 +338,16 @@ private:
     QHash<qint64, CategoryPath> m_paths;
 };
 
-// The offset of the first byte that is not part of a well-formed UTF-8
-// sequence (no overlong forms, no surrogates, nothing above U+10FFFF); -1 when
-// all of them are.
-qsizetype malformedUtf8(const QByteArray &bytes)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char c = data[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return i;
-        }
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= size)
-                return i;
-            const unsigned char next = data[i + k];
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return i;
-        }
-        i += length;
-    }
-    return -1;
-}
-
-// The bytes of a document split at its top level, without decoding them: the
-// members other than "items" as the text of an object, and the text of each
-// element of the "items" list. Only for a plainly formed document: an object
-// whose member names are distinct and free of escapes, whose "items" is a
-// list and which nests less deeply than the decoder's limit; for anything
-// else none. The split checks only the structure that it cuts along; the
-// pieces are checked when they are decoded.
-struct SplitDocument
-{
-    QByteArray otherMembers;
-    std::vector<QByteArrayView> items;
-};
-
-class DocumentSplitter
-{
-public:
-    explicit DocumentSplitter(const QByteArray &bytes)
-        : m_begin(bytes.constData()), m_position(m_begin), m_end(m_begin + bytes.size())
-    {
-    }
-
-    std::optional<SplitDocument> split()
-    {
-        SplitDocument document;
-        document.otherMembers = "{";
-        QSet<QByteArrayView> names;
-        bool hasItems = false;
-        skipSpace();
-        if (!take('{'))
-            return std::nullopt;
-        skipSpace();
-        if (!take('}')) {
-            while (true) {
-                const char *memberStart = m_position;
-                const char *nameEnd = skipString();
-                if (nameEnd == nullptr)
-                    return std::nullopt;
-                const QByteArrayView name(memberStart + 1, nameEnd - 1);
-                if (name.contains('\\') || names.contains(name))
-                    return std::nullopt;
-                names.insert(name);
-                skipSpace();
-                if (!take(':'))
-                    return std::nullopt;
-                skipSpace();
-                if (name == "items") {
-                    if (!splitList(document.items))
-                        return std::nullopt;
-                    hasItems = true;
-                } else {
-                    if (skipValue() == nullptr)
-                        return std::nullopt;
-                    if (document.otherMembers.size() > 1)
-                        document.otherMembers += ',';
-                    document.otherMembers += QByteArrayView(memberStart, m_position);
-                }
-                skipSpace();
-                if (take(','))
-                    skipSpace();
-                else if (take('}'))
-                    break;
-                else
-                    return std::nullopt;
-            }
-        }
-        skipSpace();
-        if (m_position != m_end || !hasItems)
-            return std::nullopt;
-        document.otherMembers += '}';
-        return document;
-    }
-
-private:
-    // Far below the decoder's own limit, so that a piece never decodes where
-    // the whole document would not.
-    static constexpr int maxDepth = 256;
-
-    bool take(char c)
-    {
-        if (m_position == m_end || *m_position != c)
-            return false;
-        ++m_position;
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (m_position != m_end && (*m_position == ' ' || *m_position == '\t' || *m_position == '\n' || *m_position == '\r'))
-            ++m_position;
-    }
-
-    // At a '"': past the closing one; its end, or null.
-    const char *skipString()
-    {
-        if (!take('"'))
-            return nullptr;
-        while (m_position != m_end) {
-            const char c = *m_position++;
-            if (c == '"')
-                return m_position;
-            if (c == '\\') {
-                if (m_position == m_end)
-                    return nullptr;
-                ++m_position;
-            } else if (static_cast<unsigned char>(c) < 0x20) {
-                return nullptr;
-            }
-        }
-        return nullptr;
-    }
-
-    // Past one value of any kind; its end, or null.
-    const char *skipValue()
-    {
-        if (m_position == m_end)
-            return nullptr;
-        const char first = *m_position;
-        if (first == '"')
-            return skipString();
-        if (first != '{' && first != '[') {
-            const char *start = m_position;
-            while (m_position != m_end && !std::strchr(",]} \t\n\r", *m_position))
-                ++m_position;
-            return m_position == start ? nullptr : m_position;
-        }
-        std::vector<char> closers;
-        while (m_position != m_end) {
-            const char c = *m_position;
-            if (c == '"') {
-                if (skipString() == nullptr)
-                    return nullptr;
-                continue;
-            }
-            ++m_position;
-            if (c == '{' || c == '[') {
-                closers.push_back(c == '{' ? '}' : ']');
-                if (closers.size() > maxDepth)
-                    return nullptr;
-            } else if (c == '}' || c == ']') {
-                if (closers.empty() || closers.back() != c)
-                    return nullptr;
-                closers.pop_back();
-                if (closers.empty())
-                    return m_position;
-            }
-        }
-        return nullptr;
-    }
-
-    // At a '[': the texts of its elements.
-    bool splitList(std::vector<QByteArrayView> &elements)
-    {
-        if (!take('['))
-            return false;
-        skipSpace();
-        if (take(']'))
-            return true;
-        while (true) {
-            const char *start = m_position;
-            if (skipValue() == nullptr)
-                return false;
-            elements.emplace_back(start, m_position);
-            skipSpace();
-            if (take(','))
-                skipSpace();
-            else
-                return take(']');
-        }
-    }
-
-    const char *m_begin;
-    const char *m_position;
-    const char *m_end;
-};
-
-// A piece of a split document that did not decode: the whole document decides.
-struct NotPlain
-{
-};
-
-QJsonValue decodePiece(QByteArrayView text)
-{
-    QJsonParseError error{};
-    if (text.startsWith('{') || text.startsWith('[')) {
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw NotPlain();
-        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    }
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text.toByteArray() + ']', &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
-        throw NotPlain();
-    return wrapped.array().first();
-}
-
 // The items of a split document, each decoded whenever it is asked for.
 class SplitItems final : public ItemSource
 {
 public:
-    explicit SplitItems(const std::vector<QByteArrayView> &items) : m_items(items) {}
+    explicit SplitItems(const std::vector<QByteArrayView> &items)
+        : m_items(items)
+    {
+    }
     qsizetype size() const override { return qsizetype(m_items.size()); }
-    QJsonValue at(qsizetype index) const override { return decodePiece(m_items[std::size_t(index)]); }
+    QJsonValue at(qsizetype index) const override { return detail::decodePiece(m_items[std::size_t(index)]); }
 
 private:
     const std::vector<QByteArrayView> &m_items;
@@ -544,17 +358,17 @@ private:
 // error is the one that its decoding or its checks report.
 std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts)
 {
-    const std::optional<SplitDocument> document = DocumentSplitter(utf8).split();
+    const std::optional<detail::SplitDocument> document = detail::splitDocument(utf8);
     if (!document)
         return std::nullopt;
     try {
-        const QJsonValue others = decodePiece(document->otherMembers);
+        const QJsonValue others = detail::decodePiece(document->otherMembers);
         const QJsonObject root = others.toObject();
         if (!root.value(QLatin1StringView("sections")).isArray())
             return std::nullopt;
         const SplitItems items(document->items);
         return ShelfBuilder(root, items, allowedHosts).build();
-    } catch (const NotPlain &) {
+    } catch (const detail::NotPlain &) {
         return std::nullopt;
     } catch (const FormatError &) {
         return std::nullopt;

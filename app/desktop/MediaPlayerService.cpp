@@ -90,12 +90,9 @@ QString MediaPlayerService::playbackStatus() const
     if (!m_engine.hasCurrent())
         return QStringLiteral("Stopped");
     switch (m_engine.state()) {
-    case EngineState::playing:
-        return QStringLiteral("Playing");
-    case EngineState::paused:
-        return QStringLiteral("Paused");
-    default:
-        return QStringLiteral("Stopped");
+    case EngineState::playing: return QStringLiteral("Playing");
+    case EngineState::paused: return QStringLiteral("Paused");
+    default: return QStringLiteral("Stopped");
     }
 }
 
@@ -186,8 +183,8 @@ void MediaPlayerService::skip(bool forward)
     if (!m_engine.hasCurrent() || busy())
         return;
     const NowPlaying &current = *m_engine.current();
-    const std::optional<TrackTarget> target =
-        adjacentTrack(current.sources, current.source.url, m_engine.positionMs(), forward);
+    const std::optional<TrackTarget> target = adjacentTrack(current.sources, current.source.url, m_engine.positionMs(),
+                                                            forward);
     if (!target)
         return;
     m_engine.play(current.withSource(target->source), {.startMs = target->startMs});

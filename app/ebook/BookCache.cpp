@@ -1,13 +1,13 @@
 #include "ebook/BookCache.h"
 
 #include "catalog/FormatError.h"
-#include "catalog/PostParsing.h"
-#include "catalog/SiteUrl.h"
-#include "ebook/ErrorText.h"
+#include "core/AtomicSave.h"
+#include "core/ErrorText.h"
+#include "core/FileSystemError.h"
+#include "core/Slug.h"
 #include "ebook/ParseEpub.h"
 #include "net/Deployment.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "net/UrlRule.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -79,7 +79,7 @@ QString BookCache::localCopy(const QString &key) const
 QFuture<QList<Chapter>> BookCache::open(const QString &key, const QUrl &uri, Progress onProgress)
 {
     // The key names a file; the catalog admits only slugs, and nothing else gets this far.
-    if (!detail::isSlug(key)) {
+    if (!isSlug(key)) {
         return QtFuture::makeExceptionalFuture<QList<Chapter>>(
             std::make_exception_ptr(FormatError(QStringLiteral("Ungültige Buchkennung: ") + key)));
     }
@@ -157,7 +157,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> BookCache::openFollowingRedirects(QNetw
             co_return stream;
         if (redirects == m_options.maxRedirects)
             throw HttpError(QStringLiteral("EPUB-Download: zu viele Weiterleitungen"), status);
-        const std::optional<QUrl> next = detail::siteUrl(QString::fromUtf8(location), &target, m_options.allowedHosts);
+        const std::optional<QUrl> next = acceptedUrl(QString::fromUtf8(location), &target, m_options.allowedHosts);
         if (!next)
             throw HttpError(QStringLiteral("EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"), status);
         target = *next;

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -45,8 +44,6 @@ private:
 class BookCache : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Die Anwendung legt den Buchspeicher beim Start an.")
 
 public:
     // Told before a download starts (none: the size is still open) and after

@@ -178,8 +178,8 @@ QList<Chapter> parseEpubWithin(const QByteArray &bytes, qint64 inflationLimit)
 
         // The heading counts even when cleaning removes it.
         const html::Element *heading = body->selectFirst(u"h1,h2");
-        const std::optional<QString> headingText =
-            heading ? std::optional<QString>(heading->textContent().trimmed()) : std::nullopt;
+        const std::optional<QString> headingText = heading ? std::optional<QString>(heading->textContent().trimmed())
+                                                           : std::nullopt;
 
         const QList<html::Element *> removed = body->select(u"script,style,link,iframe,object,video,audio,source");
         for (html::Element *element : removed)

@@ -2,7 +2,15 @@
 
 namespace kestrava::html {
 
-HtmlError::HtmlError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+HtmlError::HtmlError(QString message)
+    : Failure(std::move(message))
+{
+}
+
+QString HtmlError::toString() const
+{
+    return QStringLiteral("HtmlError: ") + message();
+}
 
 // ---- tree ----------------------------------------------------------------
 
@@ -190,7 +198,10 @@ bool Element::removeAttribute(QStringView name, AttributeNamespace ns)
 
 // ---- document ------------------------------------------------------------
 
-Document::Document() : Node(Type::document, this) {}
+Document::Document()
+    : Node(Type::document, this)
+{
+}
 
 Document::~Document() = default;
 

@@ -24,7 +24,8 @@
 // Threads: a Document and its nodes belong to one thread at a time; different
 // documents may be used on different threads at the same time.
 
-#include <QException>
+#include "core/Failure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -53,21 +54,15 @@ struct Attribute
     bool operator==(const Attribute &) const = default;
 };
 
-// Errors of this layer. They derive from QException so that they can cross
-// QtConcurrent.
-class HtmlError : public QException
+// Errors of this layer. Text form "HtmlError: " and the message.
+class HtmlError : public Failure
 {
 public:
     explicit HtmlError(QString message);
 
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString toString() const override;
     void raise() const override { throw *this; }
     HtmlError *clone() const override { return new HtmlError(*this); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
 };
 
 // A selector outside the supported subset, or malformed. This is a programming
@@ -161,7 +156,11 @@ public:
     QString innerHtml() const;
 
 protected:
-    Node(Type type, Document *document) : m_type(type), m_document(document) {}
+    Node(Type type, Document *document)
+        : m_type(type)
+        , m_document(document)
+    {
+    }
     ~Node() = default;
 
 private:
@@ -232,7 +231,9 @@ public:
         Key() = default;
     };
     Element(Key, Document *document, Namespace ns, QString localName)
-        : Node(Type::element, document), m_ns(ns), m_localName(std::move(localName))
+        : Node(Type::element, document)
+        , m_ns(ns)
+        , m_localName(std::move(localName))
     {
     }
 
@@ -282,7 +283,10 @@ private:
 
     struct CharacterNode final : Node
     {
-        CharacterNode(Type type, Document *document) : Node(type, document) {}
+        CharacterNode(Type type, Document *document)
+            : Node(type, document)
+        {
+        }
     };
 
     // The storage of every node; deques keep addresses stable and destroy

@@ -27,8 +27,8 @@ enum Flag : quint32 {
     breaksOutOfForeign = 1u << 5,
     isIntegrationPoint = 1u << 6,
     isForeignRoot = 1u << 7,
-    notNested = 1u << 8,     // html, head, body: never open a level in the body
-    groupListItem = 1u << 9, // li closes li
+    notNested = 1u << 8,        // html, head, body: never open a level in the body
+    groupListItem = 1u << 9,    // li closes li
     groupDefinition = 1u << 10, // dd and dt close each other
     groupOption = 1u << 11,     // option closes option
     groupOptgroup = 1u << 12,   // optgroup closes option and optgroup
@@ -45,6 +45,7 @@ struct NameFlags
     quint32 flags;
 };
 
+// clang-format off
 constexpr std::pair<const char *, quint32> flagTable[] = {
     {"area", isVoid}, {"base", isVoid}, {"basefont", isVoid}, {"bgsound", isVoid},
     {"br", isVoid | breaksOutOfForeign}, {"col", isVoid}, {"embed", isVoid | breaksOutOfForeign},
@@ -89,6 +90,7 @@ constexpr std::pair<const char *, quint32> flagTable[] = {
     {"mo", isIntegrationPoint}, {"mn", isIntegrationPoint}, {"ms", isIntegrationPoint},
     {"mtext", isIntegrationPoint}, {"annotation-xml", isIntegrationPoint},
 };
+// clang-format on
 
 const std::vector<NameFlags> &sortedFlags()
 {
@@ -124,10 +126,7 @@ struct Entry
     bool emitted;
 
     // Whether searches for open elements stop here.
-    bool isBoundary() const
-    {
-        return foreign ? (flags & isIntegrationPoint) != 0 : (flags & isScopeBoundary) != 0;
-    }
+    bool isBoundary() const { return foreign ? (flags & isIntegrationPoint) != 0 : (flags & isScopeBoundary) != 0; }
 };
 
 bool isSpace(char c)
@@ -152,7 +151,11 @@ constexpr std::size_t endTagReach = 512;
 class Scanner
 {
 public:
-    Scanner(QByteArrayView input, int maxDepth) : m_input(input), m_maxDepth(std::size_t(std::max(maxDepth, 0))) {}
+    Scanner(QByteArrayView input, int maxDepth)
+        : m_input(input)
+        , m_maxDepth(std::size_t(std::max(maxDepth, 0)))
+    {
+    }
 
     std::optional<QByteArray> run()
     {
@@ -184,8 +187,7 @@ private:
     bool startsWith(qsizetype i, const char *text) const
     {
         const std::size_t length = std::strlen(text);
-        return i + qsizetype(length) <= m_input.size()
-            && std::memcmp(m_input.data() + i, text, length) == 0;
+        return i + qsizetype(length) <= m_input.size() && std::memcmp(m_input.data() + i, text, length) == 0;
     }
     qsizetype find(qsizetype from, const char *text) const
     {
@@ -334,7 +336,10 @@ private:
         m_stack.push_back(Entry{hash, flags, false, m_stack.size() < m_maxDepth});
     }
 
-    bool topIs(quint64 hash) const { return !m_stack.empty() && !m_stack.back().foreign && m_stack.back().hash == hash; }
+    bool topIs(quint64 hash) const
+    {
+        return !m_stack.empty() && !m_stack.back().foreign && m_stack.back().hash == hash;
+    }
     bool topHas(quint32 flags) const
     {
         return !m_stack.empty() && !m_stack.back().foreign && (m_stack.back().flags & flags);

@@ -44,6 +44,7 @@ const QHash<QString, QString> &svgTagNames()
 {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> table;
+        // clang-format off
         for (const char *name :
              {"altGlyph", "altGlyphDef", "altGlyphItem", "animateColor", "animateMotion", "animateTransform",
               "clipPath", "feBlend", "feColorMatrix", "feComponentTransfer", "feComposite", "feConvolveMatrix",
@@ -51,6 +52,7 @@ const QHash<QString, QString> &svgTagNames()
               "feFuncB", "feFuncG", "feFuncR", "feGaussianBlur", "feImage", "feMerge", "feMergeNode",
               "feMorphology", "feOffset", "fePointLight", "feSpecularLighting", "feSpotLight", "feTile",
               "feTurbulence", "foreignObject", "glyphRef", "linearGradient", "radialGradient", "textPath"}) {
+            // clang-format on
             const QString adjusted = QString::fromLatin1(name);
             table.insert(adjusted.toLower(), adjusted);
         }
@@ -93,11 +95,13 @@ public:
 private:
     SharedStrings()
     {
+        // clang-format off
         for (const char *name : {"class", "src", "href", "alt", "title", "id", "style", "width", "height", "rel",
                                  "target", "type", "lang", "dir", "name", "content", "value", "controls", "preload",
                                  "aria-label", "aria-hidden", "role", "loading", "decoding", "srcset", "sizes",
                                  "data-kv-track-ms", "data-kv-duration-ms", "data-kv-cover", "xmlns", "viewBox"})
             m_names.emplace_back(QByteArray(name), QString::fromLatin1(name));
+        // clang-format on
         for (int c = 0; c < 128; ++c)
             m_ascii[std::size_t(c)] = QString(QChar(c));
         m_twoLineBreaks = QStringLiteral("\n\n");
@@ -203,7 +207,9 @@ public:
     void options(GumboOptions &options)
     {
         options.userdata = this;
-        options.allocator = [](void *arena, std::size_t size) { return static_cast<ParseArena *>(arena)->allocate(size); };
+        options.allocator = [](void *arena, std::size_t size) {
+            return static_cast<ParseArena *>(arena)->allocate(size);
+        };
         options.deallocator = [](void *arena, void *block) { static_cast<ParseArena *>(arena)->deallocate(block); };
     }
 

@@ -54,7 +54,10 @@ bool isWhiteSpace(QChar c)
 class SelectorParser
 {
 public:
-    explicit SelectorParser(QStringView text) : m_text(text) {}
+    explicit SelectorParser(QStringView text)
+        : m_text(text)
+    {
+    }
 
     SelectorList parse()
     {
@@ -151,7 +154,7 @@ private:
     bool startsEscape(qsizetype at) const
     {
         return at + 1 < m_text.size() && m_text[at] == u'\\' && m_text[at + 1] != u'\n' && m_text[at + 1] != u'\r'
-            && m_text[at + 1] != u'\f';
+               && m_text[at + 1] != u'\f';
     }
 
     // CSS "would start an identifier".

@@ -12,8 +12,8 @@ bool isVoid(const Element &element)
     if (element.ns() != Namespace::html)
         return false;
     static const QStringView names[] = {
-        u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame", u"hr",
-        u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr",
+        u"area", u"base",  u"basefont", u"bgsound", u"br",   u"col",   u"embed",  u"frame", u"hr",
+        u"img",  u"input", u"keygen",   u"link",    u"meta", u"param", u"source", u"track", u"wbr",
     };
     const QString &name = element.localName();
     for (QStringView candidate : names) {

@@ -12,8 +12,8 @@ namespace kestrava {
 // The legal documents that the application carries, in menu order.
 enum class LegalDocument { publisher, terms, privacy, licenses };
 
-inline constexpr std::array<LegalDocument, 4> allLegalDocuments{
-    LegalDocument::publisher, LegalDocument::terms, LegalDocument::privacy, LegalDocument::licenses};
+inline constexpr std::array<LegalDocument, 4> allLegalDocuments{LegalDocument::publisher, LegalDocument::terms,
+                                                                LegalDocument::privacy, LegalDocument::licenses};
 
 // Shown in menus, links and page titles.
 QString title(LegalDocument document);

@@ -10,7 +10,7 @@ TextEdit {
     wrapMode: TextEdit.Wrap
     textFormat: TextEdit.PlainText
     color: AppTheme.onSurface
-    selectionColor: "#FF6A3FC4"
-    selectedTextColor: "#FFFFFFFF"
+    selectionColor: AppTheme.selection
+    selectedTextColor: AppTheme.onSelection
     Accessible.name: text
 }

@@ -22,8 +22,8 @@ Deployment Deployment::fromEnvironment(const Environment &environment)
 {
     Deployment deployment;
     deployment.siteDomain = setting(environment, "KESTRAVA_SITE_DOMAIN", QStringLiteral(KESTRAVA_DEFAULT_SITE_DOMAIN));
-    deployment.downloadHost =
-        setting(environment, "KESTRAVA_DOWNLOAD_HOST", QStringLiteral(KESTRAVA_DEFAULT_DOWNLOAD_HOST));
+    deployment.downloadHost = setting(environment, "KESTRAVA_DOWNLOAD_HOST",
+                                      QStringLiteral(KESTRAVA_DEFAULT_DOWNLOAD_HOST));
     deployment.catalogHost = setting(environment, "KESTRAVA_CATALOG_HOST", deployment.siteDomain);
     deployment.trustedCaFile = setting(environment, "KESTRAVA_CA_FILE", QString());
     return deployment;

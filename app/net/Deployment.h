@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Environment.h"
+#include "core/Environment.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,11 +5,11 @@
 
 #include <QTimer>
 
-#include <algorithm>
-#include <coroutine>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
+#include <coroutine>
 
 namespace kestrava {
 
@@ -95,8 +95,7 @@ HttpStream::~HttpStream()
     }
 }
 
-QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network,
-                                                          QNetworkRequest request,
+QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network, QNetworkRequest request,
                                                           HttpTimeouts timeouts)
 {
     speakHttp1Only(request);
@@ -126,8 +125,9 @@ QCoro::Task<void> HttpStream::waitForHead()
         const milliseconds remaining = allowance(limit - milliseconds(phase.elapsed()));
         if (remaining <= milliseconds::zero()) {
             cancel();
-            throw TimeoutError(sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
-                                    : QStringLiteral("Keine Verbindung zum Server innerhalb von %1 s").arg(seconds(limit)));
+            throw TimeoutError(
+                sent ? QStringLiteral("Keine Antwort vom Server innerhalb von %1 s").arg(seconds(limit))
+                     : QStringLiteral("Keine Verbindung zum Server innerhalb von %1 s").arg(seconds(limit)));
         }
         Watch::Wait progress = m_watch->next(remaining);
         co_await progress;
@@ -213,4 +213,3 @@ void HttpStream::failWithReplyError()
 }
 
 } // namespace kestrava
-

@@ -54,8 +54,7 @@ public:
     HttpStream &operator=(const HttpStream &) = delete;
 
     // Sends `request` with GET and waits for the response head.
-    static QCoro::Task<std::unique_ptr<HttpStream>> open(QNetworkAccessManager &network,
-                                                         QNetworkRequest request,
+    static QCoro::Task<std::unique_ptr<HttpStream>> open(QNetworkAccessManager &network, QNetworkRequest request,
                                                          HttpTimeouts timeouts);
 
     int statusCode() const;

@@ -3,19 +3,13 @@
 namespace kestrava {
 
 NetworkFailure::NetworkFailure(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
+    : Failure(std::move(message))
 {
 }
 
 QString NetworkFailure::toString() const
 {
-    return QStringLiteral("NetworkFailure: ") + m_message;
-}
-
-void NetworkFailure::updateWhat()
-{
-    m_what = toString().toUtf8();
+    return QStringLiteral("NetworkFailure: ") + message();
 }
 
 HttpError::HttpError(QString message, int statusCode)

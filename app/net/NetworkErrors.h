@@ -1,31 +1,23 @@
 #pragma once
 
-#include <QException>
+#include "core/Failure.h"
+
 #include <QString>
 
 namespace kestrava {
 
 // Why an HTTP exchange failed. Every failure carries a message for the
 // diagnostic line; the subclasses say what kind of failure it was.
-class NetworkFailure : public QException
+class NetworkFailure : public Failure
 {
 public:
     explicit NetworkFailure(QString message);
 
-    const QString &message() const { return m_message; }
     // "<kind>: <message>", the form written into diagnostic lines.
-    virtual QString toString() const;
+    QString toString() const override;
 
-    const char *what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     NetworkFailure *clone() const override { return new NetworkFailure(*this); }
-
-protected:
-    void updateWhat();
-
-private:
-    QString m_message;
-    QByteArray m_what;
 };
 
 // The server answered with a status code that the caller does not accept.

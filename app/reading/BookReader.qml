@@ -188,7 +188,7 @@ Page {
         Rectangle {
             objectName: "progressBanner"
             visible: reader.progressError
-            color: "#FF4A2230"
+            color: AppTheme.errorBanner
             Layout.fillWidth: true
             implicitHeight: bannerText.implicitHeight + 20
             Text {
@@ -204,7 +204,7 @@ Page {
         }
 
         Rectangle {
-            color: "#33FFFFFF"
+            color: AppTheme.faintLine
             implicitHeight: 1
             Layout.fillWidth: true
         }

@@ -1,7 +1,7 @@
 #include "reading/BookReaderState.h"
 
-#include "ebook/ErrorText.h"
-#include "shell/CoverPicture.h"
+#include "core/ErrorText.h"
+#include "core/PendingWork.h"
 
 #include <QCoroFuture>
 #include <QException>
@@ -22,8 +22,8 @@ namespace {
 class OpeningInProgress
 {
 public:
-    OpeningInProgress() { PictureLoads::instance().begin(); }
-    ~OpeningInProgress() { PictureLoads::instance().end(); }
+    OpeningInProgress() { PendingWork::instance().begin(); }
+    ~OpeningInProgress() { PendingWork::instance().end(); }
     OpeningInProgress(const OpeningInProgress &) = delete;
     OpeningInProgress &operator=(const OpeningInProgress &) = delete;
 };

@@ -46,7 +46,8 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString bookTitle READ bookTitle WRITE setBookTitle NOTIFY inputsChanged)
     Q_PROPERTY(kestrava::ChapterLoaderValue loadChapters READ loadChapters WRITE setLoadChapters NOTIFY inputsChanged)
     Q_PROPERTY(QString startChapter READ startChapter WRITE setStartChapter NOTIFY inputsChanged)
-    Q_PROPERTY(kestrava::ReadingProgressValue readingProgress READ readingProgress WRITE setReadingProgress NOTIFY inputsChanged)
+    Q_PROPERTY(kestrava::ReadingProgressValue readingProgress READ readingProgress WRITE setReadingProgress NOTIFY
+                   inputsChanged)
 
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)

@@ -28,7 +28,7 @@ Item {
         anchors.fill: parent
         visible: indicator.known
         ShapePath {
-            strokeColor: "#33FFFFFF"
+            strokeColor: AppTheme.faintLine
             strokeWidth: 4
             fillColor: "transparent"
             PathAngleArc {

@@ -23,12 +23,12 @@ const QSet<QString> droppedElements{
 
 // Attributes that shape the text and name nothing outside it.
 const QSet<QString> keptAttributes{
-    QStringLiteral("href"),    QStringLiteral("title"),   QStringLiteral("lang"),   QStringLiteral("dir"),
-    QStringLiteral("align"),   QStringLiteral("valign"),  QStringLiteral("colspan"), QStringLiteral("rowspan"),
-    QStringLiteral("start"),   QStringLiteral("type"),    QStringLiteral("value"),  QStringLiteral("color"),
-    QStringLiteral("bgcolor"), QStringLiteral("border"),  QStringLiteral("cellpadding"),
-    QStringLiteral("cellspacing"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("size"),
-    QStringLiteral("face"),    QStringLiteral("style"),
+    QStringLiteral("href"),    QStringLiteral("title"),  QStringLiteral("lang"),        QStringLiteral("dir"),
+    QStringLiteral("align"),   QStringLiteral("valign"), QStringLiteral("colspan"),     QStringLiteral("rowspan"),
+    QStringLiteral("start"),   QStringLiteral("type"),   QStringLiteral("value"),       QStringLiteral("color"),
+    QStringLiteral("bgcolor"), QStringLiteral("border"), QStringLiteral("cellpadding"), QStringLiteral("cellspacing"),
+    QStringLiteral("width"),   QStringLiteral("height"), QStringLiteral("size"),        QStringLiteral("face"),
+    QStringLiteral("style"),
 };
 
 bool isDataPicture(const QString &source)

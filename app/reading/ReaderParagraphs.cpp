@@ -32,14 +32,10 @@ QVariant ReaderParagraphs::data(const QModelIndex &index, int role) const
         return {};
     const QString &paragraph = m_paragraphs[index.row()];
     switch (role) {
-    case HtmlRole:
-        return readerHtml(paragraph, m_textWidth);
-    case TextRole:
-        return readerText(paragraph);
-    case PictureOnlyRole:
-        return isPictureParagraph(paragraph);
-    default:
-        return {};
+    case HtmlRole: return readerHtml(paragraph, m_textWidth);
+    case TextRole: return readerText(paragraph);
+    case PictureOnlyRole: return isPictureParagraph(paragraph);
+    default: return {};
     }
 }
 

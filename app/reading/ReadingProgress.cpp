@@ -1,8 +1,8 @@
 #include "reading/ReadingProgress.h"
 
-#include "shell/AtomicSave.h"
-#include "shell/DataFolder.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/DataFolder.h"
+#include "core/FileSystemError.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -63,7 +63,10 @@ std::optional<QByteArray> readPositionFile(const QString &file)
 class ObjectMembers
 {
 public:
-    explicit ObjectMembers(QByteArrayView json) : m_json(json) {}
+    explicit ObjectMembers(QByteArrayView json)
+        : m_json(json)
+    {
+    }
 
     // The text of the value of the last member called `name` (the one that
     // QJsonDocument keeps), or none.

@@ -8,7 +8,8 @@
 namespace kestrava {
 
 // The application's dark colour scheme and title bar style, applied to the
-// Material dark style by the root and read by every screen.
+// Material dark style by the root and read by every screen. Screens take
+// every colour from here.
 class AppTheme : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,36 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor onBackground READ onBackground CONSTANT)
     Q_PROPERTY(QColor titleBarBackground READ titleBarBackground CONSTANT)
     Q_PROPERTY(QColor titleBarForeground READ titleBarForeground CONSTANT)
+    // Body text on the page background.
+    Q_PROPERTY(QColor pageText READ pageText CONSTANT)
+    // Drawn over a control while the pointer hovers it or presses it.
+    Q_PROPERTY(QColor hoverOverlay READ hoverOverlay CONSTANT)
+    Q_PROPERTY(QColor pressOverlay READ pressOverlay CONSTANT)
+    // Drawn over a (light) section card while it is pressed.
+    Q_PROPERTY(QColor cardPressOverlay READ cardPressOverlay CONSTANT)
+    // Dividing lines and the track of a progress ring.
+    Q_PROPERTY(QColor faintLine READ faintLine CONSTANT)
+    // The background of a banner that reports a failure.
+    Q_PROPERTY(QColor errorBanner READ errorBanner CONSTANT)
+    // The keyboard focus frame of a section card.
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    // Selected text and its background.
+    Q_PROPERTY(QColor selection READ selection CONSTANT)
+    Q_PROPERTY(QColor onSelection READ onSelection CONSTANT)
+    // The border of outlined buttons and of pills.
+    Q_PROPERTY(QColor outlinedBorder READ outlinedBorder CONSTANT)
+    // Pills: at rest, hovered, selected.
+    Q_PROPERTY(QColor pill READ pill CONSTANT)
+    Q_PROPERTY(QColor pillHovered READ pillHovered CONSTANT)
+    Q_PROPERTY(QColor pillSelected READ pillSelected CONSTANT)
+    // The panel's diagonal gradient from its top left to its bottom right.
+    Q_PROPERTY(QColor panelTop READ panelTop CONSTANT)
+    Q_PROPERTY(QColor panelMiddle READ panelMiddle CONSTANT)
+    Q_PROPERTY(QColor panelBottom READ panelBottom CONSTANT)
+    // The glow in the panel's top right corner, from its centre outwards.
+    Q_PROPERTY(QColor panelGlow READ panelGlow CONSTANT)
+    Q_PROPERTY(QColor panelGlowMiddle READ panelGlowMiddle CONSTANT)
+    Q_PROPERTY(QColor panelGlowEnd READ panelGlowEnd CONSTANT)
     Q_PROPERTY(QString headingFont READ headingFont CONSTANT)
     Q_PROPERTY(int titleBarTextSize READ titleBarTextSize CONSTANT)
     Q_PROPERTY(int titleBarTextWeight READ titleBarTextWeight CONSTANT)
@@ -54,6 +85,25 @@ public:
     static QColor onBackground() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor titleBarBackground() { return QColor::fromRgba(0xFF191625); }
     static QColor titleBarForeground() { return QColor::fromRgba(0xFFFFF5DA); }
+    static QColor pageText() { return QColor::fromRgba(0xFFFBEBFF); }
+    static QColor hoverOverlay() { return QColor::fromRgba(0x1AFFFFFF); }
+    static QColor pressOverlay() { return QColor::fromRgba(0x33FFFFFF); }
+    static QColor cardPressOverlay() { return QColor::fromRgba(0x33000000); }
+    static QColor faintLine() { return QColor::fromRgba(0x33FFFFFF); }
+    static QColor errorBanner() { return QColor::fromRgba(0xFF4A2230); }
+    static QColor focusRing() { return QColor::fromRgba(0xFF6A3FC4); }
+    static QColor selection() { return QColor::fromRgba(0xFF6A3FC4); }
+    static QColor onSelection() { return QColor::fromRgba(0xFFFFFFFF); }
+    static QColor outlinedBorder() { return QColor::fromRgba(0xFFC7A8F5); }
+    static QColor pill() { return QColor::fromRgba(0xFF2A1C4A); }
+    static QColor pillHovered() { return QColor::fromRgba(0xFF3A2763); }
+    static QColor pillSelected() { return QColor::fromRgba(0xFFFFE29A); }
+    static QColor panelTop() { return QColor::fromRgba(0xFF35205F); }
+    static QColor panelMiddle() { return QColor::fromRgba(0xFF221A3F); }
+    static QColor panelBottom() { return QColor::fromRgba(0xFF0E3A3D); }
+    static QColor panelGlow() { return QColor::fromRgba(0x997B4FD6); }
+    static QColor panelGlowMiddle() { return QColor::fromRgba(0x337B4FD6); }
+    static QColor panelGlowEnd() { return QColor::fromRgba(0x007B4FD6); }
     static QString headingFont() { return QStringLiteral("Bricolage Grotesque"); }
     static int titleBarTextSize() { return 17; }
     static int titleBarTextWeight() { return 800; }

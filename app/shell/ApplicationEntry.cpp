@@ -1,18 +1,18 @@
 #include "shell/ApplicationEntry.h"
 
+#include "audio/MediaTls.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "legal/ComponentLicenses.h"
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
-#include "audio/MediaTls.h"
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
-#include "shell/DataFolder.h"
-#include "shell/CoverPicture.h"
-#include "shell/FileSystemError.h"
+#include "core/DataFolder.h"
+#include "core/FileSystemError.h"
+#include "core/PendingWork.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
@@ -29,18 +29,6 @@
 Q_LOGGING_CATEGORY(lcStartup, "kestrava.startup")
 
 namespace kestrava {
-
-namespace {
-
-QVariantList folderIdList(const QList<qint64> &ids)
-{
-    QVariantList list;
-    for (qint64 id : ids)
-        list.append(id);
-    return list;
-}
-
-} // namespace
 
 ApplicationEntry::ApplicationEntry(QObject *parent)
     : QObject(parent)
@@ -111,17 +99,10 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
-    QObject *created = component.createWithInitialProperties(
-        {{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
-         {QStringLiteral("books"), QVariant::fromValue(m_books)},
-         {QStringLiteral("startSection"), sectionIndex(start.section)},
-         {QStringLiteral("startFolders"), folderIdList(start.folderIds)},
-         {QStringLiteral("startEntry"), start.entrySlug},
-         {QStringLiteral("startReading"), start.openReader},
-         {QStringLiteral("startPlaying"), start.startPlayback},
-         {QStringLiteral("backWhenPlaying"), start.backWhenPlaying},
-         {QStringLiteral("startLegal"), start.legalDocument ? int(*start.legalDocument) : -1}},
-        qmlContext(this));
+    QObject *created = component.createWithInitialProperties({{QStringLiteral("catalog"), QVariant::fromValue(m_catalog)},
+                                                              {QStringLiteral("books"), QVariant::fromValue(m_books)},
+                                                              {QStringLiteral("start"), QVariant::fromValue(start)}},
+                                                             qmlContext(this));
     m_root = qobject_cast<QQuickItem *>(created);
     if (m_root == nullptr) {
         delete created;
@@ -134,10 +115,9 @@ void ApplicationEntry::settleOncePicturesShow()
 {
     if (m_settled)
         return;
-    PictureLoads &pictures = PictureLoads::instance();
-    if (pictures.busy()) {
-        connect(&pictures, &PictureLoads::idle, this, &ApplicationEntry::settleOncePicturesShow,
-                Qt::SingleShotConnection);
+    PendingWork &pending = PendingWork::instance();
+    if (pending.busy()) {
+        connect(&pending, &PendingWork::idle, this, &ApplicationEntry::settleOncePicturesShow, Qt::SingleShotConnection);
         return;
     }
     m_settled = true;

@@ -1,7 +1,7 @@
 #include "shell/BookOpening.h"
 
+#include "core/FileSystemError.h"
 #include "ebook/BookCache.h"
-#include "shell/FileSystemError.h"
 
 #include <QPointer>
 

@@ -50,7 +50,7 @@ AbstractButton {
             width: card.width
             padding: 14
             text: card.label
-            color: "#FF24203C"
+            color: AppTheme.onPrimary
             font.weight: Font.ExtraBold
             font.pixelSize: 18
             wrapMode: Text.Wrap
@@ -62,8 +62,8 @@ AbstractButton {
     Rectangle {
         anchors.fill: parent
         radius: 16
-        color: card.pressed ? "#33000000" : (card.hovered ? "#1AFFFFFF" : "transparent")
+        color: card.pressed ? AppTheme.cardPressOverlay : (card.hovered ? AppTheme.hoverOverlay : "transparent")
         border.width: card.visualFocus ? 3 : 0
-        border.color: "#FF6A3FC4"
+        border.color: AppTheme.focusRing
     }
 }

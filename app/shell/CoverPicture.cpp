@@ -1,5 +1,7 @@
 #include "shell/CoverPicture.h"
 
+#include "core/PendingWork.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
@@ -42,18 +44,6 @@ bool isRemote(const QUrl &url)
 }
 
 } // namespace
-
-PictureLoads &PictureLoads::instance()
-{
-    static PictureLoads loads;
-    return loads;
-}
-
-void PictureLoads::end()
-{
-    if (m_running > 0 && --m_running == 0)
-        emit idle();
-}
 
 CoverPicture::CoverPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -130,7 +120,7 @@ void CoverPicture::load(const QUrl &url)
     }
     if (!m_counted) {
         m_counted = true;
-        PictureLoads::instance().begin();
+        PendingWork::instance().begin();
     }
     setStatus(Status::Loading);
     const quint64 generation = ++m_generation;
@@ -224,7 +214,7 @@ void CoverPicture::setStatus(Status status)
 {
     if (status != Status::Loading && m_counted) {
         m_counted = false;
-        PictureLoads::instance().end();
+        PendingWork::instance().end();
     }
     if (status == m_status && status != Status::Loading)
         return;
@@ -241,7 +231,7 @@ void CoverPicture::cancel()
     }
     if (m_counted) {
         m_counted = false;
-        PictureLoads::instance().end();
+        PendingWork::instance().end();
     }
 }
 

@@ -10,29 +10,11 @@ class QNetworkReply;
 
 namespace kestrava {
 
-// Counts the pictures that are still loading in the whole application, so
-// that a screenshot can wait until every cover shows.
-class PictureLoads : public QObject
-{
-    Q_OBJECT
-
-public:
-    static PictureLoads &instance();
-    bool busy() const { return m_running > 0; }
-    void begin() { ++m_running; }
-    void end();
-
-signals:
-    void idle();
-
-private:
-    int m_running = 0;
-};
-
 // A picture that covers its area, cropping what stands out, with rounded
 // corners. It loads `source` (over the application's network access for
 // http and https) and shows `fallback` in its place when there is no source or
-// the source cannot be loaded or decoded.
+// the source cannot be loaded or decoded. While it loads, it counts as
+// pending work (PendingWork), so that a screenshot waits until it shows.
 class CoverPicture : public QQuickPaintedItem
 {
     Q_OBJECT

@@ -12,15 +12,11 @@ Page {
 
     required property YouthCatalog catalog
     required property BookCache books
-    // Where to start: a section (-1: the overview) and folder ids within it.
-    property int startSection: -1
-    property var startFolders: []
-    // An entry of the start section to open once the catalog holds it, and for a book its reader too.
-    property string startEntry: ""
-    property bool startReading: false
-    // For an album: whether it starts playing, and whether this screen shows again once it plays.
-    property bool startPlaying: false
-    property bool backWhenPlaying: false
+    // Where to start: a section (-1: the overview) and folders within it; an
+    // entry of that section to open once the catalog holds it, for a book its
+    // reader too, for an album whether it starts playing and whether this
+    // screen shows again once it plays.
+    property startOptions start
 
     readonly property alias homeState: homeModel
     readonly property real windowWidth: Window.window ? Window.width : width
@@ -51,11 +47,11 @@ Page {
         const transition = atStart ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
             navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
-                                          startReading: atStart && home.startReading }, transition)
+                                          startReading: atStart && home.start.reader }, transition)
         else
             navigation.push(albumPlayer, { entry: entry, menu: menu, section: section,
-                                           startPlaying: atStart && home.startPlaying,
-                                           backWhenPlaying: atStart && home.backWhenPlaying }, transition)
+                                           startPlaying: atStart && home.start.play,
+                                           backWhenPlaying: atStart && home.start.back }, transition)
     }
 
     HomeState {
@@ -65,14 +61,14 @@ Page {
 
     StartEntry {
         catalog: home.catalog
-        section: home.startSection
-        slug: home.startEntry
-        onFound: entry => home._openAtStart(entry, home.startSection)
+        section: home.start.section
+        slug: home.start.entry
+        onFound: entry => home._openAtStart(entry, home.start.section)
     }
 
     Component.onCompleted: {
-        if (startSection >= 0)
-            homeModel.openShelf(startSection, startFolders)
+        if (start.section >= 0)
+            homeModel.openShelf(start.section, start.folders)
     }
     StackView.onActivated: forceActiveFocus()
 
@@ -149,7 +145,7 @@ Page {
                         objectName: "heading"
                         width: parent.width
                         text: "Dadoro- und Rozidizazeririz"
-                        color: "#FFFFF5DA"
+                        color: AppTheme.onSurface
                         font.family: AppTheme.headingFont
                         font.weight: Font.ExtraBold
                         font.pixelSize: home.windowWidth >= 560 ? 51 : 34
@@ -163,7 +159,7 @@ Page {
                     Text {
                         width: parent.width
                         text: "Entdecke Musik, hör dir eine Geschichte an oder such dir ein E-Book aus."
-                        color: "#FFFBEBFF"
+                        color: AppTheme.pageText
                         font.pixelSize: 16
                         wrapMode: Text.Wrap
                     }
@@ -215,7 +211,7 @@ Page {
                         objectName: "notice"
                         width: parent.width
                         text: homeModel.notice
-                        color: "#FFFBEBFF"
+                        color: AppTheme.pageText
                         font.pixelSize: 15
                         wrapMode: Text.Wrap
                     }

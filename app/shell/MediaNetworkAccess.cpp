@@ -1,6 +1,7 @@
 #include "shell/MediaNetworkAccess.h"
 
 #include "net/Http1Only.h"
+#include "net/UrlRule.h"
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -37,12 +38,6 @@ protected:
 
 } // namespace
 
-bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts)
-{
-    return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty()
-           && allowedHosts.contains(url.host().toLower());
-}
-
 MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent)
     : MediaNetworkAccessManager(std::move(allowedHosts), defaultTransferTimeout, parent)
 {
@@ -60,7 +55,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
                                                         QIODevice *outgoingData)
 {
     const bool reading = operation == GetOperation || operation == HeadOperation;
-    if (!reading || !isAllowedMediaUrl(request.url(), m_allowedHosts))
+    if (!reading || !isAllowedUrl(request.url(), m_allowedHosts))
         return new RefusedReply(request, operation, this);
 
     QNetworkRequest checked(request);
@@ -69,7 +64,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     speakHttp1Only(checked);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
-        if (isAllowedMediaUrl(reply->url().resolved(target), m_allowedHosts))
+        if (isAllowedUrl(reply->url().resolved(target), m_allowedHosts))
             emit reply->redirectAllowed();
         else
             reply->abort();
@@ -77,8 +72,7 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     return reply;
 }
 
-MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts,
-                                                     std::chrono::milliseconds transferTimeout)
+MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout)
     : m_allowedHosts(std::move(allowedHosts))
     , m_transferTimeout(transferTimeout)
 {

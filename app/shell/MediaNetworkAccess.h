@@ -8,13 +8,9 @@
 
 namespace kestrava {
 
-// Whether the screens may load `url`: https on one of `allowedHosts`, without
-// user information; the port plays no role.
-bool isAllowedMediaUrl(const QUrl &url, const QStringList &allowedHosts);
-
-// The network access of the screens (covers): requests only go to the
-// deployment's allowed hosts over https, and a redirect is followed only to
-// such an address. TLS uses the process's default configuration, which holds
+// The network access of the screens (covers): requests go only to addresses
+// that the URL acceptance rule allows (isAllowedUrl: https on the deployment's
+// hosts), and a redirect is followed only to such an address. TLS uses the process's default configuration, which holds
 // the deployment's trusted certificates. A transfer that makes no progress
 // for `transferTimeout` (connecting, waiting for the answer, or between two
 // pieces of it) is given up, so a stalled server neither keeps a picture from
@@ -34,8 +30,7 @@ public:
     const QStringList &allowedHosts() const { return m_allowedHosts; }
 
 protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
-                                 QIODevice *outgoingData) override;
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override;
 
 private:
     QStringList m_allowedHosts;
@@ -46,9 +41,8 @@ private:
 class MediaNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit MediaNetworkAccessFactory(
-        QStringList allowedHosts,
-        std::chrono::milliseconds transferTimeout = MediaNetworkAccessManager::defaultTransferTimeout);
+    explicit MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout =
+                                                                     MediaNetworkAccessManager::defaultTransferTimeout);
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:

@@ -39,8 +39,8 @@ Button {
     background: Rectangle {
         implicitHeight: 40
         radius: 20
-        color: button.pressed ? "#33FFFFFF" : (button.hovered ? "#1AFFFFFF" : "transparent")
+        color: button.pressed ? AppTheme.pressOverlay : (button.hovered ? AppTheme.hoverOverlay : "transparent")
         border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? AppTheme.secondary : "#FFC7A8F5"
+        border.color: button.visualFocus ? AppTheme.secondary : AppTheme.outlinedBorder
     }
 }

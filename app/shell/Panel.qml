@@ -34,9 +34,9 @@ Item {
             fillGradient: LinearGradient {
                 x1: 0; y1: 0
                 x2: panel.width; y2: panel.height
-                GradientStop { position: 0; color: "#FF35205F" }
-                GradientStop { position: 0.55; color: "#FF221A3F" }
-                GradientStop { position: 1; color: "#FF0E3A3D" }
+                GradientStop { position: 0; color: AppTheme.panelTop }
+                GradientStop { position: 0.55; color: AppTheme.panelMiddle }
+                GradientStop { position: 1; color: AppTheme.panelBottom }
             }
             PathSvg { path: panel.outline }
         }
@@ -48,9 +48,9 @@ Item {
                 focalX: panel.width; focalY: 0
                 centerRadius: Math.max(220, Math.min(panel.width, 900) * 0.55)
                 focalRadius: 0
-                GradientStop { position: 0; color: "#997B4FD6" }
-                GradientStop { position: 0.5; color: "#337B4FD6" }
-                GradientStop { position: 1; color: "#007B4FD6" }
+                GradientStop { position: 0; color: AppTheme.panelGlow }
+                GradientStop { position: 0.5; color: AppTheme.panelGlowMiddle }
+                GradientStop { position: 1; color: AppTheme.panelGlowEnd }
             }
             PathSvg { path: panel.outline }
         }

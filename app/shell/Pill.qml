@@ -34,7 +34,7 @@ Button {
     contentItem: Text {
         text: pill.label
         font: pill.font
-        color: pill.selected ? "#FF24203C" : AppTheme.onSurface
+        color: pill.selected ? AppTheme.onPrimary : AppTheme.onSurface
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -45,8 +45,8 @@ Button {
         implicitWidth: 64
         implicitHeight: 40
         radius: height / 2
-        color: pill.selected ? "#FFFFE29A" : (pill.hovered ? "#FF3A2763" : "#FF2A1C4A")
+        color: pill.selected ? AppTheme.pillSelected : (pill.hovered ? AppTheme.pillHovered : AppTheme.pill)
         border.width: pill.visualFocus ? 3 : 1
-        border.color: pill.visualFocus ? AppTheme.secondary : (pill.selected ? "#FFFFE29A" : "#FFC7A8F5")
+        border.color: pill.visualFocus ? AppTheme.secondary : (pill.selected ? AppTheme.pillSelected : AppTheme.outlinedBorder)
     }
 }

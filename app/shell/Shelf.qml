@@ -86,7 +86,7 @@ Column {
         width: shelf.width
         visible: shelf.homeState.nothingAvailable
         text: "Hier sind zurzeit keine Titel verfügbar."
-        color: "#FFFBEBFF"
+        color: AppTheme.pageText
         font.pixelSize: 16
         wrapMode: Text.Wrap
     }

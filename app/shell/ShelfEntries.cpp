@@ -1,6 +1,6 @@
 #include "shell/ShelfEntries.h"
 
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "shell/ShelfLevel.h"
 
 #include <QColor>

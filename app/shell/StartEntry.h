@@ -1,7 +1,7 @@
 #pragma once
 
+#include "catalog/CatalogEntryValue.h"
 #include "catalog/YouthCatalog.h"
-#include "shell/CatalogEntryValue.h"
 
 #include <QObject>
 #include <QPointer>

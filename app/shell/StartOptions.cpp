@@ -1,5 +1,7 @@
 #include "shell/StartOptions.h"
 
+#include "shell/SectionInfo.h"
+
 namespace kestrava {
 
 namespace {
@@ -70,8 +72,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
                     options.section = section;
             }
             if (!options.section) {
-                options.error = QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.")
-                                    .arg(value);
+                options.error =
+                    QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.").arg(value);
                 return options;
             }
             continue;
@@ -82,7 +84,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             bool ok = false;
             const qint64 id = part.trimmed().toLongLong(&ok);
             if (!ok) {
-                options.error = QStringLiteral("--folder erwartet Ordnernummern mit Kommas dazwischen, nicht „%1“.").arg(value);
+                options.error =
+                    QStringLiteral("--folder erwartet Ordnernummern mit Kommas dazwischen, nicht „%1“.").arg(value);
                 return options;
             }
             options.folderIds.append(id);
@@ -101,6 +104,19 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     else if (options.legalDocument && !options.entrySlug.isEmpty())
         options.error = QStringLiteral("--legal geht nicht zusammen mit --entry.");
     return options;
+}
+
+int StartOptions::sectionPosition() const
+{
+    return sectionIndex(section);
+}
+
+QVariantList StartOptions::folderList() const
+{
+    QVariantList list;
+    for (qint64 id : folderIds)
+        list.append(id);
+    return list;
 }
 
 } // namespace kestrava

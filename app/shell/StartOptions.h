@@ -4,8 +4,11 @@
 #include "legal/LegalDocuments.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -20,9 +23,26 @@ namespace kestrava {
 //   --back             with --play: once it plays, back to the home screen
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
-// Other arguments are left to others.
+// Other arguments are left to others. The screens receive the options as one
+// value, from the application entry through the root to the home screen.
 struct StartOptions
 {
+    Q_GADGET
+    QML_VALUE_TYPE(startOptions)
+    QML_UNCREATABLE("Die Startoptionen kommen von der Befehlszeile.")
+    // The section's position in section order; -1: the overview.
+    Q_PROPERTY(int section READ sectionPosition CONSTANT)
+    // The folder ids within the section, topmost first.
+    Q_PROPERTY(QVariantList folders READ folderList CONSTANT)
+    // The slug of the section's entry to open; empty: none.
+    Q_PROPERTY(QString entry MEMBER entrySlug CONSTANT)
+    Q_PROPERTY(bool reader MEMBER openReader CONSTANT)
+    Q_PROPERTY(bool play MEMBER startPlayback CONSTANT)
+    Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
+    // The legal document (LegalTexts.Document) to show on top; -1: none.
+    Q_PROPERTY(int legal READ legalPosition CONSTANT)
+
+public:
     std::optional<YouthSection> section;
     QList<qint64> folderIds;
     QString entrySlug;
@@ -33,6 +53,12 @@ struct StartOptions
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);
+
+    int sectionPosition() const;
+    QVariantList folderList() const;
+    int legalPosition() const { return legalDocument ? int(*legalDocument) : -1; }
+
+    bool operator==(const StartOptions &) const = default;
 };
 
 } // namespace kestrava

@@ -10,17 +10,9 @@ Item {
 
     required property YouthCatalog catalog
     required property BookCache books
-    // Where the home screen starts: a section (-1: the overview) and folder ids within it.
-    property int startSection: -1
-    property var startFolders: []
-    // An entry of the start section to open (its slug), and for a book whether its reader opens too.
-    property string startEntry: ""
-    property bool startReading: false
-    // For an album: whether it starts playing, and whether the home screen shows again once it plays.
-    property bool startPlaying: false
-    property bool backWhenPlaying: false
-    // A legal document (LegalTexts.Document) whose page shows on top of the home screen; -1: none.
-    property int startLegal: -1
+    // Where the home screen starts (the shelf, an entry, playing or reading
+    // it), and a legal page on top of it.
+    property startOptions start
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
@@ -45,20 +37,15 @@ Item {
         initialItem: Home {
             catalog: root.catalog
             books: root.books
-            startSection: root.startSection
-            startFolders: root.startFolders
-            startEntry: root.startEntry
-            startReading: root.startReading
-            startPlaying: root.startPlaying
-            backWhenPlaying: root.backWhenPlaying
+            start: root.start
         }
     }
 
     Component.onCompleted: {
         catalog.startInBackground()
         // Once the stack holds the home screen.
-        if (startLegal >= 0)
-            Qt.callLater(() => Legal.openLegalDocument(stack, root.startLegal, StackView.Immediate))
+        if (start.legal >= 0)
+            Qt.callLater(() => Legal.openLegalDocument(stack, root.start.legal, StackView.Immediate))
     }
     Component.onDestruction: catalog.dispose()
 }

@@ -96,8 +96,7 @@ PixelRect physicalPlacement(const PixelRect &logical)
 
 void moveWindow(HWND window, const PixelRect &physical)
 {
-    SetWindowPos(window, nullptr, physical.x, physical.y, physical.width, physical.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, physical.x, physical.y, physical.width, physical.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void applyTheme(HWND window)

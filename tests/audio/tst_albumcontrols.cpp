@@ -28,8 +28,7 @@ CatalogEntry story()
     return album(QStringLiteral("Die Reise zum Mond"),
                  {audioFile(base + "mond-1.mp3", QStringLiteral("Teil 1"), 600'000,
                             {{0, "Abflug"}, {90'000, "Im All"}, {250'000, "Landung"}, {420'000, "Heimweg"}}),
-                  audioFile(base + "mond-2.mp3", QStringLiteral("Teil 2")),
-                  audioFile(base + "Folge%203.mp3")},
+                  audioFile(base + "mond-2.mp3", QStringLiteral("Teil 2")), audioFile(base + "Folge%203.mp3")},
                  QUrl("https://kestrava.example/cover/mond.webp"));
 }
 
@@ -75,7 +74,8 @@ private slots:
             rig.player->finish();
         }) << false << false << false << false;
         QTest::newRow("another file of the album plays")
-            << Arrange([entry](EngineRig &rig) { rig.startPlaying(nowPlaying(entry, 1)); }) << true << true << false << false;
+            << Arrange([entry](EngineRig &rig) { rig.startPlaying(nowPlaying(entry, 1)); }) << true << true << false
+            << false;
         QTest::newRow("this file is starting") << Arrange([entry](EngineRig &rig) {
             auto starting = rig.engine.play(nowPlaying(entry, 0), {.toggle = true});
         }) << true << true << true << false;

@@ -111,7 +111,8 @@ private slots:
         waitForNavigation(app, 2);
         QQuickItem *album = currentPage(app);
         QCOMPARE(album->objectName(), QStringLiteral("albumPlayer"));
-        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(), QStringLiteral("Teil 1: Der Start"));
+        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(),
+                 QStringLiteral("Teil 1: Der Start"));
         QCOMPARE(textOf(findByName(album, "timeText")), QStringLiteral("0:00 / 6:00"));
         QVERIFY(findAccessible(album, "3. Schwerelos, 2:40"));
 
@@ -152,7 +153,8 @@ private slots:
         click(app, findByName(homeBar, "albumPart"));
         waitForNavigation(app, 2);
         album = currentPage(app);
-        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(), QStringLiteral("Teil 2: Auf dem Mond"));
+        QCOMPARE(findByName(album, "fileChooser")->property("displayText").toString(),
+                 QStringLiteral("Teil 2: Auf dem Mond"));
 
         // Pause in the bar.
         bar = findByName(album, "nowPlayingBar");
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(app.navigation()->property("depth").toInt(), 1);
         QQuickItem *bar = findByName(app.home(), "nowPlayingBar");
         QVERIFY(isShown(bar));
-        QCOMPARE(findByName(bar, "barCover")->property("status").toInt(), 2); // ready
+        QCOMPARE(findByName(bar, "barCover")->property("status").toInt(), 2);                       // ready
         QCOMPARE(bar->property("barState").value<QObject *>()->property("arrangement").toInt(), 0); // one row
     }
 };

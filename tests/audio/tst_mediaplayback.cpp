@@ -135,7 +135,8 @@ void MediaPlaybackTest::playsSeeksPausesResumesAndEnds()
     QCOMPARE(engine.activeUrl(), m_tone);
     QTRY_VERIFY(engine.positionMs() >= 300);
     QTRY_VERIFY(engine.durationMs().has_value());
-    QVERIFY2(*engine.durationMs() >= 2900 && *engine.durationMs() <= 3200, qPrintable(QString::number(*engine.durationMs())));
+    QVERIFY2(*engine.durationMs() >= 2900 && *engine.durationMs() <= 3200,
+             qPrintable(QString::number(*engine.durationMs())));
 
     QCOMPARE(failureOf(engine.seek(2000)), QString());
     QCOMPARE(engine.failedUrl(), QUrl());

@@ -26,8 +26,7 @@ CatalogEntry tracksAlbum()
     return album(QStringLiteral("Sternenklang"),
                  {audioFile(base + "sterne-1.mp3", std::nullopt, 900'000,
                             {{10'000, "Morgenstern"}, {200'000, "Mittagslicht"}, {400'000, "Abendrot"}}),
-                  audioFile(base + "sterne-2.mp3", std::nullopt, std::nullopt,
-                            {{0, "Nachtwind"}, {300'000, "Mondlied"}})},
+                  audioFile(base + "sterne-2.mp3", std::nullopt, std::nullopt, {{0, "Nachtwind"}, {300'000, "Mondlied"}})},
                  QUrl("https://kestrava.example/cover/sterne.webp"));
 }
 
@@ -35,8 +34,8 @@ CatalogEntry tracksAlbum()
 CatalogEntry filesAlbum()
 {
     return album(QStringLiteral("Lieder vom Meer"),
-                 {audioFile(base + "welle.mp3", QStringLiteral(" Die Welle ")), audioFile(base + "Sand%20und%20Salz.MP3"),
-                  audioFile(base + "lieder/")});
+                 {audioFile(base + "welle.mp3", QStringLiteral(" Die Welle ")),
+                  audioFile(base + "Sand%20und%20Salz.MP3"), audioFile(base + "lieder/")});
 }
 
 struct Bar
@@ -143,15 +142,17 @@ private slots:
         const CatalogEntry tracks = tracksAlbum();
         const CatalogEntry files = filesAlbum();
         QTest::newRow("next track") << tracks << 0 << qint64(250'000) << true << base + "sterne-1.mp3" << qint64(400'000);
-        QTest::newRow("into the next file") << tracks << 0 << qint64(450'000) << true << base + "sterne-2.mp3" << qint64(0);
+        QTest::newRow("into the next file")
+            << tracks << 0 << qint64(450'000) << true << base + "sterne-2.mp3" << qint64(0);
         QTest::newRow("back into the last track of the previous file")
             << tracks << 1 << qint64(20'000) << false << base + "sterne-1.mp3" << qint64(400'000);
-        QTest::newRow("first track of the first file") << tracks << 0 << qint64(15'000) << false << QString() << qint64(0);
+        QTest::newRow("first track of the first file")
+            << tracks << 0 << qint64(15'000) << false << QString() << qint64(0);
         QTest::newRow("last track of the last file") << tracks << 1 << qint64(310'000) << true << QString() << qint64(0);
-        QTest::newRow("files without tracks: next") << files << 0 << qint64(5'000) << true << QUrl(base + "Sand%20und%20Salz.MP3").toString()
-                                                   << qint64(0);
-        QTest::newRow("files without tracks: previous") << files << 1 << qint64(5'000) << false << base + "welle.mp3"
-                                                       << qint64(0);
+        QTest::newRow("files without tracks: next")
+            << files << 0 << qint64(5'000) << true << QUrl(base + "Sand%20und%20Salz.MP3").toString() << qint64(0);
+        QTest::newRow("files without tracks: previous")
+            << files << 1 << qint64(5'000) << false << base + "welle.mp3" << qint64(0);
         QTest::newRow("files without tracks: the last") << files << 2 << qint64(5'000) << true << QString() << qint64(0);
     }
 
@@ -175,9 +176,8 @@ private slots:
             QCOMPARE(rig.player->calls().size(), callsBefore);
             return;
         }
-        const Call expected = targetUrl == entry.audio[file].url.toString()
-                                  ? Call{"seek", QString(), targetStartMs}
-                                  : Call{"play", targetUrl, targetStartMs};
+        const Call expected = targetUrl == entry.audio[file].url.toString() ? Call{"seek", QString(), targetStartMs}
+                                                                            : Call{"play", targetUrl, targetStartMs};
         QCOMPARE(rig.player->calls().last(), expected);
         while (rig.player->waiting() > 0)
             rig.player->finish();

@@ -10,8 +10,8 @@
 
 using namespace kestrava;
 using kestrava::testing::AudioLog;
-using kestrava::testing::ScriptedPlayer;
 using kestrava::testing::failureOf;
+using kestrava::testing::ScriptedPlayer;
 using std::chrono::microseconds;
 
 Q_DECLARE_METATYPE(kestrava::EngineState)
@@ -57,13 +57,20 @@ AudioSource fileB()
 
 NowPlaying item(const AudioSource &source)
 {
-    return NowPlaying{"Das Album", source, QUrl("https://kestrava.example/cover.webp"), {fileA(), fileB()}, AlbumOpener([] {})};
+    return NowPlaying{"Das Album", source, QUrl("https://kestrava.example/cover.webp"), {fileA(), fileB()}, AlbumOpener([] {
+                      })};
 }
 
 using Call = ScriptedPlayer::Call;
 
-Call playCall(const QUrl &url, qint64 startMs) { return {"play", url.toString(), startMs}; }
-Call seekCall(qint64 ms) { return {"seek", QString(), ms}; }
+Call playCall(const QUrl &url, qint64 startMs)
+{
+    return {"play", url.toString(), startMs};
+}
+Call seekCall(qint64 ms)
+{
+    return {"seek", QString(), ms};
+}
 const Call pauseCall{"pause"};
 const Call resumeCall{"resume"};
 
@@ -334,13 +341,13 @@ void PlaybackTest::durationEventsReplaceOnlyWithPositiveLengths_data()
     QTest::addColumn<qint64>("reportedMicroseconds");
     QTest::addColumn<std::optional<qint64>>("expected");
 
-    QTest::newRow("zero keeps the catalog's length") << std::optional<qint64>(180'000) << qint64(0)
-                                                     << std::optional<qint64>(180'000);
-    QTest::newRow("negative keeps it too") << std::optional<qint64>(180'000) << qint64(-1)
-                                           << std::optional<qint64>(180'000);
+    QTest::newRow("zero keeps the catalog's length")
+        << std::optional<qint64>(180'000) << qint64(0) << std::optional<qint64>(180'000);
+    QTest::newRow("negative keeps it too")
+        << std::optional<qint64>(180'000) << qint64(-1) << std::optional<qint64>(180'000);
     QTest::newRow("zero without a catalog length") << std::optional<qint64>() << qint64(0) << std::optional<qint64>();
-    QTest::newRow("positive, truncated to whole milliseconds") << std::optional<qint64>(180'000) << qint64(183'999'999)
-                                                               << std::optional<qint64>(183'999);
+    QTest::newRow("positive, truncated to whole milliseconds")
+        << std::optional<qint64>(180'000) << qint64(183'999'999) << std::optional<qint64>(183'999);
 }
 
 void PlaybackTest::durationEventsReplaceOnlyWithPositiveLengths()

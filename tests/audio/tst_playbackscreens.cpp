@@ -6,7 +6,7 @@
 #include "EngineRig.h"
 
 #include "audio/NowPlayingBarState.h"
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "support/RunningApp.h"
 
 #include <QQmlComponent>
@@ -114,13 +114,13 @@ StackView {
         return page.value<QQuickItem *>();
     }
 
-    void click(QQuickItem *item)
-    {
-        QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint());
-    }
+    void click(QQuickItem *item) { QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint()); }
 
     static QPointF centre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-    static QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
 
 private:
     QQmlEngine m_engine;
@@ -287,7 +287,8 @@ private slots:
         QVERIFY(isShown(bar));
         QTRY_VERIFY(Screen::sceneRect(bar).bottom() <= 700);
         QQuickItem *albumPart = findByName(bar, "albumPart");
-        QCOMPARE(QAccessible::queryAccessibleInterface(albumPart)->text(QAccessible::Name), QStringLiteral("Album öffnen"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(albumPart)->text(QAccessible::Name),
+                 QStringLiteral("Album öffnen"));
         screen.click(albumPart);
         QTRY_COMPARE(screen.depth(), 2);
         QTRY_VERIFY(!screen.stack()->property("busy").toBool());
@@ -397,10 +398,12 @@ private slots:
         findByName(bar, "albumPart")->forceActiveFocus(Qt::TabFocusReason);
         QStringList reached;
         for (int i = 0; i < 5; ++i) {
-            reached.append(QAccessible::queryAccessibleInterface(screen.window().activeFocusItem())->text(QAccessible::Name));
+            reached.append(
+                QAccessible::queryAccessibleInterface(screen.window().activeFocusItem())->text(QAccessible::Name));
             QTest::keyClick(&screen.window(), Qt::Key_Tab);
         }
-        QCOMPARE(reached, (QStringList{"Album öffnen", "Vorheriger Titel", "Abspielen", "Nächster Titel", "Position im Titel"}));
+        QCOMPARE(reached,
+                 (QStringList{"Album öffnen", "Vorheriger Titel", "Abspielen", "Nächster Titel", "Position im Titel"}));
 
         // Enter on the next button moves on to the next track of the loaded file.
         findByName(bar, "nextButton")->forceActiveFocus(Qt::TabFocusReason);

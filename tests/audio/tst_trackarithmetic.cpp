@@ -11,7 +11,8 @@ namespace kestrava {
 char *toString(const TrackWindow &window)
 {
     const QString end = window.endMs ? QString::number(*window.endMs) : QStringLiteral("none");
-    return qstrdup(qPrintable(QStringLiteral("{index %1, start %2, end %3}").arg(window.index).arg(window.startMs).arg(end)));
+    return qstrdup(
+        qPrintable(QStringLiteral("{index %1, start %2, end %3}").arg(window.index).arg(window.startMs).arg(end)));
 }
 
 char *toString(const TrackTarget &target)
@@ -74,18 +75,18 @@ void TrackArithmeticTest::trackWindowFindsTheTrackAtThePosition_data()
     QTest::addColumn<TrackWindow>("expected");
 
     const QList<qint64> four{0, 60'000, 120'000, 180'000};
-    QTest::newRow("no tracks, total known") << QList<qint64>{} << qint64(5'000) << std::optional<qint64>(9'000)
-                                            << TrackWindow{-1, 0, 9'000};
+    QTest::newRow("no tracks, total known")
+        << QList<qint64>{} << qint64(5'000) << std::optional<qint64>(9'000) << TrackWindow{-1, 0, 9'000};
     QTest::newRow("no tracks, no total") << QList<qint64>{} << qint64(5'000) << none << TrackWindow{-1, 0, none};
-    QTest::newRow("before the first track") << QList<qint64>{12'000, 30'000} << qint64(0) << std::optional<qint64>(60'000)
-                                            << TrackWindow{-1, 0, 12'000};
+    QTest::newRow("before the first track")
+        << QList<qint64>{12'000, 30'000} << qint64(0) << std::optional<qint64>(60'000) << TrackWindow{-1, 0, 12'000};
     QTest::newRow("exactly on the third start") << four << qint64(120'000) << none << TrackWindow{2, 120'000, 180'000};
     QTest::newRow("just before the third start") << four << qint64(119'999) << none << TrackWindow{1, 60'000, 120'000};
-    QTest::newRow("last track ends with the total") << four << qint64(200'000) << std::optional<qint64>(240'000)
-                                                    << TrackWindow{3, 180'000, 240'000};
+    QTest::newRow("last track ends with the total")
+        << four << qint64(200'000) << std::optional<qint64>(240'000) << TrackWindow{3, 180'000, 240'000};
     QTest::newRow("last track without total") << four << qint64(200'000) << none << TrackWindow{3, 180'000, none};
-    QTest::newRow("shared start: the later track") << QList<qint64>{0, 5'000, 5'000, 9'000} << qint64(6'000) << none
-                                                   << TrackWindow{2, 5'000, 9'000};
+    QTest::newRow("shared start: the later track")
+        << QList<qint64>{0, 5'000, 5'000, 9'000} << qint64(6'000) << none << TrackWindow{2, 5'000, 9'000};
 }
 
 void TrackArithmeticTest::trackWindowFindsTheTrackAtThePosition()
@@ -115,19 +116,19 @@ void TrackArithmeticTest::adjacentTrackStepsTrackByTrackAndAcrossFiles_data()
         << one << qint64(70'000) << false << one << qint64(0);
     QTest::newRow("last track crosses to the next file") << one << qint64(150'000) << true << two << qint64(0);
     QTest::newRow("first track of the first file") << one << qint64(10'000) << false << QString() << qint64(0);
-    QTest::newRow("file without tracks to the first track of the next") << two << qint64(5'000) << true << three
-                                                                         << qint64(10'000);
-    QTest::newRow("back enters the previous file at its last track") << two << qint64(5'000) << false << one
-                                                                     << qint64(120'000);
+    QTest::newRow("file without tracks to the first track of the next")
+        << two << qint64(5'000) << true << three << qint64(10'000);
+    QTest::newRow("back enters the previous file at its last track")
+        << two << qint64(5'000) << false << one << qint64(120'000);
     QTest::newRow("before the first track, forward") << three << qint64(0) << true << three << qint64(10'000);
     QTest::newRow("before the first track, back") << three << qint64(0) << false << two << qint64(0);
     QTest::newRow("first track back to a file without tracks") << three << qint64(20'000) << false << two << qint64(0);
-    QTest::newRow("last track of the last file: no wrap-around") << three << qint64(60'000) << true << QString()
-                                                                 << qint64(0);
-    QTest::newRow("playing file not in the album, forward") << "https://kestrava.example/fremd.mp3" << qint64(0) << true
-                                                            << QString() << qint64(0);
-    QTest::newRow("playing file not in the album, back") << "https://kestrava.example/fremd.mp3" << qint64(0) << false
-                                                         << QString() << qint64(0);
+    QTest::newRow("last track of the last file: no wrap-around")
+        << three << qint64(60'000) << true << QString() << qint64(0);
+    QTest::newRow("playing file not in the album, forward")
+        << "https://kestrava.example/fremd.mp3" << qint64(0) << true << QString() << qint64(0);
+    QTest::newRow("playing file not in the album, back")
+        << "https://kestrava.example/fremd.mp3" << qint64(0) << false << QString() << qint64(0);
 }
 
 void TrackArithmeticTest::adjacentTrackStepsTrackByTrackAndAcrossFiles()
@@ -145,7 +146,8 @@ void TrackArithmeticTest::adjacentTrackStepsTrackByTrackAndAcrossFiles()
         return;
     }
     QVERIFY(target);
-    const auto source = std::find_if(sources.begin(), sources.end(), [&](const AudioSource &s) { return s.url == QUrl(targetUrl); });
+    const auto source = std::find_if(sources.begin(), sources.end(),
+                                     [&](const AudioSource &s) { return s.url == QUrl(targetUrl); });
     QCOMPARE(*target, (TrackTarget{*source, targetStart}));
 }
 
@@ -157,20 +159,21 @@ void TrackArithmeticTest::currentTrackTitleFallsBackStepByStep_data()
     QTest::addColumn<QString>("expected");
 
     const std::optional<QString> noTitle;
-    QTest::newRow("the track at the position") << "https://kestrava.example/a.mp3" << std::optional<QString>("Album")
-                                               << qint64(130'000) << "Track 3";
+    QTest::newRow("the track at the position")
+        << "https://kestrava.example/a.mp3" << std::optional<QString>("Album") << qint64(130'000) << "Track 3";
     QTest::newRow("before the first track: the trimmed source title")
-        << "https://kestrava.example/a.mp3" << std::optional<QString>("  Kapitel eins \n") << qint64(500) << "Kapitel eins";
+        << "https://kestrava.example/a.mp3" << std::optional<QString>("  Kapitel eins \n") << qint64(500)
+        << "Kapitel eins";
     QTest::newRow("blank title: the decoded file name without .MP3")
         << "https://kestrava.example/hoeren/Folge%201.MP3" << std::optional<QString>("   ") << qint64(500) << "Folge 1";
-    QTest::newRow("only one .mp3 is removed") << "https://kestrava.example/ende.mp3.mp3" << noTitle << qint64(500)
-                                              << "ende.mp3";
-    QTest::newRow("an encoded slash belongs to the name") << "https://kestrava.example/a%2Fb.mp3" << noTitle
-                                                          << qint64(500) << "a/b";
-    QTest::newRow("path ends in a slash: the fallback") << "https://kestrava.example/hoeren/" << noTitle << qint64(500)
-                                                        << "Das Album";
-    QTest::newRow("nothing but .mp3: the fallback") << "https://kestrava.example/.mp3" << noTitle << qint64(500)
-                                                    << "Das Album";
+    QTest::newRow("only one .mp3 is removed")
+        << "https://kestrava.example/ende.mp3.mp3" << noTitle << qint64(500) << "ende.mp3";
+    QTest::newRow("an encoded slash belongs to the name")
+        << "https://kestrava.example/a%2Fb.mp3" << noTitle << qint64(500) << "a/b";
+    QTest::newRow("path ends in a slash: the fallback")
+        << "https://kestrava.example/hoeren/" << noTitle << qint64(500) << "Das Album";
+    QTest::newRow("nothing but .mp3: the fallback")
+        << "https://kestrava.example/.mp3" << noTitle << qint64(500) << "Das Album";
     QTest::newRow("no path: the fallback") << "https://kestrava.example" << noTitle << qint64(500) << "Das Album";
 }
 
@@ -221,14 +224,16 @@ void TrackArithmeticTest::progressIsRelativeToTheTrack_data()
 
     const QList<qint64> four{0, 60'000, 120'000, 180'000};
     QTest::newRow("third track") << four << std::optional<qint64>(240'000) << qint64(135'000) << qint64(60'000)
-                                 << qint64(15'000) << 0.25 << "0:15" << "1:00";
-    QTest::newRow("last track without a known length") << four << none << qint64(200'000) << qint64(0)
-                                                       << qint64(20'000) << 0.0 << "0:20" << missingTimeText();
+                                 << qint64(15'000) << 0.25 << "0:15"
+                                 << "1:00";
+    QTest::newRow("last track without a known length")
+        << four << none << qint64(200'000) << qint64(0) << qint64(20'000) << 0.0 << "0:20" << missingTimeText();
     QTest::newRow("position past the reported length") << QList<qint64>{} << std::optional<qint64>(3'000)
-                                                       << qint64(4'000) << qint64(3'000) << qint64(3'000) << 1.0
-                                                       << "0:03" << "0:03";
+                                                       << qint64(4'000) << qint64(3'000) << qint64(3'000) << 1.0 << "0:03"
+                                                       << "0:03";
     QTest::newRow("negative position") << QList<qint64>{} << std::optional<qint64>(10'000) << qint64(-500)
-                                       << qint64(10'000) << qint64(0) << 0.0 << "0:00" << "0:10";
+                                       << qint64(10'000) << qint64(0) << 0.0 << "0:00"
+                                       << "0:10";
 }
 
 void TrackArithmeticTest::progressIsRelativeToTheTrack()
@@ -242,7 +247,8 @@ void TrackArithmeticTest::progressIsRelativeToTheTrack()
     QFETCH(QString, elapsedText);
     QFETCH(QString, lengthText);
 
-    const TrackProgress progress = trackProgress(sourceWithTracks("https://kestrava.example/a.mp3", starts), position, total);
+    const TrackProgress progress = trackProgress(sourceWithTracks("https://kestrava.example/a.mp3", starts), position,
+                                                 total);
     QCOMPARE(progress.lengthMs, length);
     QCOMPARE(progress.elapsedMs, elapsed);
     QCOMPARE(progress.fraction, fraction);

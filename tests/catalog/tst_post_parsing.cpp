@@ -1,5 +1,6 @@
 #include "catalog/PostParsing.h"
 #include "catalog/SiteUrl.h"
+#include "core/Slug.h"
 #include "html/Html.h"
 
 #include <QJsonArray>
@@ -68,6 +69,7 @@ class PostParsingTest : public QObject
     Q_OBJECT
 
 private slots:
+    // clang-format off
     void siteUrl_data()
     {
         QTest::addColumn<QJsonValue>("value");
@@ -129,6 +131,7 @@ private slots:
         QTest::newRow("refused: bad host") << QJsonValue("https://kestrava example/x") << "" << "none";
         QTest::newRow("refused: bad port") << QJsonValue("https://kestrava.example:port/x") << "" << "none";
     }
+    // clang-format on
 
     void siteUrl()
     {
@@ -150,6 +153,7 @@ private slots:
         QCOMPARE(show(detail::siteUrl(std::optional<QString>(), nullptr, hosts)), QStringLiteral("none"));
     }
 
+    // clang-format off
     void integers_data()
     {
         QTest::addColumn<QString>("text");
@@ -187,6 +191,7 @@ private slots:
         QTest::newRow("space after sign") << "- 5" << "none";
         QTest::newRow("arabic-indic digits") << QString::fromUtf16(u"\u0661\u0662") << "none";
     }
+    // clang-format on
 
     void integers()
     {
@@ -255,8 +260,9 @@ private slots:
         noCategories.remove("categories");
         QJsonObject categoriesNoList = post("");
         categoriesNoList["categories"] = 1;
-        const QJsonArray posts{otherHost, http, noSlug, numberSlug, emptyTitle, titleNoObject, noCategories,
-                               categoriesNoList, 5, "text", QJsonValue::Null, QJsonArray{}};
+        const QJsonArray posts{otherHost,  http,          noSlug,           numberSlug,
+                               emptyTitle, titleNoObject, noCategories,     categoriesNoList,
+                               5,          "text",        QJsonValue::Null, QJsonArray{}};
         const CatalogBySection result = parseCatalog(youthIndex(), posts, hosts);
         for (CatalogSection section : allCatalogSections)
             QVERIFY(result[section].isEmpty());
@@ -264,10 +270,9 @@ private slots:
 
     void entryFields()
     {
-        QJsonObject p = post(
-            "<p>Intro</p><img src=\"https://kestrava.example/bild.jpg\" alt=\"Bild\">"
-            "<a href=\"/buch.EPUB?x=1\">Buch</a><a href=\"/zweites.epub\">Zweites</a>",
-            QJsonArray{2, 1, "7", 1.5, 99});
+        QJsonObject p = post("<p>Intro</p><img src=\"https://kestrava.example/bild.jpg\" alt=\"Bild\">"
+                             "<a href=\"/buch.EPUB?x=1\">Buch</a><a href=\"/zweites.epub\">Zweites</a>",
+                             QJsonArray{2, 1, "7", 1.5, 99});
         p["title"] = QJsonObject{{"rendered", " Die <em>Reise</em> &amp; mehr "}};
         p["excerpt"] = QJsonObject{{"rendered", "<p>Kurz&hellip;</p>\n"}};
         const CatalogEntry entry = one(p);
@@ -288,8 +293,8 @@ private slots:
         // Featured medium first.
         QJsonObject p = post("<img src=\"https://kestrava.example/img.jpg\" alt=\"Img\">");
         p["_embedded"] = QJsonObject{
-            {"wp:featuredmedia", QJsonArray{QJsonObject{{"source_url", "https://kestrava.example/featured.jpg"},
-                                                        {"alt_text", "Featured"}}}}};
+            {"wp:featuredmedia",
+             QJsonArray{QJsonObject{{"source_url", "https://kestrava.example/featured.jpg"}, {"alt_text", "Featured"}}}}};
         CatalogEntry entry = one(p);
         QCOMPARE(show(entry.image), QStringLiteral("https://kestrava.example/featured.jpg"));
         QCOMPARE(entry.imageDescription, QStringLiteral("Featured"));
@@ -337,10 +342,10 @@ private slots:
     {
         const CatalogEntry entry = one(post(
             "<a href=\"eins.mp3\"> Eins </a>"
-            "<a href=\"../beitrag/./eins.mp3\">Nochmal</a>"  // the same URL: ignored
-            "<a href=\"ZWEI.MP3\"></a>"                       // upper case, no title
-            "<a href=\"drei.mp3?download=1\">Drei</a>"        // query is not part of the path
-            "<a href=\"vier.mp3.txt\">Vier</a>"               // not an mp3
+            "<a href=\"../beitrag/./eins.mp3\">Nochmal</a>"    // the same URL: ignored
+            "<a href=\"ZWEI.MP3\"></a>"                        // upper case, no title
+            "<a href=\"drei.mp3?download=1\">Drei</a>"         // query is not part of the path
+            "<a href=\"vier.mp3.txt\">Vier</a>"                // not an mp3
             "<a href=\"https://evil.example/fuenf.mp3\">F</a>" // other host
             "<audio src=\"http://kestrava.example/x.mp3\" aria-label=\" Label \">"
             "<source src=\"https://evil.example/y.mp3\"><source src=\"/sechs.ogg\"><source src=\"/sieben.mp3\"></audio>"
@@ -361,18 +366,17 @@ private slots:
 
     void albumPlayerTracklist()
     {
-        const CatalogEntry entry = one(post(
-            "<a href=\"/album.mp3\">Album-Link</a>"
-            "<div class=\"kv-album-player x\" data-kv-duration-ms=\" 0x3E8 \">"
-            "<audio src=\"/album.mp3\" aria-label=\"Player\"></audio>"
-            "<ol><li data-kv-track-ms=\"500\"> Zweites </li>"
-            "<li data-kv-track-ms=\"0\"><b>Erstes</b></li>"
-            "<li data-kv-track-ms=\"+500\">Zweites gleich</li>"
-            "<li data-kv-track-ms=\"1000\">Am Ende</li>"   // == duration: dropped
-            "<li data-kv-track-ms=\"-1\">Negativ</li>"     // dropped
-            "<li data-kv-track-ms=\"abc\">Kaputt</li>"     // dropped
-            "<li data-kv-track-ms=\"200\">  </li>"         // empty title: dropped
-            "<li data-kv-track-ms=\"999\">Knapp</li></ol></div>"));
+        const CatalogEntry entry = one(post("<a href=\"/album.mp3\">Album-Link</a>"
+                                            "<div class=\"kv-album-player x\" data-kv-duration-ms=\" 0x3E8 \">"
+                                            "<audio src=\"/album.mp3\" aria-label=\"Player\"></audio>"
+                                            "<ol><li data-kv-track-ms=\"500\"> Zweites </li>"
+                                            "<li data-kv-track-ms=\"0\"><b>Erstes</b></li>"
+                                            "<li data-kv-track-ms=\"+500\">Zweites gleich</li>"
+                                            "<li data-kv-track-ms=\"1000\">Am Ende</li>" // == duration: dropped
+                                            "<li data-kv-track-ms=\"-1\">Negativ</li>"   // dropped
+                                            "<li data-kv-track-ms=\"abc\">Kaputt</li>"   // dropped
+                                            "<li data-kv-track-ms=\"200\">  </li>"       // empty title: dropped
+                                            "<li data-kv-track-ms=\"999\">Knapp</li></ol></div>"));
         QCOMPARE(entry.audio.size(), 1);
         const AudioSource &source = entry.audio.first();
         QCOMPARE(source.title, std::optional<QString>("Album-Link"));
@@ -425,11 +429,10 @@ private slots:
             p["slug"] = slug;
             return p;
         };
-        const CatalogBySection result =
-            parseCatalog(index,
-                         {make("youth-and-audio", {40, 20}), make("audio-only", {20}), make("music", {10, 11, 12, 30}),
-                          make("none", {99})},
-                         hosts);
+        const CatalogBySection result = parseCatalog(index,
+                                                     {make("youth-and-audio", {40, 20}), make("audio-only", {20}),
+                                                      make("music", {10, 11, 12, 30}), make("none", {99})},
+                                                     hosts);
         auto slugs = [&](CatalogSection s) {
             QStringList list;
             for (const CatalogEntry &entry : result[s])

@@ -2,11 +2,11 @@
 
 #include "CatalogGenerator.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -103,8 +103,8 @@ private slots:
         QTest::newRow("no items") << QJsonValue(QJsonObject{{"sections", threeSections()}}) << catalogMessage;
         QTest::newRow("items not a list")
             << QJsonValue(QJsonObject{{"sections", threeSections()}, {"items", "x"}}) << catalogMessage;
-        QTest::newRow("both missing, sections bad too") << QJsonValue(QJsonObject{{"sections", QJsonArray{}}})
-                                                        << catalogMessage;
+        QTest::newRow("both missing, sections bad too")
+            << QJsonValue(QJsonObject{{"sections", QJsonArray{}}}) << catalogMessage;
 
         auto withSections = [](const QJsonArray &sections) {
             return QJsonValue(QJsonObject{{"sections", sections}, {"items", QJsonArray{}}});
@@ -154,7 +154,8 @@ private slots:
     void sectionDetails()
     {
         // Ignored: objects that are not objects, bad labels; a later object with the same id replaces.
-        QJsonArray sections{"x", 7, QJsonObject{{"id", 9}, {"label", "Sonstiges"}}, QJsonObject{{"id", 1}, {"label", "E-Books"}}};
+        QJsonArray sections{"x", 7, QJsonObject{{"id", 9}, {"label", "Sonstiges"}},
+                            QJsonObject{{"id", 1}, {"label", "E-Books"}}};
         sections.append(QJsonObject{{"id", 1}, {"label", "Musik"}});
         sections.append(QJsonObject{{"id", 2}, {"label", "Hörgeschichten"}});
         sections.append(QJsonObject{{"id", 3}, {"label", "E-Books"}});
@@ -175,11 +176,11 @@ private slots:
         QJsonObject folders{
             {"a", folder(10, 1, "Lieder")},
             {"b", folder(11, 10, "Tiere &amp; <b>mehr</b>")},
-            {"c", folder(12, 99, "Waise")},           // parent is neither folder nor section
-            {"d", folder(13, 12, "Unter Waise")},     // walk passes through a dropped folder
-            {"e", folder(14, 15, "Zyklus A")},        // 14 <-> 15
+            {"c", folder(12, 99, "Waise")},       // parent is neither folder nor section
+            {"d", folder(13, 12, "Unter Waise")}, // walk passes through a dropped folder
+            {"e", folder(14, 15, "Zyklus A")},    // 14 <-> 15
             {"f", folder(15, 14, "Zyklus B")},
-            {"g", folder(16, 16, "Selbst")},          // its own parent
+            {"g", folder(16, 16, "Selbst")}, // its own parent
             {"h", folder(17, 14, "Unter Zyklus")},
             {"i", QJsonObject{{"id", 18}, {"parent", 2}}}, // no label: ignored
             {"j", QJsonObject{{"id", "19"}, {"parent", 2}, {"label", "x"}}},
@@ -187,8 +188,8 @@ private slots:
             {"l", folder(20, 2, "Geschichten")},
         };
         const QJsonArray items{
-            item(1, {11}), item(2, {12}), item(3, {13}), item(4, {14, 15}), item(5, {16}), item(6, {17}),
-            item(7, {18, 19}), item(8, {20, 12}), item(9, {10, 11}),
+            item(1, {11}), item(2, {12}),     item(3, {13}),     item(4, {14, 15}), item(5, {16}),
+            item(6, {17}), item(7, {18, 19}), item(8, {20, 12}), item(9, {10, 11}),
         };
         const Shelves shelves = parse(catalog(items, folders));
         QCOMPARE(describe(shelves, YouthSection::music), (QStringList{"jugend-1:10/11", "jugend-9:10|10/11"}));
@@ -221,21 +222,37 @@ private slots:
     {
         const QJsonObject folders{{"a", folder(30, 3, "Romane")}, {"b", folder(20, 2, "Märchen")}};
         const QJsonArray items{
-            item(1, {3}),                           // audio only, in books: nothing
-            item(2, {3, 30}, epubHtml),             // books, root and folder: only the folder
+            item(1, {3}),                                 // audio only, in books: nothing
+            item(2, {3, 30}, epubHtml),                   // books, root and folder: only the folder
             item(3, {1, 2, 20, 3}, audioHtml + epubHtml), // three sections
-            item(4, {1}, epubHtml),                 // epub only, in music: nothing
-            item(0, {1}),                           // id 0
-            item(-4, {1}),                          // negative id
-            item(6, {99}),                          // no known category
-            item(7, {"1", 1.5}),                    // categories that are not integers
-            QJsonObject{{"id", 8}, {"name", "x"}, {"html", audioHtml}, {"url", "https://evil.example/"}, {"cats", QJsonArray{1}}},
-            QJsonObject{{"id", 9}, {"name", "<p> </p>"}, {"html", audioHtml}, {"url", "https://kestrava.example/"}, {"cats", QJsonArray{1}}},
-            QJsonObject{{"id", 10}, {"name", 5}, {"html", audioHtml}, {"url", "https://kestrava.example/"}, {"cats", QJsonArray{1}}},
-            QJsonObject{{"id", "11"}, {"name", "x"}, {"html", audioHtml}, {"url", "https://kestrava.example/"}, {"cats", QJsonArray{1}}},
+            item(4, {1}, epubHtml),                       // epub only, in music: nothing
+            item(0, {1}),                                 // id 0
+            item(-4, {1}),                                // negative id
+            item(6, {99}),                                // no known category
+            item(7, {"1", 1.5}),                          // categories that are not integers
+            QJsonObject{{"id", 8},
+                        {"name", "x"},
+                        {"html", audioHtml},
+                        {"url", "https://evil.example/"},
+                        {"cats", QJsonArray{1}}},
+            QJsonObject{{"id", 9},
+                        {"name", "<p> </p>"},
+                        {"html", audioHtml},
+                        {"url", "https://kestrava.example/"},
+                        {"cats", QJsonArray{1}}},
+            QJsonObject{{"id", 10},
+                        {"name", 5},
+                        {"html", audioHtml},
+                        {"url", "https://kestrava.example/"},
+                        {"cats", QJsonArray{1}}},
+            QJsonObject{{"id", "11"},
+                        {"name", "x"},
+                        {"html", audioHtml},
+                        {"url", "https://kestrava.example/"},
+                        {"cats", QJsonArray{1}}},
             QJsonObject{{"id", 12}, {"name", "x"}, {"html", audioHtml}, {"url", "https://kestrava.example/"}, {"cats", 1}},
             "not an object",
-            item(13, {2, 2}),                       // a category twice: two equal paths
+            item(13, {2, 2}), // a category twice: two equal paths
         };
         const Shelves shelves = parse(catalog(items, folders));
         QCOMPARE(describe(shelves, YouthSection::music), (QStringList{"jugend-3:"}));
@@ -291,9 +308,15 @@ private slots:
         QByteArray text = "{";
         for (int i = 0; i < 50000; ++i) {
             text += QStringLiteral("\"c%1\":{\"id\":%2,\"parent\":%3,\"label\":\"C\"},")
-                        .arg(i).arg(1000 + i).arg(i == 0 ? 2 : 1000 + i - 1).toUtf8();
+                        .arg(i)
+                        .arg(1000 + i)
+                        .arg(i == 0 ? 2 : 1000 + i - 1)
+                        .toUtf8();
             text += QStringLiteral("\"r%1\":{\"id\":%2,\"parent\":%3,\"label\":\"R\"},")
-                        .arg(i).arg(100000 + i).arg(100000 + (i + 1) % 50000).toUtf8();
+                        .arg(i)
+                        .arg(100000 + i)
+                        .arg(100000 + (i + 1) % 50000)
+                        .toUtf8();
         }
         text.chop(1);
         text += "}";
@@ -336,10 +359,11 @@ private slots:
         QTest::newRow("two values") << QByteArray("1,2") << "illegal value";
         QTest::newRow("array") << QByteArray("[]") << "Ungültiger Jugendkatalog";
         QTest::newRow("no sections") << QByteArray("{\"sections\":[],\"items\":[]}") << "Ungültige Jugendrubriken";
-        QTest::newRow("valid with umlauts") << QByteArray("{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,"
-                                                          "\"label\":\"H\xc3\xb6rgeschichten\"},{\"id\":3,\"label\":\"E-Books\"}],"
-                                                          "\"items\":[]}")
-                                            << "no error";
+        QTest::newRow("valid with umlauts")
+            << QByteArray("{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,"
+                          "\"label\":\"H\xc3\xb6rgeschichten\"},{\"id\":3,\"label\":\"E-Books\"}],"
+                          "\"items\":[]}")
+            << "no error";
     }
 
     void bytes()
@@ -366,7 +390,8 @@ private slots:
             QVERIFY(!shelves[section].isEmpty());
             placed += shelves[section].size();
             for (const ShelfItem &shelfItem : shelves[section]) {
-                QVERIFY(section == YouthSection::books ? shelfItem.post.epub.has_value() : !shelfItem.post.audio.isEmpty());
+                QVERIFY(section == YouthSection::books ? shelfItem.post.epub.has_value()
+                                                       : !shelfItem.post.audio.isEmpty());
                 QVERIFY(!shelfItem.paths.isEmpty());
             }
         }
@@ -389,18 +414,23 @@ private slots:
         const QJsonObject folders{{"10", folder(10, 1, "Lieder")}, {"11", folder(11, 10, "Tanzen")}};
         QTest::newRow("generated") << bench::generateYouthCatalog(256 * 1024, 1);
         QTest::newRow("generated, other seed") << bench::generateYouthCatalog(64 * 1024, 7);
-        QTest::newRow("indented") << QJsonDocument(catalog({item(1, {1, 11}), item(2, {3}, epubHtml), item(3, {2})}, folders))
+        QTest::newRow("indented") << QJsonDocument(
+                                         catalog({item(1, {1, 11}), item(2, {3}, epubHtml), item(3, {2})}, folders))
                                          .toJson(QJsonDocument::Indented);
         QTest::newRow("no items") << document("[]");
         QTest::newRow("odd elements") << document("[1, \"x\", null, true, [1, [2]], {}, " + good + " ]");
-        QTest::newRow("duplicate ids") << document("[" + good + ",{\"id\":1,\"name\":\"Zweiter\",\"html\":\"<a href=\\\"/b.mp3\\\">b</a>\","
-                                                   "\"url\":\"https://kestrava.example/b/\",\"cats\":[2]}]");
-        QTest::newRow("brackets in strings") << document("[{\"id\":4,\"name\":\"a]}\\\"[{\",\"html\":\"<a href=\\\"/x]}.mp3\\\">]</a>\","
-                                                         "\"url\":\"https://kestrava.example/x/\",\"cats\":[1]}]");
+        QTest::newRow("duplicate ids") << document(
+            "[" + good
+            + ",{\"id\":1,\"name\":\"Zweiter\",\"html\":\"<a href=\\\"/b.mp3\\\">b</a>\","
+              "\"url\":\"https://kestrava.example/b/\",\"cats\":[2]}]");
+        QTest::newRow("brackets in strings")
+            << document("[{\"id\":4,\"name\":\"a]}\\\"[{\",\"html\":\"<a href=\\\"/x]}.mp3\\\">]</a>\","
+                        "\"url\":\"https://kestrava.example/x/\",\"cats\":[1]}]");
         QTest::newRow("items twice") << document("[" + good + "]", ",\"items\":[]");
-        QTest::newRow("escaped member name") << QByteArray("{\"sections\":" + sections + ",\"\\u0069tems\":[" + good + "]}");
-        QTest::newRow("folders after items") << QByteArray(document("[" + good + "]").chopped(1)
-                                                           + ",\"folders\":{\"10\":{\"id\":10,\"parent\":1,\"label\":\"L\"}}}");
+        QTest::newRow("escaped member name")
+            << QByteArray("{\"sections\":" + sections + ",\"\\u0069tems\":[" + good + "]}");
+        QTest::newRow("folders after items") << QByteArray(
+            document("[" + good + "]").chopped(1) + ",\"folders\":{\"10\":{\"id\":10,\"parent\":1,\"label\":\"L\"}}}");
         QTest::newRow("deep item") << document("[" + QByteArray(300, '[') + QByteArray(300, ']') + "," + good + "]");
         QTest::newRow("broken item") << document("[{\"id\":1,}]");
         QTest::newRow("broken sections") << QByteArray("{\"sections\":[1,],\"items\":[]}");
@@ -423,7 +453,9 @@ private slots:
         if (decoding.error != QJsonParseError::NoError)
             wholeError = decoding.errorString();
         else
-            wholeError = errorOf([&] { whole = parse(decoded.isObject() ? QJsonValue(decoded.object()) : QJsonValue(decoded.array())); });
+            wholeError = errorOf([&] {
+                whole = parse(decoded.isObject() ? QJsonValue(decoded.object()) : QJsonValue(decoded.array()));
+            });
         const QString piecewiseError = errorOf([&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts); });
         QCOMPARE(piecewiseError, wholeError);
         QVERIFY(piecewise == whole);

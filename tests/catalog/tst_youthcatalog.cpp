@@ -30,13 +30,14 @@ const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog")
 // `size` bytes when that is given.
 QByteArray catalogDocument(int id, qsizetype size = 0)
 {
-    QByteArray document = QStringLiteral(
-        R"({"sections":[{"id":1,"label":"Musik"},{"id":2,"label":"Hörgeschichten"},{"id":3,"label":"E-Books"}],)"
-        R"("folders":{"a":{"id":10,"parent":1,"label":"Lieder"}},)"
-        R"("items":[{"id":%1,"name":"Lied %1","url":"https://kestrava.example/lied-%1","cats":[10],)"
-        R"("html":"<a href='https://download.kestrava.example/lied-%1.mp3'>Lied</a>"}]})")
-                              .arg(id)
-                              .toUtf8();
+    QByteArray document =
+        QStringLiteral(
+            R"({"sections":[{"id":1,"label":"Musik"},{"id":2,"label":"Hörgeschichten"},{"id":3,"label":"E-Books"}],)"
+            R"("folders":{"a":{"id":10,"parent":1,"label":"Lieder"}},)"
+            R"("items":[{"id":%1,"name":"Lied %1","url":"https://kestrava.example/lied-%1","cats":[10],)"
+            R"("html":"<a href='https://download.kestrava.example/lied-%1.mp3'>Lied</a>"}]})")
+            .arg(id)
+            .toUtf8();
     if (size > document.size())
         document.append(QByteArray(size - document.size(), ' '));
     return document;
@@ -69,8 +70,9 @@ class Observer : public QObject
 public:
     explicit Observer(YouthCatalog &catalog)
     {
-        connect(&catalog, &YouthCatalog::changed, this,
-                [this, &catalog] { seen.append({catalog.refreshing(), catalog.offline(), catalog.hasShelves()}); });
+        connect(&catalog, &YouthCatalog::changed, this, [this, &catalog] {
+            seen.append({catalog.refreshing(), catalog.offline(), catalog.hasShelves()});
+        });
     }
     QList<Seen> seen;
 };
@@ -205,8 +207,8 @@ private slots:
         QTest::newRow("redirect is not followed") << moved << "HttpError: Jugendkatalog HTTP 301";
         QTest::newRow("not modified") << Answer{.status = 304} << "HttpError: Jugendkatalog HTTP 304";
         QTest::newRow("server error") << Answer{.status = 503, .body = "busy"} << "HttpError: Jugendkatalog HTTP 503";
-        QTest::newRow("one byte too many") << json(catalogDocument(8, 12'582'913))
-                                           << "FormatException: Jugendkatalog ist zu groß";
+        QTest::newRow("one byte too many")
+            << json(catalogDocument(8, 12'582'913)) << "FormatException: Jugendkatalog ist zu groß";
         QTest::newRow("invalid UTF-8") << json("{\"sections\":[],\"items\":[\"\xff\"]}") << "FormatException: ";
         QTest::newRow("invalid JSON") << json("{\"sections\":") << "FormatException: ";
         QTest::newRow("not a catalog") << json(R"({"sections":{}, "items":[]})")
@@ -350,7 +352,8 @@ private slots:
         // The cache is left as it was; a broken or missing one goes unmentioned.
         QCOMPARE(readFile(cacheFile()), cache);
         QCOMPARE(diagnostics.size(), usable ? 2 : 1);
-        QVERIFY(diagnostics.last().startsWith("Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 503"));
+        QVERIFY(diagnostics.last().startsWith(
+            "Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 503"));
     }
 
     void aRefreshThatEndsFirstWinsOverTheCache()

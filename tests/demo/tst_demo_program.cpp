@@ -39,7 +39,9 @@ class DemoProgramTest : public QObject
     DemoRun runDemo(const QStringList &arguments, const QString &dataFolder = {})
     {
         const QString run = m_folder.filePath(QString::number(++m_runs));
-        DemoRun result{{}, {}, dataFolder.isEmpty() ? run + QStringLiteral("/data") : dataFolder,
+        DemoRun result{{},
+                       {},
+                       dataFolder.isEmpty() ? run + QStringLiteral("/data") : dataFolder,
                        run + QStringLiteral("/picture.png")};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -50,7 +52,8 @@ class DemoProgramTest : public QObject
         environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         QDir().mkpath(run);
         result.program = testing::runProgram(
-            "bash", QStringList{startScript, KESTRAVA_BINARY_DIR, "--screenshot", result.picture} + arguments, environment);
+            "bash", QStringList{startScript, KESTRAVA_BINARY_DIR, "--screenshot", result.picture} + arguments,
+            environment);
         result.serverLog = QString::fromUtf8(testing::readFile(run + QStringLiteral("/server.log")));
         return result;
     }
@@ -128,7 +131,8 @@ private slots:
         QTest::newRow("privacy notice") << QStringList{"--legal", "datenschutz"} << 0 << "";
         QTest::newRow("licences") << QStringList{"--legal", "lizenzen"} << 0 << "";
         QTest::newRow("unknown page") << QStringList{"--legal", "agb"} << 1 << "Unbekannte Seite „agb“";
-        QTest::newRow("with an entry") << QStringList{"--legal", "impressum", "--section", "musik", "--entry", "jugend-101"}
+        QTest::newRow("with an entry") << QStringList{"--legal", "impressum", "--section",
+                                                      "musik",   "--entry",   "jugend-101"}
                                        << 1 << "--legal geht nicht zusammen mit --entry";
     }
 

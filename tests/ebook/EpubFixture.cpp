@@ -143,8 +143,7 @@ QByteArray epubOf(const QByteArray &package, const ZipFiles &files)
     return writer.finish();
 }
 
-QByteArray bookOf(const QList<QPair<QString, QString>> &chapters, const QString &extraManifest,
-                  const ZipFiles &extraFiles)
+QByteArray bookOf(const QList<QPair<QString, QString>> &chapters, const QString &extraManifest, const ZipFiles &extraFiles)
 {
     QString manifest = extraManifest;
     QString spine;
@@ -160,7 +159,8 @@ QByteArray bookOf(const QList<QPair<QString, QString>> &chapters, const QString 
 
 QByteArray pngBytes()
 {
-    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 }
 
 QByteArray jpegBytes()

@@ -1,11 +1,11 @@
 // The book cache against the loopback HTTPS server: downloads and their
 // faults, shared loads, the local copy and the save.
 
+#include "core/ErrorText.h"
+#include "core/FileSystemError.h"
 #include "ebook/BookCache.h"
-#include "ebook/ErrorText.h"
 #include "ebook/ParseEpub.h"
 #include "net/NetworkErrors.h"
-#include "shell/FileSystemError.h"
 
 #include "EpubFixture.h"
 #include "LoopbackServer.h"
@@ -67,8 +67,8 @@ struct ProgressLog
     }
 };
 
-const QByteArray book = testing::bookOf({{"eins", "<h1>Eins</h1><p>Es war einmal.</p>"},
-                                         {"zwei", "<h1>Zwei</h1><p>Und dann.</p><p>Ende.</p>"}});
+const QByteArray book = testing::bookOf(
+    {{"eins", "<h1>Eins</h1><p>Es war einmal.</p>"}, {"zwei", "<h1>Zwei</h1><p>Und dann.</p><p>Ende.</p>"}});
 
 } // namespace
 
@@ -126,7 +126,7 @@ private slots:
     {
         QTest::addColumn<Listening>("listening");
         QTest::addColumn<Answer>("answer");
-        QTest::addColumn<QString>("error"); // empty: the book opens
+        QTest::addColumn<QString>("error");  // empty: the book opens
         QTest::addColumn<bool>("fractions"); // progress reported during the transfer
 
         struct Row
@@ -146,8 +146,7 @@ private slots:
             {"1000 announced, 999 sent", Answer{.body = book.left(999), .declaredLength = 1000}, incomplete, true},
             {"cut short", Answer{.body = book, .cutAfterBytes = 600}, incomplete, true},
             // The client reads no further than announced; those bytes are no book.
-            {"more sent than announced", Answer{.body = book, .declaredLength = book.size() - 200}, "ArchiveError",
-             true},
+            {"more sent than announced", Answer{.body = book, .declaredLength = book.size() - 200}, "ArchiveError", true},
             {"404", Answer{.status = 404, .body = "nicht da"}, "HttpError: EPUB-Download: HTTP 404, uri = ", false},
             {"stall", Answer{.body = book, .stallAfterBytes = 300}, "TimeoutError", true},
             {"no book", Answer{.body = "Das ist kein EPUB."}, "ArchiveError", true},
@@ -229,11 +228,10 @@ private slots:
                                       << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
                                       << false;
         QTest::newRow("plain http") << QByteArray("http://localhost/ziel.epub")
-                                    << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
-                                    << false;
-        QTest::newRow("user information") << url("/ziel.epub").toEncoded().replace("localhost", "ich@localhost")
-                                          << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"
-                                          << false;
+                                    << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse" << false;
+        QTest::newRow("user information")
+            << url("/ziel.epub").toEncoded().replace("localhost", "ich@localhost")
+            << "HttpError: EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse" << false;
         QTest::newRow("in a circle") << QByteArray("/buch.epub") << "HttpError: EPUB-Download: zu viele Weiterleitungen"
                                      << false;
     }

@@ -45,13 +45,14 @@ QString inlined(const QString &mediaType, const QByteArray &bytes, const QString
 // Book pictures beside the chapter files: listed ones of every kind, and one that is only in the archive.
 const QString pictureManifest = item("png", "Images/Pic 1.png", "image/png") + item("jpg", "Images/c.jpg", "image/jpeg")
                                 + item("gif", "Images/a.gif", "image/gif") + item("webp", "Images/a.webp", "image/webp")
-                                + item("svg", "Images/a.svg", "image/svg+xml") + item("caps", "Images/caps.jpg", "image/JPEG")
+                                + item("svg", "Images/a.svg", "image/svg+xml")
+                                + item("caps", "Images/caps.jpg", "image/JPEG")
                                 + "<item id=\"untyped\" href=\"Images/untyped.PNG\"/>"
                                 + "<item id=\"unknown\" href=\"Images/unknown.img\"/>";
-const ZipFiles pictureFiles{{"OEBPS/Images/Pic 1.png", pngBytes()},     {"OEBPS/Images/c.jpg", jpegBytes()},
-                            {"OEBPS/Images/a.gif", "GIF89a"},           {"OEBPS/Images/a.webp", "RIFFWEBP"},
-                            {"OEBPS/Images/a.svg", "<svg/>"},           {"OEBPS/Images/caps.jpg", jpegBytes()},
-                            {"OEBPS/Images/untyped.PNG", pngBytes()},   {"OEBPS/Images/unknown.img", pngBytes()},
+const ZipFiles pictureFiles{{"OEBPS/Images/Pic 1.png", pngBytes()},   {"OEBPS/Images/c.jpg", jpegBytes()},
+                            {"OEBPS/Images/a.gif", "GIF89a"},         {"OEBPS/Images/a.webp", "RIFFWEBP"},
+                            {"OEBPS/Images/a.svg", "<svg/>"},         {"OEBPS/Images/caps.jpg", jpegBytes()},
+                            {"OEBPS/Images/untyped.PNG", pngBytes()}, {"OEBPS/Images/unknown.img", pngBytes()},
                             {"OEBPS/Images/unlisted.png", pngBytes()}};
 
 } // namespace
@@ -88,23 +89,22 @@ private slots:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("paragraphs");
-        QTest::newRow("section unwrapped")
-            << "<section><h1>T</h1><p>1</p><p>2</p><p>3</p></section>"
-            << QStringList{"<h1>T</h1>", "<p>1</p>", "<p>2</p>", "<p>3</p>"};
+        QTest::newRow("section unwrapped") << "<section><h1>T</h1><p>1</p><p>2</p><p>3</p></section>"
+                                           << QStringList{"<h1>T</h1>", "<p>1</p>", "<p>2</p>", "<p>3</p>"};
         QTest::newRow("article unwrapped, text around it ignored")
             << "text <article><p class=\"x\">1</p>loose<p>2</p></article> <!-- c -->"
             << QStringList{"<p class=\"x\">1</p>", "<p>2</p>"};
-        QTest::newRow("div kept whole") << "<div><h1>T</h1><p>1</p></div>" << QStringList{"<div><h1>T</h1><p>1</p></div>"};
+        QTest::newRow("div kept whole") << "<div><h1>T</h1><p>1</p></div>"
+                                        << QStringList{"<div><h1>T</h1><p>1</p></div>"};
         QTest::newRow("section beside another element")
             << "<section><p>1</p></section><p>2</p>" << QStringList{"<section><p>1</p></section>", "<p>2</p>"};
-        QTest::newRow("one level only")
-            << "<section><section><p>1</p></section></section>" << QStringList{"<section><p>1</p></section>"};
+        QTest::newRow("one level only") << "<section><section><p>1</p></section></section>"
+                                        << QStringList{"<section><p>1</p></section>"};
         QTest::newRow("loose text dropped") << "a<p>1</p>b<p>2</p>c" << QStringList{"<p>1</p>", "<p>2</p>"};
-        QTest::newRow("cleaned")
-            << "<p>1<script>x()</script><style>p{}</style></p><video><source src=\"v.mp4\"></video>"
-               "<p><iframe src=\"x\"></iframe><object data=\"o\"></object><audio src=\"a\"></audio>2</p>"
-               "<link rel=\"stylesheet\" href=\"s.css\">"
-            << QStringList{"<p>1</p>", "<p>2</p>"};
+        QTest::newRow("cleaned") << "<p>1<script>x()</script><style>p{}</style></p><video><source src=\"v.mp4\"></video>"
+                                    "<p><iframe src=\"x\"></iframe><object data=\"o\"></object><audio src=\"a\"></audio>2</p>"
+                                    "<link rel=\"stylesheet\" href=\"s.css\">"
+                                 << QStringList{"<p>1</p>", "<p>2</p>"};
     }
 
     void paragraphs()
@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(chapters[0].paragraphs, paragraphs);
     }
 
+    // clang-format off
     void titles_data()
     {
         QTest::addColumn<QString>("body");
@@ -129,6 +130,7 @@ private slots:
         QTest::newRow("removed picture") << "<p><img src=\"Images/unlisted.png\"></p>" << "Abschnitt 1";
         QTest::newRow("h3 is no heading") << "<h3>Drei</h3>" << "Abschnitt 1";
     }
+    // clang-format on
 
     void titles()
     {
@@ -141,12 +143,13 @@ private slots:
 
     void coverPage()
     {
-        const QList<Chapter> chapters =
-            parseEpub(bookOf({{"cover", "<img src=\"Images/c.jpg\" width=\"600\" class=\"cover\">"}}, pictureManifest, pictureFiles));
+        const QList<Chapter> chapters = parseEpub(bookOf(
+            {{"cover", "<img src=\"Images/c.jpg\" width=\"600\" class=\"cover\">"}}, pictureManifest, pictureFiles));
         const QList<Chapter> expected{{"cover", {inlined("image/jpeg", jpegBytes())}, "Cover"}};
         QCOMPARE(chapters, expected);
     }
 
+    // clang-format off
     void pictures_data()
     {
         QTest::addColumn<QString>("picture");
@@ -176,22 +179,23 @@ private slots:
         QTest::newRow("svg image refused with its svg")
             << "<svg><image href=\"Images/a.svg\"></image></svg>text" << "<p>text</p>";
     }
+    // clang-format on
 
     void pictures()
     {
         QFETCH(QString, picture);
         QFETCH(QString, paragraph);
-        const QList<Chapter> chapters = parseEpub(bookOf({{"c", "<h1>T</h1><p>" + picture + "</p>"}}, pictureManifest, pictureFiles));
+        const QList<Chapter> chapters = parseEpub(
+            bookOf({{"c", "<h1>T</h1><p>" + picture + "</p>"}}, pictureManifest, pictureFiles));
         QCOMPARE(chapters[0].paragraphs.value(1), paragraph);
     }
 
     // The pictures resolve against the chapter's own folder.
     void picturesOfANestedChapter()
     {
-        const QByteArray bytes = epubOf(packageXml(item("c", "Text/ch1.xhtml", "application/xhtml+xml") + pictureManifest,
-                                                   "<itemref idref=\"c\"/>"),
-                                        ZipFiles{{"OEBPS/Text/ch1.xhtml", xhtml("<p><img src=\"../Images/Pic%201.PNG\"></p>")}}
-                                            + pictureFiles);
+        const QByteArray bytes = epubOf(
+            packageXml(item("c", "Text/ch1.xhtml", "application/xhtml+xml") + pictureManifest, "<itemref idref=\"c\"/>"),
+            ZipFiles{{"OEBPS/Text/ch1.xhtml", xhtml("<p><img src=\"../Images/Pic%201.PNG\"></p>")}} + pictureFiles);
         QCOMPARE(parseEpub(bytes)[0].paragraphs, QStringList{"<p>" + inlined("image/png", pngBytes()) + "</p>"});
     }
 
@@ -205,7 +209,8 @@ private slots:
             << "Berror(message: spine missing)";
         QTest::newRow("only an empty document") << bookOf({{"c", ""}}) << "FormatError: Leeres EPUB";
         QTest::newRow("every document skipped")
-            << epubOf(packageXml(item("nav", "nav.xhtml", "application/xhtml+xml") + item("b", "b.xhtml", "application/xhtml+xml"),
+            << epubOf(packageXml(item("nav", "nav.xhtml", "application/xhtml+xml")
+                                     + item("b", "b.xhtml", "application/xhtml+xml"),
                                  "<itemref idref=\"nav\"/><itemref idref=\"b\" linear=\"no\"/>"),
                       {{"OEBPS/nav.xhtml", xhtml("<p>1</p>")}, {"OEBPS/b.xhtml", xhtml("<p>2</p>")}})
             << "FormatError: Leeres EPUB";
@@ -213,9 +218,8 @@ private slots:
             << epubOf(packageXml(item("f", "f.html", "text/html"), "<itemref idref=\"f\"/>"),
                       {{"OEBPS/f.html", "<html><frameset><frame src=\"a.html\"></frameset></html>"}})
             << "FormatError: no body element in OEBPS/f.html";
-        QTest::newRow("second picture of a replaced svg")
-            << bookOf({{"c", twoPictures}}, pictureManifest, pictureFiles)
-            << "FormatError: Node must have a parent to replace it.";
+        QTest::newRow("second picture of a replaced svg") << bookOf({{"c", twoPictures}}, pictureManifest, pictureFiles)
+                                                          << "FormatError: Node must have a parent to replace it.";
         QTest::newRow("accepted picture of a removed svg")
             << bookOf({{"c", "<svg><image href=\"Images/a.svg\"></image><image href=\"Images/a.gif\"></image></svg>"}},
                       pictureManifest, pictureFiles)

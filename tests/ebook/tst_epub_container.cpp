@@ -54,9 +54,11 @@ private slots:
                                                   "<meta name=\"Cover\" content=\" img1 \"/>"
                                                   "<meta charset=\"utf-8\"/>");
         const QString manifest = chapterItem
-                                 + QStringLiteral("<item id=\"img1\" href=\"../Images/Cover.JPG\" properties=\"cover-image\"/>"
-                                                  "<item id=\"lost\" href=\"chapter1.xhtml\" media-type=\"application/xhtml+xml\"/>");
-        const QByteArray bytes = epubOf(packageXml(manifest, chapterRef + QStringLiteral("<itemref idref=\"c1\" linear=\"no\"/>"),
+                                 + QStringLiteral(
+                                     "<item id=\"img1\" href=\"../Images/Cover.JPG\" properties=\"cover-image\"/>"
+                                     "<item id=\"lost\" href=\"chapter1.xhtml\" media-type=\"application/xhtml+xml\"/>");
+        const QByteArray bytes = epubOf(packageXml(manifest,
+                                                   chapterRef + QStringLiteral("<itemref idref=\"c1\" linear=\"no\"/>"),
                                                    QStringLiteral("2.0.1"), metadata),
                                         {{QStringLiteral("OEBPS/c1.xhtml"), xhtml(QStringLiteral("<p>x</p>"))},
                                          {QStringLiteral("Images/Cover.JPG"), jpegBytes()},
@@ -90,9 +92,8 @@ private slots:
         QStringList kinds;
         for (const auto &file : book.files().values())
             kinds << (dynamic_cast<const Mfile *>(file.get()) ? "M " : "B ") + file->mimeType();
-        QCOMPARE(kinds, (QStringList{"B application/octet-stream", "B application/xml",
-                                     "B application/oebps-package+xml", "M application/xhtml+xml", "M image/jpeg",
-                                     "B text/css"}));
+        QCOMPARE(kinds, (QStringList{"B application/octet-stream", "B application/xml", "B application/oebps-package+xml",
+                                     "M application/xhtml+xml", "M image/jpeg", "B text/css"}));
         QCOMPARE(book.manifest().keys(), (QStringList{"c1", "cover-image"}));
 
         QCOMPARE(book.spine().size(), 2);
@@ -111,6 +112,7 @@ private slots:
         QCOMPARE(book.language(), std::nullopt);
     }
 
+    // clang-format off
     void versions_data()
     {
         QTest::addColumn<QString>("text");
@@ -124,6 +126,7 @@ private slots:
         QTest::newRow("leading blank") << " 3.0" << "Berror(message: version  3.0 unimplemented)";
         QTest::newRow("4.0") << "4.0" << "Berror(message: version 4.0 unimplemented)";
     }
+    // clang-format on
 
     void versions()
     {
@@ -145,20 +148,18 @@ private slots:
         const auto withPackage = [](const QString &opf) { return bookWithPackage(opf.toUtf8()); };
         const QString head = QStringLiteral("<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">");
 
-        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 certainly not") << "ArchiveError: not a readable ZIP archive";
+        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 certainly not")
+                                   << "ArchiveError: not a readable ZIP archive";
         QTest::newRow("no bytes") << QByteArray() << "ArchiveError: not a readable ZIP archive";
         QTest::newRow("no entries") << ZipWriter().finish() << "Berror(message: no files (broken epub+zip))";
         QTest::newRow("no entries after a stub")
             << QByteArray("#!stub\n") + ZipWriter().finish() << "Berror(message: no files (broken epub+zip))";
-        QTest::newRow("no container")
-            << zipOf({{"mimetype", "application/epub+zip"}, {"OEBPS/content.opf", package}})
-            << "Berror(message: no META-INF/container.xml)";
-        QTest::newRow("container not UTF-8")
-            << zipOf({{"META-INF/container.xml", "<container>\xff</container>"}})
-            << "FormatError: META-INF/container.xml: invalid UTF-8";
-        QTest::newRow("container not XML")
-            << zipOf({{"META-INF/container.xml", "<container><rootfiles></container>"}})
-            << "FormatError: META-INF/container.xml: malformed XML at line 1…";
+        QTest::newRow("no container") << zipOf({{"mimetype", "application/epub+zip"}, {"OEBPS/content.opf", package}})
+                                      << "Berror(message: no META-INF/container.xml)";
+        QTest::newRow("container not UTF-8") << zipOf({{"META-INF/container.xml", "<container>\xff</container>"}})
+                                             << "FormatError: META-INF/container.xml: invalid UTF-8";
+        QTest::newRow("container not XML") << zipOf({{"META-INF/container.xml", "<container><rootfiles></container>"}})
+                                           << "FormatError: META-INF/container.xml: malformed XML at line 1…";
         QTest::newRow("container in another namespace")
             << zipOf({{"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
                                                  "</rootfiles></container>"},
@@ -173,21 +174,22 @@ private slots:
         QTest::newRow("package not in archive")
             << zipOf({{"META-INF/container.xml", containerXml("OEBPS/book.opf")}, {"OEBPS/content.opf", package}})
             << "Berror(message: package OEBPS/book.opf not found)";
-        QTest::newRow("package not UTF-8") << bookWithPackage("<package>\xc3</package>")
-                                           << "FormatError: OEBPS/content.opf: invalid UTF-8";
-        QTest::newRow("package not XML") << bookWithPackage("<package") << "FormatError: OEBPS/content.opf: malformed XML…";
+        QTest::newRow("package not UTF-8")
+            << bookWithPackage("<package>\xc3</package>") << "FormatError: OEBPS/content.opf: invalid UTF-8";
+        QTest::newRow("package not XML") << bookWithPackage("<package")
+                                         << "FormatError: OEBPS/content.opf: malformed XML…";
         QTest::newRow("package without namespace")
             << withPackage("<package version=\"3.0\"><metadata/><manifest/><spine/></package>")
             << "Berror(message: broken package)";
         QTest::newRow("version without point")
             << bookWithPackage(packageXml(chapterItem, chapterRef, "3")) << "Berror(message: version 3 unimplemented)";
-        QTest::newRow("no version")
-            << withPackage("<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata/><manifest/><spine/></package>")
-            << "Berror(message: version  unimplemented)";
-        QTest::newRow("metadata tested first") << withPackage(head + "<spine/></package>")
-                                               << "Berror(message: metadata missing)";
-        QTest::newRow("manifest missing") << withPackage(head + "<spine/><metadata/></package>")
-                                          << "Berror(message: manifest missing)";
+        QTest::newRow("no version") << withPackage(
+            "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata/><manifest/><spine/></package>")
+                                    << "Berror(message: version  unimplemented)";
+        QTest::newRow("metadata tested first")
+            << withPackage(head + "<spine/></package>") << "Berror(message: metadata missing)";
+        QTest::newRow("manifest missing")
+            << withPackage(head + "<spine/><metadata/></package>") << "Berror(message: manifest missing)";
         QTest::newRow("spine missing") << withPackage(head + "<metadata/><manifest/></package>")
                                        << "Berror(message: spine missing)";
         QTest::newRow("spine in another namespace")
@@ -196,18 +198,17 @@ private slots:
         QTest::newRow("itemref without idref")
             << bookWithPackage(packageXml(chapterItem, chapterRef + "<itemref linear=\"yes\"/>"))
             << "Berror(message: spine error, missing idref)";
-        QTest::newRow("idref not in manifest")
-            << bookWithPackage(packageXml(chapterItem, "<itemref idref=\"C1\"/>"))
-            << "Berror(message: spine error, file not found id:C1)";
+        QTest::newRow("idref not in manifest") << bookWithPackage(packageXml(chapterItem, "<itemref idref=\"C1\"/>"))
+                                               << "Berror(message: spine error, file not found id:C1)";
         QTest::newRow("idref of the cover image")
             << epubOf(packageXml(chapterItem + "<item id=\"page001\" href=\"p.png\" properties=\"cover-image\"/>",
                                  "<itemref idref=\"page001\"/>"),
                       {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/p.png", pngBytes()}})
             << "Berror(message: spine error, file not found id:page001)";
-        QTest::newRow("toc not XML")
-            << epubOf(packageXml(chapterItem + "<item id=\"toc.ncx\" href=\"toc.ncx\"/>", chapterRef),
-                      {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/toc.ncx", "<ncx><navMap>"}})
-            << "FormatError: OEBPS/toc.ncx: malformed XML…";
+        QTest::newRow("toc not XML") << epubOf(packageXml(chapterItem + "<item id=\"toc.ncx\" href=\"toc.ncx\"/>",
+                                                          chapterRef),
+                                               {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/toc.ncx", "<ncx><navMap>"}})
+                                     << "FormatError: OEBPS/toc.ncx: malformed XML…";
         QTest::newRow("toc named by the spine")
             << epubOf(packageXml(chapterItem + "<item id=\"ncx\" href=\"toc.ncx\"/>", chapterRef, "2.0",
                                  "<dc:title>t</dc:title>", " toc=\"ncx\""),
@@ -274,7 +275,8 @@ private slots:
             "</opf:spine></opf:package>";
         const Book book = Book::from(bookWithPackage(package));
         QCOMPARE(book.metadata().size(), 1);
-        QCOMPARE(book.metadata()[0].toString(), QStringLiteral("Xitem(name: title, value: Wal attr: {lang: en, file-as: Wal})"));
+        QCOMPARE(book.metadata()[0].toString(),
+                 QStringLiteral("Xitem(name: title, value: Wal attr: {lang: en, file-as: Wal})"));
         QCOMPARE(book.spine()[0].item->mimeType(), QStringLiteral("application/xhtml+xml"));
     }
 
@@ -302,16 +304,16 @@ private slots:
         for (qsizetype i = 0; i < book.manifest().size(); ++i)
             manifestEntries << book.manifest().keys()[i] + " " + book.manifest().values()[i]->entry().name() + " "
                                    + book.manifest().values()[i]->mimeType();
-        QCOMPARE(manifestEntries, (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml",
-                                               "b OEBPS/Text/100%.xhtml application/xhtml+xml",
-                                               "c OEBPS/Text/c.xhtml text/x-own",
-                                               "cover OEBPS/Images/c1.png image/png",
-                                               "cover-image OEBPS/Images/c2.png image/png"}));
+        QCOMPARE(manifestEntries,
+                 (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml",
+                              "b OEBPS/Text/100%.xhtml application/xhtml+xml", "c OEBPS/Text/c.xhtml text/x-own",
+                              "cover OEBPS/Images/c1.png image/png", "cover-image OEBPS/Images/c2.png image/png"}));
         // Both items named "a" leave their files listed.
         QVERIFY(dynamic_cast<const Mfile *>(book.files().get("oebps/text/chapter 1.xhtml").get()));
         QVERIFY(!dynamic_cast<const Mfile *>(book.files().get("oebps/images/c3.png").get()));
     }
 
+    // clang-format off
     void paths_data()
     {
         QTest::addColumn<QString>("operation");
@@ -334,6 +336,7 @@ private slots:
         QTest::newRow("directory") << "directory" << "OEBPS/Text/c.xhtml" << "" << "OEBPS/Text";
         QTest::newRow("no directory") << "directory" << "content.opf" << "" << "";
     }
+    // clang-format on
 
     void paths()
     {
@@ -349,6 +352,7 @@ private slots:
             QCOMPARE(directoryFromFile(input), expected);
     }
 
+    // clang-format off
     void metaForms_data()
     {
         QTest::addColumn<QString>("element");
@@ -364,6 +368,7 @@ private slots:
         QTest::newRow("later key wins")
             << "<dc:x a:id=\" 1 \" b:ID=\"2\" c=\"3\">t<![CDATA[<u>]]></dc:x>" << "Xitem(name: x, value: t<u> attr: {id: 2, c: 3})";
     }
+    // clang-format on
 
     void metaForms()
     {
@@ -408,19 +413,22 @@ private slots:
         constexpr qint64 limit = 1024 * 1024;
 
         // The directory tells the truth: refused before inflating.
-        const Book honest = Book::from(bookWithChapter([&](ZipWriter &w) { w.addDeflated("OEBPS/c1.xhtml", zeros, crc, 2 * limit); }), limit);
+        const Book honest = Book::from(
+            bookWithChapter([&](ZipWriter &w) { w.addDeflated("OEBPS/c1.xhtml", zeros, crc, 2 * limit); }), limit);
         const qint64 before = honest.archive().inflatedBytes();
         QVERIFY_THROWS_EXCEPTION(ArchiveError, honest.spine()[0].item->bytes());
         QCOMPARE(honest.archive().inflatedBytes(), before);
 
         // The directory lies: inflating stops at the claimed size and the entry fails as damaged.
-        const Book lying = Book::from(bookWithChapter([&](ZipWriter &w) { w.addDeflated("OEBPS/c1.xhtml", zeros, crc, 100); }), limit);
+        const Book lying =
+            Book::from(bookWithChapter([&](ZipWriter &w) { w.addDeflated("OEBPS/c1.xhtml", zeros, crc, 100); }), limit);
         const qint64 lyingBefore = lying.archive().inflatedBytes();
         try {
             lying.spine()[0].item->bytes();
             QFAIL("the entry inflated beyond its claimed size");
         } catch (const ArchiveError &error) {
-            QCOMPARE(error.toString(), QStringLiteral("ArchiveError: entry OEBPS/c1.xhtml is damaged (checksum mismatch)"));
+            QCOMPARE(error.toString(),
+                     QStringLiteral("ArchiveError: entry OEBPS/c1.xhtml is damaged (checksum mismatch)"));
         }
         QVERIFY(lying.archive().inflatedBytes() <= lyingBefore + 100);
 
@@ -433,7 +441,8 @@ private slots:
                  QStringLiteral("ArchiveError: entry META-INF/container.xml is larger than 16777216 bytes"));
 
         // Repeated reads count too.
-        const Book small = Book::from(bookWithChapter([&](ZipWriter &w) { w.add("OEBPS/c1.xhtml", QByteArray(400 * 1024, 'a')); }), limit);
+        const Book small = Book::from(
+            bookWithChapter([&](ZipWriter &w) { w.add("OEBPS/c1.xhtml", QByteArray(400 * 1024, 'a')); }), limit);
         small.spine()[0].item->bytes();
         small.spine()[0].item->bytes();
         QVERIFY_THROWS_EXCEPTION(ArchiveError, small.spine()[0].item->bytes());
@@ -441,7 +450,8 @@ private slots:
 
     void damagedEntry()
     {
-        QByteArray bytes = zipOf({{"META-INF/container.xml", containerXml()}, {"OEBPS/content.opf", QByteArray(2000, 'x')}});
+        QByteArray bytes = zipOf(
+            {{"META-INF/container.xml", containerXml()}, {"OEBPS/content.opf", QByteArray(2000, 'x')}});
         // Flip one byte of the package document's deflated data.
         const qsizetype data = bytes.indexOf("OEBPS/content.opf") + 17;
         bytes[data + 2] = char(bytes[data + 2] ^ 0x55);

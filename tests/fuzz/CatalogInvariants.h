@@ -5,6 +5,7 @@
 
 #include "catalog/CatalogRecords.h"
 #include "catalog/PostParsing.h"
+#include "core/Slug.h"
 
 #include <QStringList>
 
@@ -24,7 +25,7 @@ inline void require(bool condition, const char *what)
 inline bool accepted(const QUrl &url, const QStringList &hosts)
 {
     return url.isValid() && url.scheme() == QLatin1StringView("https") && url.userInfo().isEmpty()
-        && hosts.contains(url.host());
+           && hosts.contains(url.host());
 }
 
 inline void checkPaths(const QList<kestrava::CategoryPath> &paths)
@@ -37,7 +38,7 @@ inline void checkPaths(const QList<kestrava::CategoryPath> &paths)
 
 inline void checkEntry(const kestrava::CatalogEntry &entry, const QStringList &hosts)
 {
-    require(kestrava::detail::isSlug(entry.slug), "slug matches ^[a-z0-9-]+$");
+    require(kestrava::isSlug(entry.slug), "slug matches ^[a-z0-9-]+$");
     require(!entry.title.isEmpty() && entry.title == entry.title.trimmed(), "title trimmed and not empty");
     require(entry.summary == entry.summary.trimmed(), "summary trimmed");
     require(accepted(entry.article, hosts), "article accepted");

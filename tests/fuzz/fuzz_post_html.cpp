@@ -22,9 +22,9 @@ void exerciseHtml(const QByteArray &bytes)
     // Serialized markup parses again (the result need not be identical).
     (void)Document::parseFragment(QStringView(html))->outerHtml();
     // The selectors that post parsing and chapter extraction use.
-    for (const char16_t *selector : {u"img[src]", u".kv-album-player", u"a[href]", u"audio, a[href]", u"source[src]",
-                                     u"[data-kv-track-ms]", u"script,style,link,iframe,object,video,audio,source",
-                                     u"img,svg image", u"h1,h2", u"body"}) {
+    for (const char16_t *selector :
+         {u"img[src]", u".kv-album-player", u"a[href]", u"audio, a[href]", u"source[src]", u"[data-kv-track-ms]",
+          u"script,style,link,iframe,object,video,audio,source", u"img,svg image", u"h1,h2", u"body"}) {
         const QList<Element *> all = fragment->select(selector);
         fuzzing::require(fragment->selectFirst(selector) == (all.isEmpty() ? nullptr : all.first()),
                          "selectFirst is the first of select");

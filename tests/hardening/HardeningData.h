@@ -67,7 +67,8 @@ inline QByteArray book(int version)
     const QString chapter = version == 0 ? QStringLiteral("<h1>Der Plan</h1><p>Mia sammelt Bretter.</p>")
                                          : QStringLiteral("<h1>Das Dach</h1><p>Ole holt Nägel.</p>");
     return testing::bookOf({{"plan", chapter}},
-                           QStringLiteral("<item id=\"fuellung\" href=\"fuellung.bin\" media-type=\"application/octet-stream\"/>"),
+                           QStringLiteral(
+                               "<item id=\"fuellung\" href=\"fuellung.bin\" media-type=\"application/octet-stream\"/>"),
                            {{"OEBPS/fuellung.bin", noise(version == 0 ? 1'600'000 : 1'100'000, 21 + version)}});
 }
 

@@ -16,12 +16,12 @@
 #include "HardeningData.h"
 
 #include "catalog/YouthCatalog.h"
+#include "core/AtomicSave.h"
+#include "core/DataFolder.h"
 #include "ebook/BookCache.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -77,7 +77,8 @@ QCoro::Task<void> openBook(BookCache &books)
         try {
             QCoro::Task<void> marking = saveAppFile(books.localCopy(hardening::bookKey), hardening::staleCopy());
             co_await marking;
-            QFuture<QList<Chapter>> opening = books.open(hardening::bookKey, origin.resolved(QUrl(hardening::bookPath(round % 2))), {});
+            QFuture<QList<Chapter>> opening = books.open(hardening::bookKey,
+                                                         origin.resolved(QUrl(hardening::bookPath(round % 2))), {});
             const QList<Chapter> chapters = co_await opening;
             if (chapters.isEmpty())
                 failWith(QStringLiteral("Buch ohne Kapitel"));

@@ -14,11 +14,11 @@
 #include "HardeningData.h"
 
 #include "catalog/YouthCatalog.h"
+#include "core/AtomicSave.h"
 #include "ebook/BookCache.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
 #include "support/TestFolder.h"
 
 #include "reading/Completion.h"
@@ -47,8 +47,8 @@ namespace {
 // A file of the data folder and the versions it may hold.
 struct Target
 {
-    QString folder;      // below the data folder
-    QString name;        // the file in it
+    QString folder; // below the data folder
+    QString name;   // the file in it
     QList<QByteArray> versions;
     // Any whole reading position will do (the application saves where the reader stands).
     bool anyWholePosition = false;
@@ -212,8 +212,11 @@ class CrashSafetyTest : public QObject
 
     QStringList programArguments() const
     {
-        return {"--screenshot", m_localAppData.filePath("bild.png"), "--size", "800x600", "--section", "ebooks",
-                "--entry", hardening::bookKey, "--reader"};
+        return {"--screenshot", m_localAppData.filePath("bild.png"),
+                "--size",       "800x600",
+                "--section",    "ebooks",
+                "--entry",      hardening::bookKey,
+                "--reader"};
     }
 
     QProcessEnvironment programEnvironment() const
@@ -291,7 +294,8 @@ private slots:
             }
             int leftovers = 0;
             const QString problem = checkFolders(&leftovers);
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
             killsWithLeftovers += leftovers > previousLeftovers;
             previousLeftovers = leftovers;
         }
@@ -323,7 +327,8 @@ private slots:
         program.setProcessEnvironment(programEnvironment());
         program.start(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), programArguments());
         QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, 90000));
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, program.readAllStandardError().constData());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 program.readAllStandardError().constData());
         const int runMs = int(clock.elapsed());
         QCOMPARE(testing::readFile(dataFolder() + "/Katalog/jugend.json"), m_catalogs[0]);
         QCOMPARE(testing::readFile(copy), m_books[0]);
@@ -341,7 +346,8 @@ private slots:
             QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(copy, hardening::staleCopy()));
             // A position in a chapter the book lacks: the reader starts at the
             // first chapter and saves that when it closes.
-            QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(position, m_targets[2].versions[kill % m_targets[2].versions.size()]));
+            QVERIFY_THROWS_NO_EXCEPTION(
+                saveAppFileNow(position, m_targets[2].versions[kill % m_targets[2].versions.size()]));
             // Every other run is killed within a few milliseconds after a save
             // begins in one of the three folders (its temporary folder
             // appears), the others at any moment.
@@ -369,7 +375,8 @@ private slots:
                 QVERIFY2(killed.exitCode() == 0, killed.readAllStandardError().constData());
             leftovers = 0;
             problem = checkFolders(&leftovers);
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("nach Abbruch %1 (nach %2 ms): %3").arg(kill).arg(delayMs).arg(problem)));
             killsWithLeftovers += leftovers > previousLeftovers;
             previousLeftovers = leftovers;
         }
@@ -387,8 +394,9 @@ private slots:
             const QString folder = dataFolder() + '/' + target.folder;
             QDir().mkpath(folder);
             const QStringList entries = testing::entriesOf(folder);
-            const bool hasLeftover = std::any_of(entries.cbegin(), entries.cend(),
-                                                 [](const QString &entry) { return temporaryName.match(entry).hasMatch(); });
+            const bool hasLeftover = std::any_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+                return temporaryName.match(entry).hasMatch();
+            });
             if (!hasLeftover)
                 QVERIFY(testing::writeFile(folder + "/Rest00/datei", target.versions.last().left(1000)));
         }
@@ -416,7 +424,9 @@ private slots:
             YouthCatalog::Options options;
             options.endpoint = origin().resolved(QUrl(QStringLiteral("/nirgends")));
             YouthCatalog catalog(cacheFile, options);
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 404"));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression(
+                                     "^Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 404"));
             catalog.startInBackground();
             QVERIFY(waitFor([&] { return catalog.hasShelves() && !catalog.refreshing(); }, 30000));
             QVERIFY(catalog.offline());
@@ -431,13 +441,15 @@ private slots:
             BookCache books(dataFolder() + "/EPUB");
             QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(books.localCopy(hardening::bookKey), hardening::staleCopy()));
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: "));
-            QFuture<QList<Chapter>> downloading = books.open(hardening::bookKey, origin().resolved(QUrl(hardening::bookPath(1))), {});
+            QFuture<QList<Chapter>> downloading = books.open(hardening::bookKey,
+                                                             origin().resolved(QUrl(hardening::bookPath(1))), {});
             QVERIFY(waitFor([&] { return downloading.isFinished(); }, 30000));
             QCOMPARE(downloading.result().first().title, QStringLiteral("Das Dach"));
             QCOMPARE(testing::readFile(books.localCopy(hardening::bookKey)), m_books[1]);
 
             const int requests = m_server.requestCount();
-            QFuture<QList<Chapter>> reopening = books.open(hardening::bookKey, origin().resolved(QUrl(hardening::bookPath(0))), {});
+            QFuture<QList<Chapter>> reopening = books.open(hardening::bookKey,
+                                                           origin().resolved(QUrl(hardening::bookPath(0))), {});
             QVERIFY(waitFor([&] { return reopening.isFinished(); }, 30000));
             QCOMPARE(reopening.result().first().title, QStringLiteral("Das Dach"));
             QCOMPARE(m_server.requestCount(), requests);

@@ -74,7 +74,8 @@ void recordLine(QtMsgType type, const QMessageLogContext &context, const QString
 bool logged(const QString &start)
 {
     QMutexLocker lock(&logMutex);
-    return std::any_of(logLines.cbegin(), logLines.cend(), [&start](const QString &line) { return line.startsWith(start); });
+    return std::any_of(logLines.cbegin(), logLines.cend(),
+                       [&start](const QString &line) { return line.startsWith(start); });
 }
 
 QStringList loggedStarting(const QString &start)
@@ -202,7 +203,10 @@ class FullDiskTest : public QObject
         return !navigation->property("busy").toBool() && top && top->objectName() == objectName;
     }
 
-    static QQuickItem *topPage(RunningApp &app) { return app.navigation()->property("currentItem").value<QQuickItem *>(); }
+    static QQuickItem *topPage(RunningApp &app)
+    {
+        return app.navigation()->property("currentItem").value<QQuickItem *>();
+    }
 
     // From the shelf "Zum Vorlesen" to a book's reader, once it has loaded or failed.
     BookReaderState *openReader(RunningApp &app, const QString &title)
@@ -245,8 +249,8 @@ private slots:
         if (!isolationProblem.isEmpty())
             QSKIP(qPrintable("Kein eigener Mount-Namensraum: " + isolationProblem));
         QVERIFY(m_localAppData.isValid() && m_books.isValid());
-        if (::mount("kestrava-voll", QFile::encodeName(m_localAppData.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=1m,nr_inodes=200,mode=0700")
+        if (::mount("kestrava-voll", QFile::encodeName(m_localAppData.path()).constData(), "tmpfs",
+                    MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=200,mode=0700")
             != 0)
             QSKIP(qPrintable("tmpfs nicht einhängbar: " + QString::fromLocal8Bit(std::strerror(errno))));
         m_mounted = true;
@@ -362,7 +366,8 @@ private slots:
         QVERIFY(logged("Lokale EPUB-Kopie wird erneut geladen: "));
         const QStringList bookLines = loggedStarting("EPUB konnte nicht geöffnet werden: ");
         QCOMPARE(bookLines.size(), 1);
-        QVERIFY2(bookLines[0].contains(noSpace) && bookLines[0].contains("/kestrava-jugend/EPUB"), qPrintable(bookLines[0]));
+        QVERIFY2(bookLines[0].contains(noSpace) && bookLines[0].contains("/kestrava-jugend/EPUB"),
+                 qPrintable(bookLines[0]));
         QCOMPARE(m_server.requestCount("/media/books/hafen.epub"), 1);
         verifyEarlierFiles();
 
@@ -408,7 +413,8 @@ private slots:
             {"--screenshot", picture, "--section", "ebooks", "--entry", "jugend-302", "--reader"}, environment, 90000);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
         QVERIFY(QFileInfo(picture).size() > 0);
-        QVERIFY2(run.errorText().contains("Jugendkatalog konnte nicht gespeichert werden: "), qPrintable(run.errorText()));
+        QVERIFY2(run.errorText().contains("Jugendkatalog konnte nicht gespeichert werden: "),
+                 qPrintable(run.errorText()));
         QVERIFY2(run.errorText().contains("EPUB konnte nicht geöffnet werden: "), qPrintable(run.errorText()));
         QVERIFY(!run.errorText().contains("Jugendkatalog konnte nicht geladen werden: "));
         verifyEarlierFiles();

@@ -18,11 +18,12 @@ namespace {
 const QString host = QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend");
 const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
 
-const QByteArray catalog = QStringLiteral(
-    R"({"sections":[{"id":1,"label":"Musik"},{"id":2,"label":"Hörgeschichten"},{"id":3,"label":"E-Books"}],)"
-    R"("items":[{"id":4,"name":"Lied","url":"https://kestrava.example/lied","cats":[1],)"
-    R"("html":"<a href='https://download.kestrava.example/lied.mp3'>Lied</a>"}]})"
-    "\n").toUtf8();
+const QByteArray catalog =
+    QStringLiteral(R"({"sections":[{"id":1,"label":"Musik"},{"id":2,"label":"Hörgeschichten"},{"id":3,"label":"E-Books"}],)"
+                   R"("items":[{"id":4,"name":"Lied","url":"https://kestrava.example/lied","cats":[1],)"
+                   R"("html":"<a href='https://download.kestrava.example/lied.mp3'>Lied</a>"}]})"
+                   "\n")
+        .toUtf8();
 
 struct Run
 {
@@ -51,8 +52,8 @@ class CatalogStartupTest : public QObject
         environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
         environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
         environment.insert("QT_LOGGING_RULES", "kestrava.catalog.debug=true");
-        const testing::ProgramRun run =
-            testing::runProgram(host, {"--screenshot", pictures.filePath("home.png")}, environment);
+        const testing::ProgramRun run = testing::runProgram(host, {"--screenshot", pictures.filePath("home.png")},
+                                                            environment);
         return Run{run.exitCode, run.errorText()};
     }
 
@@ -61,7 +62,8 @@ private slots:
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         QVERIFY(m_server.listen(m_certificates));
-        m_server.script(catalogPath, Answer{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = catalog});
+        m_server.script(catalogPath,
+                        Answer{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = catalog});
     }
 
     void savesTheServedCatalogAndOpensItOffline()

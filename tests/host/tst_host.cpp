@@ -139,9 +139,9 @@ private slots:
         }
         ServedFolder server(root);
         QVERIFY2(server.port() > 0, qPrintable(testServer));
-        QVERIFY(testing::writeFile(root + "/wp-json/kestrava-youth/v1/catalog",
-                                   testing::readFile(fixtures + "/youth-catalog.json")
-                                       .replace("PORT", QByteArray::number(server.port()))));
+        QVERIFY(testing::writeFile(
+            root + "/wp-json/kestrava-youth/v1/catalog",
+            testing::readFile(fixtures + "/youth-catalog.json").replace("PORT", QByteArray::number(server.port()))));
 
         QProcessEnvironment environment = baseEnvironment(folder.path());
         environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");

@@ -22,10 +22,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("100 %") << QByteArray("1")
                                << QString("logisch 10,10 1280x720; physisch 10,10 1280x720; Skalierung 1; Bild 1280x720");
-        QTest::newRow("125 %") << QByteArray("1.25")
-                               << QString("logisch 10,10 1280x720; physisch 12,12 1600x900; Skalierung 1.25; Bild 1600x900");
-        QTest::newRow("150 %") << QByteArray("1.5")
-                               << QString("logisch 10,10 1280x720; physisch 15,15 1920x1080; Skalierung 1.5; Bild 1920x1080");
+        QTest::newRow("125 %") << QByteArray(
+            "1.25") << QString("logisch 10,10 1280x720; physisch 12,12 1600x900; Skalierung 1.25; Bild 1600x900");
+        QTest::newRow("150 %") << QByteArray(
+            "1.5") << QString("logisch 10,10 1280x720; physisch 15,15 1920x1080; Skalierung 1.5; Bild 1920x1080");
     }
 
     void windowFollowsTheScaling()
@@ -39,8 +39,8 @@ private slots:
         environment.insert("LOCALAPPDATA", home.path());
         // No catalog: its host refuses at once, on the loopback interface.
         environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:1");
-        const testing::ProgramRun run =
-            testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), {"--print-geometry"}, environment);
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"),
+                                                            {"--print-geometry"}, environment);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
         // The frame's size is what was really rendered, in physical pixels.
         QCOMPARE(QString::fromUtf8(run.standardOutput).trimmed(), expected);
@@ -54,8 +54,8 @@ private slots:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("LOCALAPPDATA", home.path());
         environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:1");
-        const testing::ProgramRun run =
-            testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"), {"--report-start"}, environment);
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend"),
+                                                            {"--report-start"}, environment);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errorText()));
         QCOMPARE(QString::fromUtf8(run.standardOutput), QString("erstes Bild\nbereit\n"));
     }

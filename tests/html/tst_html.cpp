@@ -106,14 +106,13 @@ private slots:
         QCOMPARE(fragment->outerHtml(), QStringLiteral("<p>one</p><p>two</p><ul><li>a</li><li>b</li></ul>"
                                                        "<div><span>x</span></div>y"));
         // Misnested formatting elements (adoption agency).
-        QCOMPARE(Document::parseFragment("<b>1<i>2</b>3</i>")->outerHtml(),
-                 QStringLiteral("<b>1<i>2</i></b><i>3</i>"));
+        QCOMPARE(Document::parseFragment("<b>1<i>2</b>3</i>")->outerHtml(), QStringLiteral("<b>1<i>2</i></b><i>3</i>"));
     }
 
     void characterReferencesAreDecoded()
     {
-        const auto fragment =
-            Document::parseFragment("&amp; &lt;&gt; &auml;&#228;&#xE4; &nbsp;|&xyz; &notin &amp<a title=\"x&quot;y&amp;z\">");
+        const auto fragment = Document::parseFragment(
+            "&amp; &lt;&gt; &auml;&#228;&#xE4; &nbsp;|&xyz; &notin &amp<a title=\"x&quot;y&amp;z\">");
         QCOMPARE(fragment->textContent(), u16(u"& <> äää \u00A0|&xyz; \u00ACin &"));
         QCOMPARE(valueOf(fragment->selectFirst(u"a")->attribute(u"title")), QStringLiteral("x\"y&z"));
         QCOMPARE(fragment->outerHtml(),
@@ -130,7 +129,8 @@ private slots:
         QVERIFY(svg);
         QCOMPARE(svg->ns(), Namespace::svg);
         QCOMPARE(valueOf(svg->attribute(u"viewBox")), QStringLiteral("0 0 1 1"));
-        QCOMPARE(valueOf(svg->attribute(u"xlink", AttributeNamespace::xmlns)), QStringLiteral("http://www.w3.org/1999/xlink"));
+        QCOMPARE(valueOf(svg->attribute(u"xlink", AttributeNamespace::xmlns)),
+                 QStringLiteral("http://www.w3.org/1999/xlink"));
         Element *image = fragment->selectFirst(u"svg image");
         QVERIFY(image);
         QCOMPARE(image->ns(), Namespace::svg);
@@ -187,7 +187,8 @@ private slots:
         QTest::newRow("descendant three levels") << "div div i" << QStringList{"i#6"};
         QTest::newRow("descendant not child") << "[id] i" << QStringList{"i#6"};
         QTest::newRow("list in document order") << "img, p ,span" << QStringList{"p#1", "span#3", "p#4", "img#5"};
-        QTest::newRow("list without duplicates") << "p,p,[id]" << QStringList{"p#1", "div#2", "span#3", "p#4", "img#5", "div#7", "i#6"};
+        QTest::newRow("list without duplicates")
+            << "p,p,[id]" << QStringList{"p#1", "div#2", "span#3", "p#4", "img#5", "div#7", "i#6"};
         QTest::newRow("escaped identifier") << ".\\6b v-album-player" << QStringList{"div#2"};
     }
 
@@ -225,8 +226,10 @@ private slots:
     void unsupportedSelectorsThrow_data()
     {
         QTest::addColumn<QString>("selector");
-        for (const char *selector : {"", " ", "a > b", "a + b", "a ~ b", "#id", "a[href=x]", "a:first-child", "a::before",
-                                     "svg|image", "a,", ",a", "a,,b", "[", "[]", "[a", ".", "a.", "1a", "a)", "*|a"})
+        for (const char *selector :
+             {"",          " ",         "a > b", "a + b", "a ~ b", "#id", "a[href=x]", "a:first-child",
+              "a::before", "svg|image", "a,",    ",a",    "a,,b",  "[",   "[]",        "[a",
+              ".",         "a.",        "1a",    "a)",    "*|a"})
             QTest::newRow(selector) << QString::fromLatin1(selector);
     }
 
@@ -311,8 +314,8 @@ private slots:
             "<img src=x><col><wbr><div></div>");
         QCOMPARE(fragment->outerHtml(),
                  u16(u"<p title=\"a&quot;b&lt;c&gt;&amp;&nbsp;\">x &amp; y&nbsp;&lt;z&gt; \"q\"</p><br><hr>"
-                         u"<input value=\"1\"><script>if (a < b && c) {}</script><style>p > a {}</style>"
-                         u"<textarea>&lt;b&gt;</textarea><img src=\"x\"><wbr><div></div>"));
+                     u"<input value=\"1\"><script>if (a < b && c) {}</script><style>p > a {}</style>"
+                     u"<textarea>&lt;b&gt;</textarea><img src=\"x\"><wbr><div></div>"));
         QCOMPARE(fragment->selectFirst(u"p")->innerHtml(), u16(u"x &amp; y&nbsp;&lt;z&gt; \"q\""));
         // A void element serializes without content even if it was given some.
         Element *br = fragment->selectFirst(u"br");
@@ -323,9 +326,11 @@ private slots:
 
     void malformedUtf8IsReplaced()
     {
-        const auto fragment = Document::parseFragment(QByteArray("<p>a\xff" "b\xc3</p>"));
+        const auto fragment = Document::parseFragment(QByteArray("<p>a\xff"
+                                                                 "b\xc3</p>"));
         QCOMPARE(fragment->textContent(), u16(u"a\uFFFDb\uFFFD"));
-        const auto withNul = Document::parseFragment(QByteArray("<p title=\"a\0b\">x\0y</p>", sizeof("<p title=\"a\0b\">x\0y</p>") - 1));
+        const auto withNul = Document::parseFragment(
+            QByteArray("<p title=\"a\0b\">x\0y</p>", sizeof("<p title=\"a\0b\">x\0y</p>") - 1));
         QCOMPARE(valueOf(withNul->selectFirst(u"p")->attribute(u"title")), u16(u"a\uFFFDb"));
     }
 
@@ -352,8 +357,8 @@ private slots:
         }
         parent->appendChild(document->createElement(Namespace::svg, QStringLiteral("image")));
         const QString html = document->outerHtml();
-        QCOMPARE(html.size(), qsizetype(depth / 2 * (QStringLiteral("<g></g><div></div>").size() + 2) +
-                                        QStringLiteral("<image></image>").size()));
+        QCOMPARE(html.size(), qsizetype(depth / 2 * (QStringLiteral("<g></g><div></div>").size() + 2)
+                                        + QStringLiteral("<image></image>").size()));
         QVERIFY(html.startsWith(QStringLiteral("<g><div><g>")));
         QVERIFY(html.endsWith(QStringLiteral("</div>t</g>t")));
         QVERIFY(html.contains(QStringLiteral("<g><div><image></image></div>t</g>t</div>t</g>")));

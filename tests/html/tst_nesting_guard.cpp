@@ -27,7 +27,8 @@ private slots:
         QTest::newRow("self-closing svg") << "<svg>" + QByteArray("<path d='M0'/><circle r=1 />").repeated(50) + "</svg>";
         QTest::newRow("comments") << QByteArray("<!-- <div> --><!--><!---><div></div>").repeated(50);
         QTest::newRow("raw text") << QByteArray("<script>'<div>'</script><style><div></style><title><p></title>"
-                                                "<textarea><b></textarea>").repeated(50);
+                                                "<textarea><b></textarea>")
+                                         .repeated(50);
         QTest::newRow("quoted >") << QByteArray("<a title='>' href=\"<div>\"></a>").repeated(50);
         QTest::newRow("headings") << QByteArray("<h1>a<h2>b").repeated(50);
         QTest::newRow("anchors") << QByteArray("<a href=1>a").repeated(50);

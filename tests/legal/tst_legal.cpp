@@ -1,9 +1,9 @@
 // The legal documents, their menu, footer and pages, and the licence page.
 
+#include "catalog/CatalogEntryValue.h"
 #include "legal/ComponentLicenses.h"
 #include "legal/LegalDocuments.h"
 #include "legal/LicenseRegistry.h"
-#include "shell/CatalogEntryValue.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -76,7 +76,8 @@ private slots:
         QVERIFY(app.started());
 
         QStringList links;
-        for (QQuickItem *link : testing::findItems(app.root(), [](QQuickItem *item) { return item->objectName() == "legalLink"; }))
+        for (QQuickItem *link :
+             testing::findItems(app.root(), [](QQuickItem *item) { return item->objectName() == "legalLink"; }))
             links.append(link->property("text").toString());
         QCOMPARE(links, documentTitles);
 
@@ -130,8 +131,9 @@ private slots:
         QQuickItem *page = navigation->property("currentItem").value<QQuickItem *>();
         QCOMPARE(page->objectName(), QStringLiteral("legalPage"));
 
-        const QList<QQuickItem *> headings =
-            testing::findItems(page, [](QQuickItem *item) { return item->objectName() == "legalHeading"; });
+        const QList<QQuickItem *> headings = testing::findItems(page, [](QQuickItem *item) {
+            return item->objectName() == "legalHeading";
+        });
         QCOMPARE(headings.size(), 2);
         QCOMPARE(headings[0]->property("text").toString(), QStringLiteral("Anbieter"));
         QCOMPARE(QAccessible::queryAccessibleInterface(headings[0])->role(), QAccessible::Heading);

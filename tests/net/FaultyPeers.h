@@ -41,14 +41,10 @@ struct FaultyPeers
     QUrl url(Peer peer, const QString &path) const
     {
         switch (peer) {
-        case Peer::good:
-            return good.url(path, "localhost");
-        case Peer::untrustedCa:
-            return untrusted.url(path, "localhost");
-        case Peer::wrongHost:
-            return wrongHost.url(path, "localhost");
-        case Peer::silent:
-            break;
+        case Peer::good: return good.url(path, "localhost");
+        case Peer::untrustedCa: return untrusted.url(path, "localhost");
+        case Peer::wrongHost: return wrongHost.url(path, "localhost");
+        case Peer::silent: break;
         }
         QUrl address(QStringLiteral("https://localhost") + path);
         address.setPort(silent.serverPort());

@@ -3,15 +3,16 @@
 // trickle, an endless catalog, all on the loopback interface.
 
 #include "catalog/YouthCatalog.h"
+#include "core/ErrorText.h"
+#include "core/PendingWork.h"
 #include "ebook/BookCache.h"
-#include "ebook/ErrorText.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
 
-#include "LoopbackServer.h"
 #include "FaultyPeers.h"
+#include "LoopbackServer.h"
 #include "TestCertificates.h"
 #include "support/DualStackLocalhost.h"
 
@@ -92,9 +93,8 @@ class ConnectionFaultsTest : public QObject
         QTest::newRow("certificate for another host") << Fault{Peer::wrongHost, {}} << "ConnectionError: ";
         QTest::newRow("TLS handshake never answered")
             << Fault{Peer::silent, {}} << timeoutText + "Keine Verbindung zum Server innerhalb von 0.5 s";
-        QTest::newRow("no response head")
-            << Fault{Peer::good, Answer{.body = body, .headDelayMs = 3000}}
-            << timeoutText + "Keine Antwort vom Server innerhalb von 0.5 s";
+        QTest::newRow("no response head") << Fault{Peer::good, Answer{.body = body, .headDelayMs = 3000}}
+                                          << timeoutText + "Keine Antwort vom Server innerhalb von 0.5 s";
         if (withTrickle) {
             QTest::newRow("one byte every 1.5 s")
                 << Fault{Peer::good, trickle(body)} << timeoutText + "Keine Daten vom Server innerhalb von 0.5 s";
@@ -172,10 +172,9 @@ private slots:
     // connection is closed then, long before the server would stop sending.
     void endlessCatalogIsCutAtTheLimit()
     {
-        m_peers.good.script(catalogPath, Answer{.body = QByteArray(64 * 1024, ' '),
-                                          .chunkSize = 64 * 1024,
-                                          .chunkDelayMs = 10,
-                                          .endlessBody = true});
+        m_peers.good.script(
+            catalogPath,
+            Answer{.body = QByteArray(64 * 1024, ' '), .chunkSize = 64 * 1024, .chunkDelayMs = 10, .endlessBody = true});
         YouthCatalog::Options options;
         options.endpoint = m_peers.url(Peer::good, catalogPath);
         YouthCatalog catalog(m_folder.filePath("Katalog/jugend.json"), options);
@@ -261,7 +260,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(cover->status() == CoverPicture::Status::Ready, 5000);
         QCOMPARE(cover->shownUrl(), showsSource ? source : QUrl::fromLocalFile(m_fallback));
-        QVERIFY(!PictureLoads::instance().busy());
+        QVERIFY(!PendingWork::instance().busy());
         verifyNoRequestPastTheHandshake();
     }
 };

@@ -47,10 +47,7 @@ class MediaFaultsTest : public QObject
         return ::testing::Answer{.status = 302, .headers = {{"Location", location.toUtf8()}}};
     }
 
-    QString silentAddress(const QString &form) const
-    {
-        return form.arg(m_peers.silent.serverPort());
-    }
+    QString silentAddress(const QString &form) const { return form.arg(m_peers.silent.serverPort()); }
 
 private slots:
     void initTestCase()

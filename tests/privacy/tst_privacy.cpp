@@ -108,18 +108,16 @@ class PrivacyTest : public QObject
         const QString article = QStringLiteral("https://localhost/jugend/%1/");
         // Every kind of address the catalog can hand over, on an outside host
         // or in a form that is refused, next to the operator's own.
-        const QString outside =
-            QStringLiteral("<p><img src=\"%1/pixel.gif\"/><a href=\"%1/mehr\">mehr</a>"
-                           "<a href=\"%1/lied.mp3\">Lied</a><audio src=\"%1/stream.mp3\"></audio>"
-                           "<a href=\"http://localhost:%2/media/audio/ton.mp3\">http</a>"
-                           "<a href=\"https://ich@localhost:%2/media/audio/ton.mp3\">Benutzer</a>"
-                           "<a href=\"%1/buch.epub\">Buch</a></p>")
-                .arg(tracker)
-                .arg(m_server.port());
+        const QString outside = QStringLiteral("<p><img src=\"%1/pixel.gif\"/><a href=\"%1/mehr\">mehr</a>"
+                                               "<a href=\"%1/lied.mp3\">Lied</a><audio src=\"%1/stream.mp3\"></audio>"
+                                               "<a href=\"http://localhost:%2/media/audio/ton.mp3\">http</a>"
+                                               "<a href=\"https://ich@localhost:%2/media/audio/ton.mp3\">Benutzer</a>"
+                                               "<a href=\"%1/buch.epub\">Buch</a></p>")
+                                    .arg(tracker)
+                                    .arg(m_server.port());
         const QString audio = QStringLiteral("<p><a href=\"%1\">Teil 1</a></p>").arg(operatorUrl("/media/audio/ton.mp3"));
-        const QString book =
-            QStringLiteral("<p><a href=\"%1/baumhaus.epub\">weg</a><a href=\"%2\">E-Book</a></p>")
-                .arg(tracker, operatorUrl("/media/books/baumhaus.epub"));
+        const QString book = QStringLiteral("<p><a href=\"%1/baumhaus.epub\">weg</a><a href=\"%2\">E-Book</a></p>")
+                                 .arg(tracker, operatorUrl("/media/books/baumhaus.epub"));
         QJsonArray items{
             item(101, "Lieder vom Meer", article.arg(101), 11, outside + audio, operatorUrl("/media/covers/meer.png")),
             item(102, "Fremdes Bild", article.arg(102), 11, audio, tracker + "/cover.png"),
@@ -129,9 +127,9 @@ class PrivacyTest : public QObject
             item(302, "Nur fremd", article.arg(302), 31, outside, tracker + "/cover.png"),
         };
         const QJsonObject document{
-            {"sections", QJsonArray{QJsonObject{{"id", 1}, {"label", "Musik"}},
-                                    QJsonObject{{"id", 2}, {"label", "Hörgeschichten"}},
-                                    QJsonObject{{"id", 3}, {"label", "E-Books"}}}},
+            {"sections",
+             QJsonArray{QJsonObject{{"id", 1}, {"label", "Musik"}}, QJsonObject{{"id", 2}, {"label", "Hörgeschichten"}},
+                        QJsonObject{{"id", 3}, {"label", "E-Books"}}}},
             {"folders", QJsonObject{{"11", QJsonObject{{"id", 11}, {"parent", 1}, {"label", "Lieder"}}},
                                     {"21", QJsonObject{{"id", 21}, {"parent", 2}, {"label", "Abenteuer"}}},
                                     {"31", QJsonObject{{"id", 31}, {"parent", 3}, {"label", "Zum Vorlesen"}}}}},
@@ -163,13 +161,13 @@ class PrivacyTest : public QObject
                            "<p><audio src=\"%1/ton.mp3\"></audio><video src=\"%1/film.mp4\"></video>"
                            "<iframe src=\"%1/rahmen.html\"></iframe><object data=\"%1/objekt\"></object></p>")
                 .arg(tracker, operatorUrl("/media/reader/bild.png"), operatorUrl("/media/reader/hintergrund.png"));
-        const QString second = QStringLiteral("<h1>Zwei</h1><p>Und dann <img src=\"%1/zwei.png\"/> das Ende.</p>")
-                                   .arg(tracker);
-        const QString manifest =
-            QStringLiteral("<item id=\"eins\" href=\"eins.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                           "<item id=\"zwei\" href=\"zwei.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                           "<item id=\"stil\" href=\"stil.css\" media-type=\"text/css\"/>"
-                           "<item id=\"bild\" href=\"bild.png\" media-type=\"image/png\"/>");
+        const QString second =
+            QStringLiteral("<h1>Zwei</h1><p>Und dann <img src=\"%1/zwei.png\"/> das Ende.</p>").arg(tracker);
+        const QString manifest = QStringLiteral(
+            "<item id=\"eins\" href=\"eins.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"zwei\" href=\"zwei.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"stil\" href=\"stil.css\" media-type=\"text/css\"/>"
+            "<item id=\"bild\" href=\"bild.png\" media-type=\"image/png\"/>");
         const QString css = QStringLiteral("@font-face { font-family: F; src: url(%1/schrift.woff2) }"
                                            "@import url(%1/noch.css); body { font-family: F }")
                                 .arg(tracker);
@@ -205,8 +203,8 @@ class PrivacyTest : public QObject
         environment.insert("LD_PRELOAD", preload);
 
         const QString picture = m_work.filePath(QStringLiteral("run-%1.png").arg(m_runs));
-        const testing::ProgramRun result =
-            testing::runProgram(program, QStringList{"--screenshot", picture} + arguments, environment);
+        const testing::ProgramRun result = testing::runProgram(program, QStringList{"--screenshot", picture} + arguments,
+                                                               environment);
         Traffic traffic = readLog(log);
         traffic.ended = result.exitCode == 0;
         traffic.errorOutput = result.errorText();
@@ -283,8 +281,11 @@ private slots:
         QCOMPARE(m_server.requestCount("/media/books/baumhaus.epub"), 1);
 
         // Nothing else was asked for: no picture of the book's, no refused address.
-        const QSet<QString> expected{catalogPath, "/media/covers/meer.png", "/media/covers/mond.png",
-                                     "/media/covers/baumhaus.png", "/media/audio/ton.mp3",
+        const QSet<QString> expected{catalogPath,
+                                     "/media/covers/meer.png",
+                                     "/media/covers/mond.png",
+                                     "/media/covers/baumhaus.png",
+                                     "/media/audio/ton.mp3",
                                      "/media/books/baumhaus.epub"};
         QCOMPARE(requestedPaths(), expected);
     }

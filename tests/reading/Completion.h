@@ -60,7 +60,8 @@ std::shared_ptr<Completion<T>> finish(QCoro::Task<T> task, int timeoutMs = 5000)
 {
     auto completion = follow(std::move(task));
     if (!QTest::qWaitFor([&completion] { return completion->done; }, timeoutMs))
-        QTest::qFail(qPrintable(QStringLiteral("the task has not ended within %1 ms").arg(timeoutMs)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("the task has not ended within %1 ms").arg(timeoutMs)), __FILE__,
+                     __LINE__);
     return completion;
 }
 

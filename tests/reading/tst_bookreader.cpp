@@ -2,10 +2,10 @@
 // position a scroll saves, when nothing is saved, the banner, failures and
 // closing.
 
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 #include "reading/BookReaderState.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
 
 #include "Completion.h"
 #include "support/TestFolder.h"
@@ -151,16 +151,16 @@ private slots:
 
         QTest::newRow("first opening") << QByteArray() << "" << 0 << 0 << false;
         QTest::newRow("saved position") << QByteArray("{\"chapter\":\"c2\",\"paragraph\":3}") << "" << 1 << 3 << false;
-        QTest::newRow("saved paragraph past the end") << QByteArray("{\"chapter\":\"c2\",\"paragraph\":99}") << "" << 1
-                                                      << 4 << false;
-        QTest::newRow("saved chapter gone") << QByteArray("{\"chapter\":\"alt\",\"paragraph\":2}") << "" << 0 << 0
-                                            << false;
+        QTest::newRow("saved paragraph past the end")
+            << QByteArray("{\"chapter\":\"c2\",\"paragraph\":99}") << "" << 1 << 4 << false;
+        QTest::newRow("saved chapter gone")
+            << QByteArray("{\"chapter\":\"alt\",\"paragraph\":2}") << "" << 0 << 0 << false;
         QTest::newRow("saved chapter gone, start chapter given")
             << QByteArray("{\"chapter\":\"alt\",\"paragraph\":2}") << "c3" << 2 << 0 << false;
         QTest::newRow("start chapter") << QByteArray() << "c2" << 1 << 0 << false;
         QTest::newRow("unknown start chapter") << QByteArray() << "c9" << 0 << 0 << false;
-        QTest::newRow("saved position beats the start chapter") << QByteArray("{\"chapter\":\"c3\",\"paragraph\":7}")
-                                                                << "c2" << 2 << 7 << false;
+        QTest::newRow("saved position beats the start chapter")
+            << QByteArray("{\"chapter\":\"c3\",\"paragraph\":7}") << "c2" << 2 << 7 << false;
         QTest::newRow("unreadable position") << QByteArray("folder") << "c2" << 1 << 0 << true;
     }
 
@@ -208,8 +208,8 @@ private slots:
         QTest::newRow("all above") << QList<ParagraphPlace>{{1, -0.5, -0.2}, {2, -0.2, 0}} << std::optional<int>();
         QTest::newRow("7 partly to 12") << places(6, 13, 0.3) << std::optional<int>(7);
         QTest::newRow("all below") << QList<ParagraphPlace>{{5, 1, 1.3}} << std::optional<int>();
-        QTest::newRow("reported out of order") << QList<ParagraphPlace>{{9, 0.5, 0.9}, {8, 0.1, 0.5}, {10, 0.9, 1.2}}
-                                               << std::optional<int>(8);
+        QTest::newRow("reported out of order")
+            << QList<ParagraphPlace>{{9, 0.5, 0.9}, {8, 0.1, 0.5}, {10, 0.9, 1.2}} << std::optional<int>(8);
         QTest::newRow("one taller than the view") << QList<ParagraphPlace>{{3, -1, 2}} << std::optional<int>(3);
     }
 
@@ -314,7 +314,8 @@ private slots:
         m_loader.progress(0.25);
         QCOMPARE(state->downloadFraction(), 0.25);
 
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^EPUB konnte nicht geöffnet werden: FileSystemError: Kein Platz"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^EPUB konnte nicht geöffnet werden: FileSystemError: Kein Platz"));
         m_loader.fail();
         QTRY_VERIFY(state->failed());
 

@@ -28,6 +28,7 @@ class ReaderHtmlTest : public QObject
     Q_OBJECT
 
 private slots:
+    // clang-format off
     void nothingOutsideTheParagraphIsNamed_data()
     {
         QTest::addColumn<QString>("paragraph");
@@ -61,6 +62,7 @@ private slots:
                                           << "<div>t</div>";
         QTest::newRow("namespaced attribute") << "<p xml:lang=\"de\" lang=\"de\">t</p>" << "<p lang=\"de\">t</p>";
     }
+    // clang-format on
 
     void nothingOutsideTheParagraphIsNamed()
     {

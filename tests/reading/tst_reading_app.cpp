@@ -51,20 +51,21 @@ QByteArray longBook()
 // "Detektive am Hafen": chapters that name addresses on the server everywhere they could.
 QByteArray hostileBook(const QString &origin)
 {
-    const QString chapter = QStringLiteral(
-        "<h1>Spuren</h1>"
-        "<p>Bild: <img src=\"%1/fremd/bild.png\" alt=\"x\"/></p>"
-        "<p><a href=\"%1/fremd/verweis\">Ein Verweis</a> ins Netz.</p>"
-        "<table background=\"%1/fremd/tabelle.png\"><tr><td background=\"%1/fremd/zelle.png\">Zelle</td></tr></table>"
-        "<p style=\"background-image: url(%1/fremd/stil.png)\">Mit Stil</p>"
-        "<ul style=\"list-style-image: url('%1/fremd/punkt.png')\"><li>Punkt</li></ul>"
-        "<div><svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
-        "<image xlink:href=\"%1/fremd/svg.png\"/></svg>Nach dem Bild</div>"
-        "<p><input type=\"image\" src=\"%1/fremd/eingabe.png\"/>Eingabe</p>"
-        "<p><object data=\"%1/fremd/objekt\">Objekt</object><embed src=\"%1/fremd/einbettung\"/></p>"
-        "<div><link rel=\"stylesheet\" href=\"%1/fremd/stil.css\"/><style>@import url(%1/fremd/import.css);</style>"
-        "Ende</div>")
-                                .arg(origin);
+    const QString chapter =
+        QStringLiteral(
+            "<h1>Spuren</h1>"
+            "<p>Bild: <img src=\"%1/fremd/bild.png\" alt=\"x\"/></p>"
+            "<p><a href=\"%1/fremd/verweis\">Ein Verweis</a> ins Netz.</p>"
+            "<table background=\"%1/fremd/tabelle.png\"><tr><td background=\"%1/fremd/zelle.png\">Zelle</td></tr></table>"
+            "<p style=\"background-image: url(%1/fremd/stil.png)\">Mit Stil</p>"
+            "<ul style=\"list-style-image: url('%1/fremd/punkt.png')\"><li>Punkt</li></ul>"
+            "<div><svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+            "<image xlink:href=\"%1/fremd/svg.png\"/></svg>Nach dem Bild</div>"
+            "<p><input type=\"image\" src=\"%1/fremd/eingabe.png\"/>Eingabe</p>"
+            "<p><object data=\"%1/fremd/objekt\">Objekt</object><embed src=\"%1/fremd/einbettung\"/></p>"
+            "<div><link rel=\"stylesheet\" href=\"%1/fremd/stil.css\"/><style>@import url(%1/fremd/import.css);</style>"
+            "Ende</div>")
+            .arg(origin);
     return testing::bookOf({{"spuren", chapter}});
 }
 
@@ -109,7 +110,10 @@ class ReadingAppTest : public QObject
         return !navigation->property("busy").toBool() && top && top->objectName() == objectName;
     }
 
-    static QQuickItem *topPage(RunningApp &app) { return app.navigation()->property("currentItem").value<QQuickItem *>(); }
+    static QQuickItem *topPage(RunningApp &app)
+    {
+        return app.navigation()->property("currentItem").value<QQuickItem *>();
+    }
 
     // Presses "E-Book lesen" and waits until the reader shows the book (or has failed to).
     BookReaderState *openReader(RunningApp &app)
@@ -285,12 +289,12 @@ private slots:
         QCOMPARE(requested, QStringList{"/media/books/hafen.epub"});
     }
 
-
     void aFailedOpeningOffersToTryAgain()
     {
         RunningApp app(QSize(1000, 760), {"--section", "ebooks", "--folder", "32"});
         QVERIFY(openDetail(app, "Wörter für Anfänger"));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^EPUB konnte nicht geöffnet werden: HttpError: EPUB-Download: HTTP 404"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(
+                                            "^EPUB konnte nicht geöffnet werden: HttpError: EPUB-Download: HTTP 404"));
         BookReaderState *state = openReader(app);
         QVERIFY(state && state->failed());
         QQuickItem *reader = topPage(app);

@@ -1,9 +1,9 @@
 // The reading progress store on real files: what it writes, what it accepts
 // when reading, the order of saves and reads, and its failures.
 
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 #include "reading/ReadingProgress.h"
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
 
 #include "Completion.h"
 #include "support/TestFolder.h"
@@ -72,19 +72,23 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<std::optional<ReadingPosition>>("expected");
 
-        QTest::newRow("one-letter chapter, paragraph 0") << QByteArray("{\"chapter\":\"a\",\"paragraph\":0}") << position("a", 0);
-        QTest::newRow("other order, further member") << QByteArray("{\"paragraph\":4,\"chapter\":\"k\",\"seit\":\"gestern\"}")
-                                                     << position("k", 4);
-        QTest::newRow("white space") << QByteArray(" {\n \"chapter\" : \"a\" ,\t\"paragraph\" : 7 }\n") << position("a", 7);
+        QTest::newRow("one-letter chapter, paragraph 0")
+            << QByteArray("{\"chapter\":\"a\",\"paragraph\":0}") << position("a", 0);
+        QTest::newRow("other order, further member")
+            << QByteArray("{\"paragraph\":4,\"chapter\":\"k\",\"seit\":\"gestern\"}") << position("k", 4);
+        QTest::newRow("white space") << QByteArray(" {\n \"chapter\" : \"a\" ,\t\"paragraph\" : 7 }\n")
+                                     << position("a", 7);
         QTest::newRow("nested members do not count")
-            << QByteArray("{\"x\":{\"paragraph\":2.5},\"y\":[\"paragraph\",1.5],\"chapter\":\"a\",\"paragraph\":2}") << position("a", 2);
-        QTest::newRow("quotes and braces in the chapter") << QByteArray("{\"chapter\":\"}\\\",{\",\"paragraph\":1}")
-                                                          << position("}\",{", 1);
-        QTest::newRow("escaped member name") << QByteArray("{\"chapter\":\"a\",\"parag\\u0072aph\":5}") << position("a", 5);
-        QTest::newRow("the last of twice the same member") << QByteArray("{\"chapter\":\"a\",\"paragraph\":2.0,\"paragraph\":3}")
-                                                           << position("a", 3);
-        QTest::newRow("a large paragraph") << QByteArray("{\"chapter\":\"a\",\"paragraph\":9007199254740993}")
-                                           << position("a", 9007199254740993);
+            << QByteArray("{\"x\":{\"paragraph\":2.5},\"y\":[\"paragraph\",1.5],\"chapter\":\"a\",\"paragraph\":2}")
+            << position("a", 2);
+        QTest::newRow("quotes and braces in the chapter")
+            << QByteArray("{\"chapter\":\"}\\\",{\",\"paragraph\":1}") << position("}\",{", 1);
+        QTest::newRow("escaped member name")
+            << QByteArray("{\"chapter\":\"a\",\"parag\\u0072aph\":5}") << position("a", 5);
+        QTest::newRow("the last of twice the same member")
+            << QByteArray("{\"chapter\":\"a\",\"paragraph\":2.0,\"paragraph\":3}") << position("a", 3);
+        QTest::newRow("a large paragraph")
+            << QByteArray("{\"chapter\":\"a\",\"paragraph\":9007199254740993}") << position("a", 9007199254740993);
 
         const std::optional<ReadingPosition> none;
         QTest::newRow("paragraph -1") << QByteArray("{\"chapter\":\"a\",\"paragraph\":-1}") << none;
@@ -94,8 +98,8 @@ private slots:
         QTest::newRow("paragraph 1e300") << QByteArray("{\"chapter\":\"a\",\"paragraph\":1e300}") << none;
         QTest::newRow("paragraph \"3\"") << QByteArray("{\"chapter\":\"a\",\"paragraph\":\"3\"}") << none;
         QTest::newRow("paragraph null") << QByteArray("{\"chapter\":\"a\",\"paragraph\":null}") << none;
-        QTest::newRow("paragraph 2.0 under an escaped name") << QByteArray("{\"chapter\":\"a\",\"parag\\u0072aph\":2.0}")
-                                                             << none;
+        QTest::newRow("paragraph 2.0 under an escaped name")
+            << QByteArray("{\"chapter\":\"a\",\"parag\\u0072aph\":2.0}") << none;
         QTest::newRow("no paragraph") << QByteArray("{\"chapter\":\"a\"}") << none;
         QTest::newRow("chapter a number") << QByteArray("{\"chapter\":5,\"paragraph\":1}") << none;
         QTest::newRow("chapter null") << QByteArray("{\"chapter\":null,\"paragraph\":1}") << none;

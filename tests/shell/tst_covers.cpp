@@ -1,6 +1,8 @@
 // Covers over the application's network access, against the loopback HTTPS server.
 
 #include "LoopbackServer.h"
+#include "core/PendingWork.h"
+#include "net/UrlRule.h"
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
 
@@ -53,7 +55,8 @@ private slots:
         m_server.serveFolder("/media", m_media.path());
         QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
         m_server.script("/moved", {.status = 302, .headers = {{"Location", allowed("/media/cover.png").toEncoded()}}});
-        m_server.script("/away", {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
+        m_server.script("/away",
+                        {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
         m_server.script("/downgrade", {.status = 301, .headers = {{"Location", "http://localhost/media/cover.png"}}});
         qml_register_types_Kestrava_Jugend();
     }
@@ -74,7 +77,7 @@ private slots:
     {
         QFETCH(QUrl, url);
         QFETCH(bool, allowed);
-        QCOMPARE(isAllowedMediaUrl(url, m_allowedHosts), allowed);
+        QCOMPARE(isAllowedUrl(url, m_allowedHosts), allowed);
     }
 
     void requestsAndRedirects_data()
@@ -86,8 +89,7 @@ private slots:
         QTest::newRow("redirect within the deployment") << "/moved" << true << QNetworkReply::NoError;
         QTest::newRow("redirect to another host") << "/away" << true << QNetworkReply::OperationCanceledError;
         QTest::newRow("redirect to http") << "/downgrade" << true << QNetworkReply::OperationCanceledError;
-        QTest::newRow("another host is not asked") << "/media/cover.png" << false
-                                                   << QNetworkReply::ContentAccessDenied;
+        QTest::newRow("another host is not asked") << "/media/cover.png" << false << QNetworkReply::ContentAccessDenied;
     }
 
     void requestsAndRedirects()
@@ -133,7 +135,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(cover->status() == CoverPicture::Status::Ready, 10000);
         QCOMPARE(cover->shownUrl(), showsSource ? allowed(path) : QUrl::fromLocalFile(m_fallback));
-        QVERIFY(!PictureLoads::instance().busy());
+        QVERIFY(!PendingWork::instance().busy());
     }
 };
 

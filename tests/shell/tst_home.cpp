@@ -1,7 +1,7 @@
 // The home screen as the application shows it, in an offscreen window, with
 // the catalog store against the loopback HTTPS server.
 
-#include "shell/CatalogEntryValue.h"
+#include "catalog/CatalogEntryValue.h"
 #include "shell/CoverPicture.h"
 #include "shell/HomeState.h"
 #include "shell/SectionInfo.h"
@@ -52,9 +52,8 @@ QList<QQuickItem *> shelfCards(const RunningApp &app)
     QList<QQuickItem *> cards = testing::findItems(app.find("shelfTiles"), [](QQuickItem *item) {
         return item->property("cardColor").isValid() && item->isVisible();
     });
-    std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
-        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-    });
+    std::sort(cards.begin(), cards.end(),
+              [](QQuickItem *a, QQuickItem *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
     return cards;
 }
 
@@ -99,7 +98,8 @@ private slots:
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         m_server.serveFolder("/media", fixtures + "/media");
         QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
-        m_catalog = testing::readFile(fixtures + "/youth-catalog.json").replace("PORT", QByteArray::number(m_server.port()));
+        m_catalog =
+            testing::readFile(fixtures + "/youth-catalog.json").replace("PORT", QByteArray::number(m_server.port()));
         QVERIFY(!m_catalog.isEmpty());
 
         // The deployment is read once per process: the catalog and the covers
@@ -184,8 +184,7 @@ private slots:
         children.removeIf([](QQuickItem *child) { return child->width() == 0; }); // the repeater
         QTRY_COMPARE(children[1]->position(), columns > 1 ? QPointF(tileWidth + 14, 0) : QPointF(0, 30 + 14));
         QCOMPARE(children[0]->width(), tileWidth);
-        QCOMPARE(children[3]->position(),
-                 QPointF((3 % columns) * (tileWidth + 14), (3 / columns) * (30 + 14)));
+        QCOMPARE(children[3]->position(), QPointF((3 % columns) * (tileWidth + 14), (3 / columns) * (30 + 14)));
         tiles->setParentItem(nullptr);
     }
 
@@ -328,7 +327,8 @@ private slots:
             QVERIFY2(button, qPrintable(folder));
             clickLaidOut(app, button);
         }
-        QCOMPARE(app.homeState()->property("shelfTitle").toString(), path.isEmpty() ? SectionInfoLabel(section) : path.last());
+        QCOMPARE(app.homeState()->property("shelfTitle").toString(),
+                 path.isEmpty() ? SectionInfoLabel(section) : path.last());
         QCOMPARE(app.homeState()->property("folderNames").toStringList(), folders);
         for (const QString &folder : folders)
             QVERIFY2(testing::isShown(app.accessible("Ordner " + folder)), qPrintable(folder));
@@ -410,8 +410,10 @@ private slots:
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("pill");
         QTest::addColumn<int>("selected");
-        QTest::newRow("album, then stories") << 0 << "albumPlayer" << "Hörgeschichten" << 1;
-        QTest::newRow("book, then the overview") << 2 << "bookDetail" << "Übersicht" << -1;
+        QTest::newRow("album, then stories") << 0 << "albumPlayer"
+                                             << "Hörgeschichten" << 1;
+        QTest::newRow("book, then the overview") << 2 << "bookDetail"
+                                                 << "Übersicht" << -1;
     }
 
     void aPillOnAnOpenedScreenClosesItAndSelectsOnTheHomeScreen()

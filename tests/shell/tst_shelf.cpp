@@ -76,11 +76,11 @@ private slots:
             << QList<ShelfItem>{item("a", {{rock, live}}), item("b", {{}}), item("c", {{jazz}})} << CategoryPath{}
             << QStringList{"10:Rock", "20:Jazz"} << QStringList{"b"};
         QTest::newRow("an entry in A and in A/B shows in A and offers B")
-            << QList<ShelfItem>{item("a", {{rock}, {rock, live}})} << CategoryPath{rock}
-            << QStringList{"11:Live"} << QStringList{"a"};
+            << QList<ShelfItem>{item("a", {{rock}, {rock, live}})} << CategoryPath{rock} << QStringList{"11:Live"}
+            << QStringList{"a"};
         QTest::newRow("two paths that end here show the entry once")
-            << QList<ShelfItem>{item("a", {{rock}, {rock}}), item("b", {{rock}})} << CategoryPath{rock}
-            << QStringList{} << QStringList{"a", "b"};
+            << QList<ShelfItem>{item("a", {{rock}, {rock}}), item("b", {{rock}})} << CategoryPath{rock} << QStringList{}
+            << QStringList{"a", "b"};
         QTest::newRow("one button per id, at its first place, with the last name met")
             << QList<ShelfItem>{item("a", {{node(5, "Alt")}}), item("b", {{jazz}}), item("c", {{node(5, "Neu")}})}
             << CategoryPath{} << QStringList{"5:Neu", "20:Jazz"} << QStringList{};
@@ -88,8 +88,8 @@ private slots:
             << QList<ShelfItem>{item("a", {{rock}}), item("b", {{rock, live}})} << CategoryPath{rock, live}
             << QStringList{} << QStringList{"b"};
         QTest::newRow("other folders' entries stay out")
-            << QList<ShelfItem>{item("a", {{jazz}}), item("b", {{jazz, live}})} << CategoryPath{rock}
-            << QStringList{} << QStringList{};
+            << QList<ShelfItem>{item("a", {{jazz}}), item("b", {{jazz, live}})} << CategoryPath{rock} << QStringList{}
+            << QStringList{};
         QTest::newRow("folders match by id, whatever their names")
             << QList<ShelfItem>{item("a", {{node(10, "Rock & Pop"), live}})} << CategoryPath{rock}
             << QStringList{"11:Live"} << QStringList{};
@@ -115,10 +115,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("backLabel");
 
         QTest::newRow("top level") << CategoryPath{} << "Musik" << std::optional<QString>();
-        QTest::newRow("depth 1 goes back to the section") << CategoryPath{rock} << "Rock"
-                                                          << std::optional<QString>("Musik");
-        QTest::newRow("depth 2 goes back to the first folder") << CategoryPath{rock, live} << "Live"
-                                                               << std::optional<QString>("Rock");
+        QTest::newRow("depth 1 goes back to the section")
+            << CategoryPath{rock} << "Rock" << std::optional<QString>("Musik");
+        QTest::newRow("depth 2 goes back to the first folder")
+            << CategoryPath{rock, live} << "Live" << std::optional<QString>("Rock");
     }
 
     void titleAndBackButton()
@@ -272,14 +272,14 @@ private slots:
 
         QTest::newRow("nothing") << QStringList{"--other"} << -1 << QList<qint64>{} << "";
         QTest::newRow("section") << QStringList{"--section", "hoergeschichten"} << 1 << QList<qint64>{} << "";
-        QTest::newRow("folders") << QStringList{"--folder", "12,7", "--section", "ebooks"} << 2
-                                 << QList<qint64>{12, 7} << "";
+        QTest::newRow("folders") << QStringList{"--folder", "12,7", "--section", "ebooks"} << 2 << QList<qint64>{12, 7}
+                                 << "";
         QTest::newRow("unknown section") << QStringList{"--section", "Musik"} << -1 << QList<qint64>{}
                                          << "Unbekannter Bereich";
-        QTest::newRow("bad folder") << QStringList{"--section", "musik", "--folder", "12,x"} << 0
-                                    << QList<qint64>{} << "--folder erwartet";
-        QTest::newRow("folder without section") << QStringList{"--folder", "3"} << -1 << QList<qint64>{3}
-                                                << "--folder braucht --section";
+        QTest::newRow("bad folder") << QStringList{"--section", "musik", "--folder", "12,x"} << 0 << QList<qint64>{}
+                                    << "--folder erwartet";
+        QTest::newRow("folder without section")
+            << QStringList{"--folder", "3"} << -1 << QList<qint64>{3} << "--folder braucht --section";
         QTest::newRow("missing value") << QStringList{"--section"} << -1 << QList<qint64>{} << "braucht einen Wert";
     }
 
@@ -305,15 +305,16 @@ private slots:
         QTest::addColumn<bool>("reader");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("an entry") << QStringList{"--section", "musik", "--entry", "jugend-7"} << "jugend-7" << false << "";
-        QTest::newRow("a book and its reader") << QStringList{"--reader", "--entry", "jugend-3", "--section", "ebooks"}
-                                               << "jugend-3" << true << "";
-        QTest::newRow("entry without section") << QStringList{"--entry", "jugend-3"} << "" << false
-                                               << "--entry braucht --section";
+        QTest::newRow("an entry") << QStringList{"--section", "musik", "--entry", "jugend-7"} << "jugend-7" << false
+                                  << "";
+        QTest::newRow("a book and its reader")
+            << QStringList{"--reader", "--entry", "jugend-3", "--section", "ebooks"} << "jugend-3" << true << "";
+        QTest::newRow("entry without section")
+            << QStringList{"--entry", "jugend-3"} << "" << false << "--entry braucht --section";
         QTest::newRow("reader of music") << QStringList{"--section", "musik", "--entry", "jugend-7", "--reader"} << ""
                                          << false << "--reader braucht --section ebooks und --entry";
-        QTest::newRow("reader without entry") << QStringList{"--section", "ebooks", "--reader"} << "" << false
-                                              << "--reader braucht";
+        QTest::newRow("reader without entry")
+            << QStringList{"--section", "ebooks", "--reader"} << "" << false << "--reader braucht";
     }
 
     void startEntryOptions()
@@ -343,8 +344,8 @@ private slots:
         QTest::newRow("and back home") << QStringList{"--back", "--play"} + album << true << true << "";
         QTest::newRow("play a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--play"} << false
                                      << false << "--play braucht --section musik oder hoergeschichten und --entry";
-        QTest::newRow("play without entry") << QStringList{"--section", "musik", "--play"} << false << false
-                                            << "--play braucht";
+        QTest::newRow("play without entry")
+            << QStringList{"--section", "musik", "--play"} << false << false << "--play braucht";
         QTest::newRow("back without play") << album + QStringList{"--back"} << false << false << "--back braucht --play";
     }
 

@@ -7,10 +7,10 @@
 #include "shell/ApplicationEntry.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -91,8 +91,10 @@ public:
         m_window.resize(size);
         m_entry->root()->setParentItem(m_window.contentItem());
         m_entry->root()->setSize(size);
-        QObject::connect(&m_window, &QWindow::widthChanged, m_entry->root(), [this](int w) { m_entry->root()->setWidth(w); });
-        QObject::connect(&m_window, &QWindow::heightChanged, m_entry->root(), [this](int h) { m_entry->root()->setHeight(h); });
+        QObject::connect(&m_window, &QWindow::widthChanged, m_entry->root(),
+                         [this](int w) { m_entry->root()->setWidth(w); });
+        QObject::connect(&m_window, &QWindow::heightChanged, m_entry->root(),
+                         [this](int h) { m_entry->root()->setHeight(h); });
         m_window.show();
         m_entry->root()->forceActiveFocus();
     }
@@ -121,7 +123,8 @@ public:
     // Clicks the middle of `item`.
     void click(QQuickItem *item)
     {
-        QTest::mouseClick(&m_window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(&m_window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
 private:

@@ -34,7 +34,8 @@ Run inspect(const QString &file, const QHash<QString, QString> &environment = {}
     return {run.exitCode, run.standardOutput, run.standardError};
 }
 
-const QByteArray sections = "\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"Hörgeschichten\"},{\"id\":3,\"label\":\"E-Books\"}]";
+const QByteArray sections =
+    "\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"Hörgeschichten\"},{\"id\":3,\"label\":\"E-Books\"}]";
 
 } // namespace
 
@@ -56,7 +57,9 @@ private:
 private slots:
     void printsTheShelfMap()
     {
-        const QByteArray document = "{" + sections + ",\"folders\":{\"a\":{\"id\":10,\"parent\":2,\"label\":\"M&auml;rchen\"}},\"items\":[{\"id\":7,\"name\":\"Die <b>Reise</b>\",\"url\":\"https://kestrava.example/reise/\",\"cats\":[2,10,3],\"cover\":\"https://download.kestrava.example/reise.jpg\",\"html\":\"<a href=\\\"reise.epub\\\">Buch</a><div class=\\\"kv-album-player\\\" data-kv-duration-ms=\\\"60000\\\"><audio src=\\\"/reise.mp3\\\" aria-label=\\\"Album\\\"></audio><span data-kv-track-ms=\\\"0\\\">Anfang</span><span data-kv-track-ms=\\\"30000\\\">Mitte</span></div>\"}]}";
+        const QByteArray document =
+            "{" + sections
+            + ",\"folders\":{\"a\":{\"id\":10,\"parent\":2,\"label\":\"M&auml;rchen\"}},\"items\":[{\"id\":7,\"name\":\"Die <b>Reise</b>\",\"url\":\"https://kestrava.example/reise/\",\"cats\":[2,10,3],\"cover\":\"https://download.kestrava.example/reise.jpg\",\"html\":\"<a href=\\\"reise.epub\\\">Buch</a><div class=\\\"kv-album-player\\\" data-kv-duration-ms=\\\"60000\\\"><audio src=\\\"/reise.mp3\\\" aria-label=\\\"Album\\\"></audio><span data-kv-track-ms=\\\"0\\\">Anfang</span><span data-kv-track-ms=\\\"30000\\\">Mitte</span></div>\"}]}";
         const Run run = inspect(write("catalog.json", document));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
@@ -88,16 +91,21 @@ private slots:
             {"title", "Die Reise"},
             {"youthPaths", QJsonArray{QJsonArray{node}}},
         };
-        QCOMPARE(shelves["stories"].toArray(), (QJsonArray{QJsonObject{{"paths", QJsonArray{QJsonArray{node}}}, {"post", post}}}));
-        QCOMPARE(shelves["books"].toArray(), (QJsonArray{QJsonObject{{"paths", QJsonArray{QJsonArray{}}}, {"post", post}}}));
+        QCOMPARE(shelves["stories"].toArray(),
+                 (QJsonArray{QJsonObject{{"paths", QJsonArray{QJsonArray{node}}}, {"post", post}}}));
+        QCOMPARE(shelves["books"].toArray(),
+                 (QJsonArray{QJsonObject{{"paths", QJsonArray{QJsonArray{}}}, {"post", post}}}));
     }
 
     void noneIsNull()
     {
-        const QByteArray document = "{" + sections + ",\"items\":[{\"id\":1,\"name\":\"A\",\"url\":\"https://kestrava.example/a\",\"cats\":[1],\"html\":\"<a href=\\\"a.mp3\\\"></a>\"}]}";
+        const QByteArray document =
+            "{" + sections
+            + ",\"items\":[{\"id\":1,\"name\":\"A\",\"url\":\"https://kestrava.example/a\",\"cats\":[1],\"html\":\"<a href=\\\"a.mp3\\\"></a>\"}]}";
         const Run run = inspect(write("none.json", document));
         QCOMPARE(run.exitCode, 0);
-        const QJsonObject post = QJsonDocument::fromJson(run.out).object()["music"].toArray()[0].toObject()["post"].toObject();
+        const QJsonObject post =
+            QJsonDocument::fromJson(run.out).object()["music"].toArray()[0].toObject()["post"].toObject();
         QCOMPARE(post["epub"], QJsonValue(QJsonValue::Null));
         QCOMPARE(post["image"], QJsonValue(QJsonValue::Null));
         const QJsonObject audio = post["audio"].toArray()[0].toObject();
@@ -145,7 +153,9 @@ private slots:
 
     void usesTheDeploymentSettings()
     {
-        const QByteArray document = "{" + sections + ",\"items\":[{\"id\":1,\"name\":\"A\",\"url\":\"https://kestrava.example/a\",\"cats\":[1],\"html\":\"<a href=\\\"a.mp3\\\"></a>\"},{\"id\":2,\"name\":\"B\",\"url\":\"https://other.example/b\",\"cats\":[1],\"html\":\"<a href=\\\"https://files.other.example/b.mp3\\\"></a>\"}]}";
+        const QByteArray document =
+            "{" + sections
+            + ",\"items\":[{\"id\":1,\"name\":\"A\",\"url\":\"https://kestrava.example/a\",\"cats\":[1],\"html\":\"<a href=\\\"a.mp3\\\"></a>\"},{\"id\":2,\"name\":\"B\",\"url\":\"https://other.example/b\",\"cats\":[1],\"html\":\"<a href=\\\"https://files.other.example/b.mp3\\\"></a>\"}]}";
         const QString file = write("deployment.json", document);
         auto slugs = [](const Run &run) {
             QStringList list;

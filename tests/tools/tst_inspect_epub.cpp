@@ -107,15 +107,18 @@ private slots:
         };
         // The later entry of the same name replaces the harmless one.
         QTest::newRow("ZIP bomb as chapter")
-            << bomb("OEBPS/C.xhtml") << 1 << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 16777216 bytes\n");
+            << bomb("OEBPS/C.xhtml") << 1
+            << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 16777216 bytes\n");
         QTest::newRow("ZIP bomb as picture")
-            << bomb("OEBPS/P.png") << 1 << QByteArray("ArchiveError: the archive inflates to more than 536870912 bytes\n");
+            << bomb("OEBPS/P.png") << 1
+            << QByteArray("ArchiveError: the archive inflates to more than 536870912 bytes\n");
 
         QTest::newRow("package nested 100,000 levels")
             << epubOf(packageXml("", "", "3.0", nested("dc:title", 100000))) << 1
-            << QByteArray("FormatError: OEBPS/content.opf: malformed XML at line 2, …: elements nested deeper than 256 levels\n");
-        QTest::newRow("chapter nested 100,000 levels")
-            << bookOf({{"c", nested("div", 100000) + "<p>Ende</p>"}}) << 0 << QByteArray("{\"chapters\":[{\"id\":\"c\",");
+            << QByteArray(
+                   "FormatError: OEBPS/content.opf: malformed XML at line 2, …: elements nested deeper than 256 levels\n");
+        QTest::newRow("chapter nested 100,000 levels") << bookOf({{"c", nested("div", 100000) + "<p>Ende</p>"}}) << 0
+                                                       << QByteArray("{\"chapters\":[{\"id\":\"c\",");
     }
 
     void hostileBooks()

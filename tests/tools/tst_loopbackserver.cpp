@@ -71,16 +71,19 @@ public:
     }
 
     // Sends a request and reads its response; a HEAD response has no body.
+    // Status 0: no complete response arrived in time.
     RawResponse exchange(const QByteArray &request, bool head = false)
     {
         m_socket.write(request);
         RawResponse response;
         qsizetype headEnd = -1;
-        const bool headOrClose = QTest::qWaitFor([&] {
-            m_buffer += m_socket.readAll();
-            headEnd = m_buffer.indexOf("\r\n\r\n");
-            return headEnd >= 0 || m_socket.state() != QAbstractSocket::ConnectedState;
-        }, waitMs);
+        const bool headOrClose = QTest::qWaitFor(
+            [&] {
+                m_buffer += m_socket.readAll();
+                headEnd = m_buffer.indexOf("\r\n\r\n");
+                return headEnd >= 0 || m_socket.state() != QAbstractSocket::ConnectedState;
+            },
+            waitMs);
         if (!headOrClose)
             QTest::qFail("neither a response head nor a close within the wait", __FILE__, __LINE__);
         if (headEnd < 0)
@@ -89,10 +92,12 @@ public:
         response.status = response.head.mid(9, 3).toInt();
         m_buffer.remove(0, headEnd + 4);
         const qint64 length = head ? 0 : response.header("content-length").toLongLong();
-        const bool bodyOrClose = QTest::qWaitFor([&] {
-            m_buffer += m_socket.readAll();
-            return m_buffer.size() >= length || m_socket.state() != QAbstractSocket::ConnectedState;
-        }, waitMs);
+        const bool bodyOrClose = QTest::qWaitFor(
+            [&] {
+                m_buffer += m_socket.readAll();
+                return m_buffer.size() >= length || m_socket.state() != QAbstractSocket::ConnectedState;
+            },
+            waitMs);
         if (!bodyOrClose)
             QTest::qFail("neither the whole body nor a close within the wait", __FILE__, __LINE__);
         response.body = m_buffer.left(length);
@@ -100,7 +105,10 @@ public:
         return response;
     }
 
-    bool closedByServer() { return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, waitMs); }
+    bool closedByServer()
+    {
+        return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, waitMs);
+    }
 
 private:
     QSslSocket m_socket;
@@ -210,7 +218,8 @@ Exchange LoopbackServerTest::fetch(QNetworkRequest request, const QByteArray &me
         exchange.body += reply->readAll();
         ++exchange.pieces;
     });
-    connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) { exchange.sslErrors = errors; });
+    connect(reply, &QNetworkReply::sslErrors, reply,
+            [&](const QList<QSslError> &errors) { exchange.sslErrors = errors; });
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, waitMs)) {
         QTest::qFail("the reply did not finish", __FILE__, __LINE__);
         reply->abort();
@@ -248,40 +257,40 @@ void LoopbackServerTest::servesFiles_data()
                                << QByteArray("audio/mpeg") << QByteArray("bytes 100-199/100000") << qint64(100)
                                << qint64(100) << qint64(100);
     QTest::newRow("range a-") << QByteArray("GET") << track << QByteArray("bytes=60000-") << 206
-                              << QByteArray("audio/mpeg") << QByteArray("bytes 60000-99999/100000")
-                              << qint64(40'000) << qint64(60'000) << qint64(40'000);
+                              << QByteArray("audio/mpeg") << QByteArray("bytes 60000-99999/100000") << qint64(40'000)
+                              << qint64(60'000) << qint64(40'000);
     QTest::newRow("range -n") << QByteArray("GET") << track << QByteArray("bytes=-500") << 206
                               << QByteArray("audio/mpeg") << QByteArray("bytes 99500-99999/100000") << qint64(500)
                               << qint64(99'500) << qint64(500);
-    QTest::newRow("range end past the file") << QByteArray("GET") << track << QByteArray("bytes=99990-200000") << 206
-                                             << QByteArray("audio/mpeg") << QByteArray("bytes 99990-99999/100000")
-                                             << qint64(10) << qint64(99'990) << qint64(10);
-    QTest::newRow("range of the last byte") << QByteArray("GET") << track << QByteArray("bytes=99999-") << 206
-                                            << QByteArray("audio/mpeg") << QByteArray("bytes 99999-99999/100000")
-                                            << qint64(1) << qint64(99'999) << qint64(1);
-    QTest::newRow("range from the end: 416") << QByteArray("GET") << track << QByteArray("bytes=100000-") << 416
-                                             << QByteArray() << QByteArray("bytes */100000") << qint64(0)
-                                             << qint64(0) << qint64(0);
+    QTest::newRow("range end past the file")
+        << QByteArray("GET") << track << QByteArray("bytes=99990-200000") << 206 << QByteArray("audio/mpeg")
+        << QByteArray("bytes 99990-99999/100000") << qint64(10) << qint64(99'990) << qint64(10);
+    QTest::newRow("range of the last byte")
+        << QByteArray("GET") << track << QByteArray("bytes=99999-") << 206 << QByteArray("audio/mpeg")
+        << QByteArray("bytes 99999-99999/100000") << qint64(1) << qint64(99'999) << qint64(1);
+    QTest::newRow("range from the end: 416")
+        << QByteArray("GET") << track << QByteArray("bytes=100000-") << 416 << QByteArray()
+        << QByteArray("bytes */100000") << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("range -0: 416") << QByteArray("GET") << track << QByteArray("bytes=-0") << 416 << QByteArray()
                                    << QByteArray("bytes */100000") << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("range of an empty file: 416") << QByteArray("GET") << QString("/media/empty.epub")
-                                                 << QByteArray("bytes=0-") << 416 << QByteArray()
-                                                 << QByteArray("bytes */0") << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("several ranges: whole file") << QByteArray("GET") << track << QByteArray("bytes=0-1,5-6") << 200
-                                                << QByteArray("audio/mpeg") << QByteArray() << qint64(100'000)
-                                                << qint64(0) << qint64(100'000);
-    QTest::newRow("malformed range: whole file") << QByteArray("GET") << track << QByteArray("bytes=9-2") << 200
-                                                 << QByteArray("audio/mpeg") << QByteArray() << qint64(100'000)
-                                                 << qint64(0) << qint64(100'000);
+    QTest::newRow("range of an empty file: 416")
+        << QByteArray("GET") << QString("/media/empty.epub") << QByteArray("bytes=0-") << 416 << QByteArray()
+        << QByteArray("bytes */0") << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("several ranges: whole file")
+        << QByteArray("GET") << track << QByteArray("bytes=0-1,5-6") << 200 << QByteArray("audio/mpeg") << QByteArray()
+        << qint64(100'000) << qint64(0) << qint64(100'000);
+    QTest::newRow("malformed range: whole file")
+        << QByteArray("GET") << track << QByteArray("bytes=9-2") << 200 << QByteArray("audio/mpeg") << QByteArray()
+        << qint64(100'000) << qint64(0) << qint64(100'000);
     QTest::newRow("empty file") << QByteArray("GET") << QString("/media/empty.epub") << QByteArray() << 200
                                 << QByteArray("application/epub+zip") << QByteArray() << qint64(0) << qint64(0)
                                 << qint64(0);
     QTest::newRow("folder at the root") << QByteArray("GET") << QString("/catalog.json") << QByteArray() << 200
-                                        << QByteArray("application/json") << QByteArray() << qint64(14)
-                                        << qint64(-1) << qint64(0);
-    QTest::newRow("percent-encoded name") << QByteArray("GET") << QString("/media/H%C3%B6rspiel/folge%201.mp3")
-                                          << QByteArray() << 200 << QByteArray("audio/mpeg") << QByteArray()
-                                          << qint64(3) << qint64(-1) << qint64(0);
+                                        << QByteArray("application/json") << QByteArray() << qint64(14) << qint64(-1)
+                                        << qint64(0);
+    QTest::newRow("percent-encoded name")
+        << QByteArray("GET") << QString("/media/H%C3%B6rspiel/folge%201.mp3") << QByteArray() << 200
+        << QByteArray("audio/mpeg") << QByteArray() << qint64(3) << qint64(-1) << qint64(0);
     QTest::newRow("missing file: 404") << QByteArray("GET") << QString("/media/none.mp3") << QByteArray() << 404
                                        << QByteArray() << QByteArray() << qint64(-1) << qint64(-1) << qint64(0);
     QTest::newRow("a folder: 404") << QByteArray("GET") << QString("/media/H%C3%B6rspiel") << QByteArray() << 404
@@ -350,52 +359,50 @@ void LoopbackServerTest::answersScripts_data()
     const QByteArray alphabet = "abcdefghijklmnopqrstuvwxyz";
     const QByteArray large = QByteArray(300'000, 'z');
 
-    QTest::newRow("status and headers")
-        << Answer{.status = 503, .headers = {{"Retry-After", "120"}, {"X-Probe", "ja"}}, .body = "später"}
-        << waitMs << QNetworkReply::ServiceUnavailableError << 503 << QByteArray("später") << 0 << 0 << 1;
+    QTest::newRow("status and headers") << Answer{.status = 503,
+                                                  .headers = {{"Retry-After", "120"}, {"X-Probe", "ja"}},
+                                                  .body = "später"}
+                                        << waitMs << QNetworkReply::ServiceUnavailableError << 503
+                                        << QByteArray("später") << 0 << 0 << 1;
     QTest::newRow("redirect, not followed")
-        << Answer{.status = 301, .headers = {{"Location", "/elsewhere"}, {"X-Probe", "ja"}}}
-        << waitMs << QNetworkReply::NoError << 301 << QByteArray() << 0 << 0 << 1;
-    QTest::newRow("not modified: no body")
-        << Answer{.status = 304, .headers = {{"X-Probe", "ja"}}, .body = "ignored"}
-        << waitMs << QNetworkReply::NoError << 304 << QByteArray() << 0 << 0 << 1;
-    QTest::newRow("chunked")
-        << Answer{.headers = {{"X-Probe", "ja"}}, .body = alphabet, .framing = Answer::Framing::Chunked, .chunkSize = 5}
-        << waitMs << QNetworkReply::NoError << 200 << alphabet << 0 << 0 << 1;
-    QTest::newRow("until close")
-        << Answer{.headers = {{"X-Probe", "ja"}}, .body = alphabet, .framing = Answer::Framing::UntilClose}
-        << waitMs << QNetworkReply::NoError << 200 << alphabet << 0 << 0 << 1;
-    QTest::newRow("pieces with pauses")
-        << Answer{.body = "aabbcc", .chunkSize = 2, .chunkDelayMs = 60}
-        << waitMs << QNetworkReply::NoError << 200 << QByteArray("aabbcc") << 3 << 120 << 1;
+        << Answer{.status = 301, .headers = {{"Location", "/elsewhere"}, {"X-Probe", "ja"}}} << waitMs
+        << QNetworkReply::NoError << 301 << QByteArray() << 0 << 0 << 1;
+    QTest::newRow("not modified: no body") << Answer{.status = 304, .headers = {{"X-Probe", "ja"}}, .body = "ignored"}
+                                           << waitMs << QNetworkReply::NoError << 304 << QByteArray() << 0 << 0 << 1;
+    QTest::newRow("chunked") << Answer{.headers = {{"X-Probe", "ja"}},
+                                       .body = alphabet,
+                                       .framing = Answer::Framing::Chunked,
+                                       .chunkSize = 5}
+                             << waitMs << QNetworkReply::NoError << 200 << alphabet << 0 << 0 << 1;
+    QTest::newRow("until close") << Answer{.headers = {{"X-Probe", "ja"}},
+                                           .body = alphabet,
+                                           .framing = Answer::Framing::UntilClose}
+                                 << waitMs << QNetworkReply::NoError << 200 << alphabet << 0 << 0 << 1;
+    QTest::newRow("pieces with pauses") << Answer{.body = "aabbcc", .chunkSize = 2, .chunkDelayMs = 60} << waitMs
+                                        << QNetworkReply::NoError << 200 << QByteArray("aabbcc") << 3 << 120 << 1;
     QTest::newRow("trickle outlasting the transfer timeout")
-        << Answer{.body = "abcd", .chunkSize = 1, .chunkDelayMs = 250}
-        << 500 << QNetworkReply::NoError << 200 << QByteArray("abcd") << 4 << 750 << 1;
-    QTest::newRow("head delay")
-        << Answer{.body = "late", .headDelayMs = 150}
-        << waitMs << QNetworkReply::NoError << 200 << QByteArray("late") << 0 << 150 << 1;
-    QTest::newRow("length shorter than the body")
-        << Answer{.body = alphabet, .declaredLength = 4}
-        << waitMs << QNetworkReply::NoError << 200 << QByteArray("abcd") << 0 << 0 << 1;
+        << Answer{.body = "abcd", .chunkSize = 1, .chunkDelayMs = 250} << 500 << QNetworkReply::NoError << 200
+        << QByteArray("abcd") << 4 << 750 << 1;
+    QTest::newRow("head delay") << Answer{.body = "late", .headDelayMs = 150} << waitMs << QNetworkReply::NoError << 200
+                                << QByteArray("late") << 0 << 150 << 1;
+    QTest::newRow("length shorter than the body") << Answer{.body = alphabet, .declaredLength = 4} << waitMs
+                                                  << QNetworkReply::NoError << 200 << QByteArray("abcd") << 0 << 0 << 1;
     QTest::newRow("length longer than the body")
-        << Answer{.body = "abcd", .declaredLength = 1000}
-        << waitMs << QNetworkReply::RemoteHostClosedError << 200 << QByteArray("abcd") << 0 << 0 << 1;
-    QTest::newRow("cut mid-body")
-        << Answer{.body = large, .cutAfterBytes = 100'000}
-        << waitMs << QNetworkReply::RemoteHostClosedError << 200 << large.left(100'000) << 0 << 0 << 1;
-    QTest::newRow("chunked and cut")
-        << Answer{.body = alphabet, .framing = Answer::Framing::Chunked,
-                  .cutAfterBytes = 10}
-        << waitMs << QNetworkReply::RemoteHostClosedError << 200 << alphabet.left(10) << 0 << 0 << 1;
-    QTest::newRow("hang up")
-        << Answer{.hangUp = true}
-        << waitMs << QNetworkReply::RemoteHostClosedError << 0 << QByteArray() << 0 << 0 << 4;
+        << Answer{.body = "abcd", .declaredLength = 1000} << waitMs << QNetworkReply::RemoteHostClosedError << 200
+        << QByteArray("abcd") << 0 << 0 << 1;
+    QTest::newRow("cut mid-body") << Answer{.body = large, .cutAfterBytes = 100'000} << waitMs
+                                  << QNetworkReply::RemoteHostClosedError << 200 << large.left(100'000) << 0 << 0 << 1;
+    QTest::newRow("chunked and cut") << Answer{.body = alphabet, .framing = Answer::Framing::Chunked, .cutAfterBytes = 10}
+                                     << waitMs << QNetworkReply::RemoteHostClosedError << 200 << alphabet.left(10) << 0
+                                     << 0 << 1;
+    QTest::newRow("hang up") << Answer{.hangUp = true} << waitMs << QNetworkReply::RemoteHostClosedError << 0
+                             << QByteArray() << 0 << 0 << 4;
     QTest::newRow("stall ended by the transfer timeout")
-        << Answer{.body = alphabet, .stallAfterBytes = 3}
-        << 300 << QNetworkReply::OperationCanceledError << 200 << QByteArray("abc") << 0 << 300 << 1;
+        << Answer{.body = alphabet, .stallAfterBytes = 3} << 300 << QNetworkReply::OperationCanceledError << 200
+        << QByteArray("abc") << 0 << 300 << 1;
     QTest::newRow("head delay beyond the transfer timeout")
-        << Answer{.body = alphabet, .headDelayMs = 5000}
-        << 300 << QNetworkReply::OperationCanceledError << 0 << QByteArray() << 0 << 300 << 1;
+        << Answer{.body = alphabet, .headDelayMs = 5000} << 300 << QNetworkReply::OperationCanceledError << 0
+        << QByteArray() << 0 << 300 << 1;
 }
 
 void LoopbackServerTest::answersScripts()
@@ -428,10 +435,12 @@ void LoopbackServerTest::endlessBodyRunsUntilTheClientStops()
     request.setSslConfiguration(m_certificates.clientConfiguration());
     QNetworkReply *reply = m_network->get(request);
     QByteArray received;
-    QVERIFY(QTest::qWaitFor([&] {
-        received += reply->readAll();
-        return received.size() >= 1'000'000 || reply->isFinished();
-    }, waitMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            received += reply->readAll();
+            return received.size() >= 1'000'000 || reply->isFinished();
+        },
+        waitMs));
     QVERIFY2(!reply->isFinished(), qPrintable(reply->errorString()));
     QVERIFY(reply->header(QNetworkRequest::ContentLengthHeader).isNull());
     QCOMPARE(received.left(25), QByteArray("0123456789012345678901234"));
@@ -513,7 +522,8 @@ void LoopbackServerTest::rangeRequestsFollowOnOneConnection()
     QCOMPARE(response.status, 200);
     QCOMPARE(response.header("content-length"), QByteArray("100000"));
 
-    response = client.exchange("GET /media/track.mp3 HTTP/1.1\r\n" + host + "Range: bytes=0-1023\r\nIcy-MetaData: 1\r\n\r\n");
+    response = client.exchange("GET /media/track.mp3 HTTP/1.1\r\n" + host
+                               + "Range: bytes=0-1023\r\nIcy-MetaData: 1\r\n\r\n");
     QCOMPARE(response.status, 206);
     QCOMPARE(response.body, m_track.left(1024));
 
@@ -575,13 +585,16 @@ void LoopbackServerTest::checksCertificates_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QSslError::SslError>("sslError"); // NoError: the request succeeds
 
-    QTest::newRow("test CA, 127.0.0.1") << Identity::Trusted << "127.0.0.1" << "127.0.0.1" << QSslError::NoError;
-    QTest::newRow("test CA, localhost") << Identity::Trusted << "127.0.0.1" << "localhost" << QSslError::NoError;
-    QTest::newRow("test CA, ::1") << Identity::Trusted << "::1" << "::1" << QSslError::NoError;
-    QTest::newRow("wrong host name") << Identity::WrongHost << "127.0.0.1" << "127.0.0.1"
-                                     << QSslError::HostNameMismatch;
-    QTest::newRow("untrusted CA") << Identity::Untrusted << "127.0.0.1" << "localhost"
-                                  << QSslError::UnableToGetLocalIssuerCertificate;
+    QTest::newRow("test CA, 127.0.0.1") << Identity::Trusted << "127.0.0.1"
+                                        << "127.0.0.1" << QSslError::NoError;
+    QTest::newRow("test CA, localhost") << Identity::Trusted << "127.0.0.1"
+                                        << "localhost" << QSslError::NoError;
+    QTest::newRow("test CA, ::1") << Identity::Trusted << "::1"
+                                  << "::1" << QSslError::NoError;
+    QTest::newRow("wrong host name") << Identity::WrongHost << "127.0.0.1"
+                                     << "127.0.0.1" << QSslError::HostNameMismatch;
+    QTest::newRow("untrusted CA") << Identity::Untrusted << "127.0.0.1"
+                                  << "localhost" << QSslError::UnableToGetLocalIssuerCertificate;
 }
 
 void LoopbackServerTest::checksCertificates()
@@ -591,9 +604,9 @@ void LoopbackServerTest::checksCertificates()
     QFETCH(QString, host);
     QFETCH(QSslError::SslError, sslError);
 
-    const testing::ServerIdentity presented = identity == Identity::Trusted ? m_certificates.server()
-        : identity == Identity::WrongHost                                   ? m_certificates.wrongHostServer()
-                                                                            : m_certificates.untrustedServer();
+    const testing::ServerIdentity presented = identity == Identity::Trusted     ? m_certificates.server()
+                                              : identity == Identity::WrongHost ? m_certificates.wrongHostServer()
+                                                                                : m_certificates.untrustedServer();
     QVERIFY2(m_server->listen(presented, 0, QHostAddress(listenOn)), qPrintable(m_server->errorString()));
     const Exchange exchange = fetch(m_server->url("/catalog.json", host));
 

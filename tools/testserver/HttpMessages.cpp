@@ -46,8 +46,7 @@ bool RequestHead::keepsAlive() const
 {
     const QList<QByteArray> options = header("connection").toLower().split(',');
     auto has = [&](const QByteArray &option) {
-        return std::any_of(options.begin(), options.end(),
-                           [&](const QByteArray &o) { return o.trimmed() == option; });
+        return std::any_of(options.begin(), options.end(), [&](const QByteArray &o) { return o.trimmed() == option; });
     };
     return minorVersion >= 1 ? !has("close") : has("keep-alive");
 }

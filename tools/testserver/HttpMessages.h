@@ -13,7 +13,7 @@ namespace testing::http {
 struct RequestHead
 {
     QByteArray method;
-    QByteArray target; // as sent, e.g. "/a%20b.mp3?x=1"
+    QByteArray target;    // as sent, e.g. "/a%20b.mp3?x=1"
     int minorVersion = 1; // HTTP/1.minorVersion
     HeaderList headers;
 

@@ -20,8 +20,8 @@ constexpr int handshakeTimeoutMs = 10'000;
 bool isFramingHeader(const QByteArray &name)
 {
     return name.compare("content-length", Qt::CaseInsensitive) == 0
-        || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0
-        || name.compare("connection", Qt::CaseInsensitive) == 0;
+           || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0
+           || name.compare("connection", Qt::CaseInsensitive) == 0;
 }
 
 QByteArray statusLine(int status)
@@ -68,7 +68,11 @@ bool ReceivedRequest::hasHeader(const QByteArray &name) const
 class LoopbackServer::Listener : public QTcpServer
 {
 public:
-    explicit Listener(LoopbackServer &server) : QTcpServer(&server), m_server(server) {}
+    explicit Listener(LoopbackServer &server)
+        : QTcpServer(&server)
+        , m_server(server)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override { m_server.accept(socketDescriptor); }
@@ -210,9 +214,7 @@ private:
         case Transmission::Ending::Close:
             m_socket->disconnectFromHost(); // after the written bytes; "disconnected" drops the connection
             return;
-        case Transmission::Ending::Abort:
-            drop();
-            return;
+        case Transmission::Ending::Abort: drop(); return;
         }
     }
 
@@ -290,7 +292,7 @@ bool LoopbackServer::listenOn(const ServerIdentity &identity, quint16 port, cons
             continue;
         }
         const bool missing = listener->serverError() == QAbstractSocket::SocketAddressNotAvailableError
-            || listener->serverError() == QAbstractSocket::UnsupportedSocketOperationError;
+                             || listener->serverError() == QAbstractSocket::UnsupportedSocketOperationError;
         if (!missing || address == addresses.front())
             m_error = listener->errorString();
         close();
@@ -344,9 +346,8 @@ QUrl LoopbackServer::url(const QString &path, const QString &host) const
 
 QString LoopbackServer::hostAndPort() const
 {
-    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
-        ? u'[' + m_address.toString() + u']'
-        : m_address.toString();
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + m_address.toString() + u']'
+                                                                               : m_address.toString();
     return host + u':' + QString::number(m_port);
 }
 
@@ -447,9 +448,9 @@ Prepared scriptedAnswer(const Answer &answer, const QByteArray &method, bool cli
     if (answer.endlessBody && framing == Answer::Framing::ContentLength && !answer.declaredLength)
         framing = Answer::Framing::UntilClose;
     const bool lyingLength = framing == Answer::Framing::ContentLength && answer.declaredLength
-        && (answer.endlessBody || *answer.declaredLength != answer.body.size());
+                             && (answer.endlessBody || *answer.declaredLength != answer.body.size());
     const bool close = answer.closeConnection || !clientKeepsAlive || lyingLength || answer.endlessBody
-        || framing == Answer::Framing::UntilClose;
+                       || framing == Answer::Framing::UntilClose;
 
     HeaderList headers;
     for (const auto &header : answer.headers) {
@@ -465,8 +466,7 @@ Prepared scriptedAnswer(const Answer &answer, const QByteArray &method, bool cli
         if (withBody)
             headers.emplaceBack("Transfer-Encoding", "chunked");
         break;
-    case Answer::Framing::UntilClose:
-        break;
+    case Answer::Framing::UntilClose: break;
     }
     if (close)
         headers.emplaceBack("Connection", "close");

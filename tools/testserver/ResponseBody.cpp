@@ -7,7 +7,10 @@ namespace {
 class Bytes final : public ResponseBody
 {
 public:
-    explicit Bytes(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit Bytes(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
 
     QByteArray read(qint64 maximum) override
     {
@@ -25,7 +28,11 @@ private:
 class FileRange final : public ResponseBody
 {
 public:
-    FileRange(const QString &fileName, qint64 length) : m_file(fileName), m_remaining(length) {}
+    FileRange(const QString &fileName, qint64 length)
+        : m_file(fileName)
+        , m_remaining(length)
+    {
+    }
 
     bool open(qint64 offset) { return m_file.open(QIODevice::ReadOnly) && m_file.seek(offset); }
 
@@ -45,7 +52,11 @@ private:
 class Repeated final : public ResponseBody
 {
 public:
-    Repeated(QByteArray pattern, qint64 limit) : m_pattern(std::move(pattern)), m_remaining(limit) {}
+    Repeated(QByteArray pattern, qint64 limit)
+        : m_pattern(std::move(pattern))
+        , m_remaining(limit)
+    {
+    }
 
     QByteArray read(qint64 maximum) override
     {

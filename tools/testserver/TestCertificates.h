@@ -29,22 +29,49 @@ public:
     static TestCertificates load(const QString &folder);
 #ifdef KESTRAVA_TEST_CA_DIR
     // The certificates of this build (the folder the build generated them into).
-    static TestCertificates fromBuild() { return load(QStringLiteral(KESTRAVA_TEST_CA_DIR)); }
+    static TestCertificates fromBuild()
+    {
+        return load(QStringLiteral(KESTRAVA_TEST_CA_DIR));
+    }
 #endif
 
-    bool isValid() const { return m_error.isEmpty(); }
+    bool isValid() const
+    {
+        return m_error.isEmpty();
+    }
     // Why loading failed; empty when it succeeded.
-    QString errorString() const { return m_error; }
+    QString errorString() const
+    {
+        return m_error;
+    }
 
-    QString folder() const { return m_folder; }
+    QString folder() const
+    {
+        return m_folder;
+    }
     // The test CA's certificate as a PEM file, e.g. for KESTRAVA_CA_FILE.
     QString caFile() const;
-    QSslCertificate ca() const { return m_ca; }
-    QSslCertificate untrustedCa() const { return m_untrustedCa; }
+    QSslCertificate ca() const
+    {
+        return m_ca;
+    }
+    QSslCertificate untrustedCa() const
+    {
+        return m_untrustedCa;
+    }
 
-    ServerIdentity server() const { return m_server; }
-    ServerIdentity wrongHostServer() const { return m_wrongHost; }
-    ServerIdentity untrustedServer() const { return m_untrusted; }
+    ServerIdentity server() const
+    {
+        return m_server;
+    }
+    ServerIdentity wrongHostServer() const
+    {
+        return m_wrongHost;
+    }
+    ServerIdentity untrustedServer() const
+    {
+        return m_untrusted;
+    }
 
     // The default client configuration with the test CA as the only trusted
     // CA: what a client in a test sets on its requests (or as the default).

@@ -131,7 +131,8 @@ void Transmission::finish(Ending ending)
     m_state = State::Done;
     m_pause.stop();
     m_deadline.stop();
-    QMetaObject::invokeMethod(this, [this, ending] { emit finished(ending); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ending] { emit finished(ending); }, Qt::QueuedConnection);
 }
 
 qint64 Transmission::pendingBytes() const

@@ -17,7 +17,7 @@ namespace testing {
 // with the faults asked for.
 struct Delivery
 {
-    QByteArray head; // status line and header fields, with the final empty line
+    QByteArray head;                    // status line and header fields, with the final empty line
     std::unique_ptr<ResponseBody> body; // null: no body
     bool chunked = false;
     int headDelayMs = 0;

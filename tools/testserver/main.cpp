@@ -54,13 +54,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kestrava_testserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Serves a folder over HTTPS on 127.0.0.1 and ::1 with the test certificates."));
+    parser.setApplicationDescription(
+        QStringLiteral("Serves a folder over HTTPS on 127.0.0.1 and ::1 with the test certificates."));
     parser.addHelpOption();
-    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("The folder to serve at \"/\"."), QStringLiteral("DIR"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (default: a free one)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("The folder to serve at \"/\"."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (default: a free one)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption certificates(QStringLiteral("certificates"),
-                                          QStringLiteral("The folder of the test certificates."),
-                                          QStringLiteral("DIR"), QStringLiteral(KESTRAVA_TEST_CA_DIR));
+                                          QStringLiteral("The folder of the test certificates."), QStringLiteral("DIR"),
+                                          QStringLiteral(KESTRAVA_TEST_CA_DIR));
     parser.addOptions({root, port, certificates});
     parser.process(application);
 

@@ -152,12 +152,13 @@ void Book::readManifest(const XmlNode &manifest)
         const QString path = combineHref(decodeUri(*href), folder).toLower();
         const auto *file = m_files.find(path);
         if (!file) {
-            qCDebug(epubLog).noquote() << QStringLiteral("missing ") + m_source + QLatin1Char('(') + path + QLatin1Char(')');
+            qCDebug(epubLog).noquote() << QStringLiteral("missing ") + m_source + QLatin1Char('(') + path
+                                              + QLatin1Char(')');
             continue;
         }
         const QString *mediaType = item.attr.find(QStringLiteral("media-type"));
         auto listed = std::make_shared<const Mfile>((*file)->entry(),
-                                                   mediaType ? std::optional<QString>(*mediaType) : std::nullopt);
+                                                    mediaType ? std::optional<QString>(*mediaType) : std::nullopt);
         m_files.insert(path, listed);
         m_manifest.insert(key, std::move(listed));
     }

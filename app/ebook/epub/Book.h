@@ -93,8 +93,8 @@ public:
     const QList<Spine> &spine() const { return m_spine; }
     const QString &tocId() const { return m_tocId; }
 
-    QString title() const;                  // "No name" without a title item
-    QString author() const;                 // "Unknwown" without a creator item
+    QString title() const;  // "No name" without a title item
+    QString author() const; // "Unknwown" without a creator item
     std::optional<QString> language() const;
 
     // Book(title: "…", author: "…", language: "…" or null)

@@ -3,19 +3,9 @@
 namespace kestrava::epub {
 
 EpubError::EpubError(QString message)
-    : m_message(std::move(message))
+    : Failure(std::move(message))
 {
     updateWhat();
-}
-
-QString EpubError::toString() const
-{
-    return m_message;
-}
-
-void EpubError::updateWhat()
-{
-    m_what = toString().toUtf8();
 }
 
 Berror::Berror(QString message)

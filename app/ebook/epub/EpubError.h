@@ -1,33 +1,21 @@
 #pragma once
 
-#include <QByteArray>
-#include <QException>
+#include "core/Failure.h"
+
 #include <QString>
 
 namespace kestrava::epub {
 
 // Why an EPUB file could not be opened or read. Every error carries a message;
-// the subclasses say which layer found the fault. They derive from QException
-// so that they cross a QFuture unchanged when the work runs on a worker thread.
-class EpubError : public QException
+// the subclasses say which layer found the fault. The text form of a plain
+// EpubError is its message.
+class EpubError : public Failure
 {
 public:
     explicit EpubError(QString message);
 
-    const QString &message() const { return m_message; }
-    // The form written into diagnostic lines.
-    virtual QString toString() const;
-
-    const char *what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     EpubError *clone() const override { return new EpubError(*this); }
-
-protected:
-    void updateWhat();
-
-private:
-    QString m_message;
-    QByteArray m_what;
 };
 
 // A structural fault of the container: missing files, a broken package

@@ -47,7 +47,8 @@ Xitem Xitem::fromElement(const XmlNode &element)
         const XmlAttribute *name = findAttribute(element, QStringLiteral("name"));
         const XmlAttribute *content = findAttribute(element, QStringLiteral("content"));
         if (name && content)
-            return {name->value.toLower(), content->value.trimmed(), attributesExcept(element, QStringLiteral("content"))};
+            return {name->value.toLower(), content->value.trimmed(),
+                    attributesExcept(element, QStringLiteral("content"))};
         qCDebug(epubLog).noquote() << QStringLiteral("unimplemented meta: ") + element.toXmlString();
     }
     return {element.localName.toLower(), element.innerText().trimmed(), attributesExcept(element, QString())};

@@ -170,8 +170,8 @@ XmlDocument parseXml(const QString &text, qsizetype maxNodes)
                 const QString prefix = declaration.prefix().toString();
                 element.attributes.append(
                     {prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
-                     prefix.isEmpty() ? QStringLiteral("xmlns") : prefix, QStringLiteral("http://www.w3.org/2000/xmlns/"),
-                     declaration.namespaceUri().toString()});
+                     prefix.isEmpty() ? QStringLiteral("xmlns") : prefix,
+                     QStringLiteral("http://www.w3.org/2000/xmlns/"), declaration.namespaceUri().toString()});
             }
             for (const QXmlStreamAttribute &attribute : reader.attributes()) {
                 element.attributes.append({attribute.qualifiedName().toString(), attribute.name().toString(),
@@ -181,9 +181,7 @@ XmlDocument parseXml(const QString &text, qsizetype maxNodes)
             open.push_back(&placed);
             break;
         }
-        case QXmlStreamReader::EndElement:
-            open.pop_back();
-            break;
+        case QXmlStreamReader::EndElement: open.pop_back(); break;
         case QXmlStreamReader::Characters:
             // Blanks around the root element are not part of the document.
             if (!open.empty())
@@ -194,9 +192,7 @@ XmlDocument parseXml(const QString &text, qsizetype maxNodes)
             if (!open.empty())
                 append(leaf(XmlNode::Kind::Text, QLatin1Char('&') + reader.name().toString() + QLatin1Char(';')));
             break;
-        case QXmlStreamReader::Comment:
-            append(leaf(XmlNode::Kind::Comment, reader.text().toString()));
-            break;
+        case QXmlStreamReader::Comment: append(leaf(XmlNode::Kind::Comment, reader.text().toString())); break;
         case QXmlStreamReader::ProcessingInstruction: {
             QString instruction = reader.processingInstructionTarget().toString();
             const QString data = reader.processingInstructionData().toString();
@@ -205,8 +201,7 @@ XmlDocument parseXml(const QString &text, qsizetype maxNodes)
             append(leaf(XmlNode::Kind::ProcessingInstruction, instruction));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (reader.hasError())

@@ -134,8 +134,7 @@ ZipArchive ZipArchive::open(const QByteArray &bytes, qint64 inflationLimit)
         if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             throw damaged;
         QByteArray rawName(qsizetype(info.size_filename), Qt::Uninitialized);
-        if (unzGetCurrentFileInfo64(file, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0)
-            != UNZ_OK)
+        if (unzGetCurrentFileInfo64(file, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
             throw damaged;
         unz64_file_pos position{};
         if (unzGetFilePos64(file, &position) != UNZ_OK)

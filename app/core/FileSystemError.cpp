@@ -1,20 +1,20 @@
-#include "shell/FileSystemError.h"
+#include "core/FileSystemError.h"
 
 #include <cstring>
 
 namespace kestrava {
 
 FileSystemError::FileSystemError(QString message, QString path, int osErrorCode)
-    : m_message(std::move(message))
+    : Failure(std::move(message))
     , m_path(std::move(path))
     , m_osErrorCode(osErrorCode)
-    , m_what(toString().toUtf8())
 {
+    updateWhat();
 }
 
 QString FileSystemError::toString() const
 {
-    QString text = QStringLiteral("FileSystemError: ") + m_message;
+    QString text = QStringLiteral("FileSystemError: ") + message();
     if (!m_path.isEmpty())
         text += QStringLiteral(", path = '%1'").arg(m_path);
     if (m_osErrorCode != 0)

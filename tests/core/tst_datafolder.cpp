@@ -1,5 +1,5 @@
-#include "shell/DataFolder.h"
-#include "shell/FileSystemError.h"
+#include "core/DataFolder.h"
+#include "core/FileSystemError.h"
 
 #include <QTest>
 
@@ -16,20 +16,19 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("LOCALAPPDATA wins over everything")
-            << Environment{{"LOCALAPPDATA", "C:\\Users\\kim\\AppData\\Local"}, {"HOME", "/home/kim"}, {"USERPROFILE", "C:\\Users\\kim"}}
+            << Environment{{"LOCALAPPDATA", "C:\\Users\\kim\\AppData\\Local"},
+                           {"HOME", "/home/kim"},
+                           {"USERPROFILE", "C:\\Users\\kim"}}
             << "C:\\Users\\kim\\AppData\\Local/kestrava-jugend";
         QTest::newRow("HOME wins over USERPROFILE")
             << Environment{{"HOME", "/home/kim"}, {"USERPROFILE", "C:\\Users\\kim"}}
             << "/home/kim/AppData/Local/kestrava-jugend";
         QTest::newRow("only USERPROFILE")
-            << Environment{{"USERPROFILE", "C:\\Users\\kim"}}
-            << "C:\\Users\\kim/AppData/Local/kestrava-jugend";
+            << Environment{{"USERPROFILE", "C:\\Users\\kim"}} << "C:\\Users\\kim/AppData/Local/kestrava-jugend";
         QTest::newRow("empty LOCALAPPDATA is used as it is")
-            << Environment{{"LOCALAPPDATA", ""}, {"HOME", "/home/kim"}}
-            << "/kestrava-jugend";
+            << Environment{{"LOCALAPPDATA", ""}, {"HOME", "/home/kim"}} << "/kestrava-jugend";
         QTest::newRow("empty HOME still shadows USERPROFILE")
-            << Environment{{"HOME", ""}, {"USERPROFILE", "C:\\Users\\kim"}}
-            << "/AppData/Local/kestrava-jugend";
+            << Environment{{"HOME", ""}, {"USERPROFILE", "C:\\Users\\kim"}} << "/AppData/Local/kestrava-jugend";
     }
 
     void resolvesFromTheEnvironment()

@@ -1,5 +1,5 @@
-#include "shell/AtomicSave.h"
-#include "shell/FileSystemError.h"
+#include "core/AtomicSave.h"
+#include "core/FileSystemError.h"
 #include "support/TestFolder.h"
 
 #include <QCoroFuture>
@@ -110,7 +110,9 @@ private slots:
         const QString target = root.filePath("buch.epub");
         QVERIFY(writeFile(target, "alt"));
 
-        struct rlimit previous {};
+        struct rlimit previous
+        {
+        };
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = previous;
@@ -192,7 +194,8 @@ private slots:
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished());
             const QByteArray now = readFile(target);
-            QVERIFY2(now == a || now == b, qPrintable(QString("round %1: %2 bytes of mixed content").arg(round).arg(now.size())));
+            QVERIFY2(now == a || now == b,
+                     qPrintable(QString("round %1: %2 bytes of mixed content").arg(round).arg(now.size())));
         }
         // Temporary folders that the kills left behind do not disturb the next save.
         QVERIFY(!save(target, "zuletzt"));

@@ -1,6 +1,6 @@
-#include "shell/DataFolder.h"
+#include "core/DataFolder.h"
 
-#include "shell/FileSystemError.h"
+#include "core/FileSystemError.h"
 
 namespace kestrava {
 

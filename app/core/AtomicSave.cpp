@@ -1,6 +1,6 @@
-#include "shell/AtomicSave.h"
+#include "core/AtomicSave.h"
 
-#include "shell/FileSystemError.h"
+#include "core/FileSystemError.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

@@ -1,26 +1,25 @@
 #pragma once
 
-#include <QException>
+#include "core/Failure.h"
+
 #include <QString>
 
 namespace kestrava {
 
 // A failed file-system operation: what went wrong, on which path, and the
 // operating system's error code when there is one (0 otherwise).
-class FileSystemError : public QException
+class FileSystemError : public Failure
 {
 public:
     FileSystemError(QString message, QString path, int osErrorCode = 0);
 
-    const QString &message() const { return m_message; }
     const QString &path() const { return m_path; }
     int osErrorCode() const { return m_osErrorCode; }
 
     // The form written into diagnostic lines, e.g.
     // "FileSystemError: Datei kann nicht geschrieben werden, path = '/x/datei' (OS Error: No space left on device, errno = 28)".
-    QString toString() const;
+    QString toString() const override;
 
-    const char *what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     FileSystemError *clone() const override { return new FileSystemError(*this); }
 
@@ -28,10 +27,8 @@ public:
     static FileSystemError fromErrno(const QString &message, const QString &path, int errorNumber);
 
 private:
-    QString m_message;
     QString m_path;
     int m_osErrorCode;
-    QByteArray m_what;
 };
 
 } // namespace kestrava
