@@ -506,6 +506,91 @@ private:
     const char *m_end;
 };
 
+// Where a number token may stand: after these, and before the others.
+bool precedesValue(char c)
+{
+    return c == '[' || c == ',' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool followsValue(char c)
+{
+    return c == ']' || c == '}' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Replaces the number token at [begin, end) when QJsonDocument reads it as an
+// integer although it has a fraction or an exponent.
+void keepFraction(QByteArray &text, const QByteArray &original, qsizetype begin, qsizetype end)
+{
+    const QByteArrayView token = QByteArrayView(original).sliced(begin, end - begin);
+    if (!token.contains('.') && !token.contains('e') && !token.contains('E'))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument number = QJsonDocument::fromJson('[' + token.toByteArray() + ']', &error);
+    if (error.error != QJsonParseError::NoError || number.array().size() != 1
+        || !detail::jsonInteger(number.array().first()))
+        return;
+    // The shortest such token ("1e1", "6.0") has three characters. Writing
+    // makes the text a copy of its own.
+    char *out = text.data() + begin;
+    std::memcpy(out, "0.5", 3);
+    std::memset(out + 3, '0', std::size_t(token.size() - 3));
+}
+
+// QJsonDocument stores a number that is written with a fraction or an
+// exponent as an integer when its value is integral (6.0 reads as 6, 1e1 as
+// 10), and the decoded value no longer tells how it was written. In the
+// catalog such a number is no integer. So, before decoding, each of them is
+// replaced by a number of the same length that is not integral: "0.5"
+// followed by zeros. The catalog has no use for such a number's value; no
+// other value changes, nor the structure, nor any decoding error. A document
+// without such numbers comes back as it is, without a copy.
+QByteArray withFractionsKept(const QByteArray &utf8)
+{
+    QByteArray text = utf8;
+    const char *const data = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype at = 0;
+    while (at < size) {
+        // The markup up to the next string.
+        const char *quote = static_cast<const char *>(std::memchr(data + at, '"', std::size_t(size - at)));
+        const qsizetype stop = quote ? quote - data : size;
+        for (qsizetype i = at; i < stop; ++i) {
+            if (!((data[i] >= '0' && data[i] <= '9') || data[i] == '-') || (i > 0 && !precedesValue(data[i - 1])))
+                continue;
+            qsizetype end = i + 1;
+            while (end < stop && isNumberCharacter(data[end]))
+                ++end;
+            if (end == size || followsValue(data[end]))
+                keepFraction(text, utf8, i, end);
+            i = end - 1;
+        }
+        if (!quote)
+            break;
+        // Past the string: its closing quote is the first one after an even number of backslashes.
+        qsizetype close = stop + 1;
+        while (close < size) {
+            const char *next = static_cast<const char *>(std::memchr(data + close, '"', std::size_t(size - close)));
+            if (!next) {
+                close = size;
+                break;
+            }
+            qsizetype backslashes = 0;
+            while (next - backslashes - 1 >= data + stop + 1 && next[-backslashes - 1] == '\\')
+                ++backslashes;
+            close = next - data + 1;
+            if (backslashes % 2 == 0)
+                break;
+        }
+        at = close;
+    }
+    return text;
+}
+
 // A piece of a split document that did not decode: the whole document decides.
 struct NotPlain
 {
@@ -561,6 +646,22 @@ std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList
     }
 }
 
+// The whole document decoded at once.
+QJsonValue decodeWhole(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError)
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    // QJsonDocument holds only objects and arrays; a document that is a single
+    // other value is valid JSON (and then not a catalog).
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    throw FormatError(error.errorString());
+}
+
 } // namespace
 
 namespace detail {
@@ -576,24 +677,21 @@ Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHo
     return ShelfBuilder(root, items, allowedHosts).build();
 }
 
+QJsonValue decodeYouthCatalog(const QByteArray &utf8)
+{
+    if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
+        throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
+    return decodeWhole(withFractionsKept(utf8));
+}
+
 Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts)
 {
     if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
         throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
-    if (std::optional<Shelves> shelves = shelvesOfPieces(utf8, allowedHosts))
+    const QByteArray text = withFractionsKept(utf8);
+    if (std::optional<Shelves> shelves = shelvesOfPieces(text, allowedHosts))
         return std::move(*shelves);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError)
-        return parseYouthShelf(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
-                               allowedHosts);
-    // QJsonDocument holds only objects and arrays; a document that is a single
-    // other value is valid JSON (and then not a catalog).
-    QJsonParseError wrappedError{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return parseYouthShelf(wrapped.array().first(), allowedHosts);
-    throw FormatError(error.errorString());
+    return parseYouthShelf(decodeWhole(text), allowedHosts);
 }
 
 } // namespace detail
