@@ -264,6 +264,15 @@ void clean(BookContents &contents, html::Element &body, const QString &documentP
     content.showsPicture = content.showsPicture || body.selectFirst(u"img");
 }
 
+// The outer HTML of a paragraph element, holding no more memory than its text
+// needs: the paragraphs of a book are kept while it is read.
+QString paragraphOf(const html::Element &element)
+{
+    QString html = element.outerHtml();
+    html.squeeze();
+    return html;
+}
+
 // Parses markup as HTML after lenient UTF-8 decoding.
 std::unique_ptr<html::Document> parseMarkup(const QByteArray &markup)
 {
@@ -280,7 +289,7 @@ ChapterContent wholeDocument(BookContents &contents, const QByteArray &markup, c
     ChapterContent content;
     clean(contents, *body, documentPath, content);
     for (const html::Element *child : containerOf(*body).children())
-        content.paragraphs.append(child->outerHtml());
+        content.paragraphs.append(paragraphOf(*child));
     return content;
 }
 
@@ -393,7 +402,7 @@ public:
                 bodyElements += children.size();
             }
             for (const html::Element *child : children)
-                content.paragraphs.append(child->outerHtml());
+                content.paragraphs.append(paragraphOf(*child));
             if (last)
                 break;
         }

@@ -28,7 +28,7 @@ namespace detail {
 struct ChapterSplitting
 {
     qsizetype splitAbove = 1024 * 1024;
-    qsizetype pieceSize = 256 * 1024;
+    qsizetype pieceSize = 64 * 1024;
 };
 
 QList<Chapter> parseEpub(const QByteArray &bytes, qint64 inflationLimit, const ChapterSplitting &splitting);
