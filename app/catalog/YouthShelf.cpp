@@ -522,38 +522,31 @@ bool isNumberCharacter(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// Replaces the number token at [begin, end) when QJsonDocument reads it as an
-// integer although it has a fraction or an exponent.
-void keepFraction(QByteArray &text, const QByteArray &original, qsizetype begin, qsizetype end)
+// Whether QJsonDocument reads the number token as an integer although it has
+// a fraction or an exponent.
+bool isIntegralFraction(QByteArrayView token)
 {
-    const QByteArrayView token = QByteArrayView(original).sliced(begin, end - begin);
     if (!token.contains('.') && !token.contains('e') && !token.contains('E'))
-        return;
+        return false;
     QJsonParseError error{};
     const QJsonDocument number = QJsonDocument::fromJson('[' + token.toByteArray() + ']', &error);
-    if (error.error != QJsonParseError::NoError || number.array().size() != 1
-        || !detail::jsonInteger(number.array().first()))
-        return;
-    // The shortest such token ("1e1", "6.0") has three characters. Writing
-    // makes the text a copy of its own.
-    char *out = text.data() + begin;
-    std::memcpy(out, "0.5", 3);
-    std::memset(out + 3, '0', std::size_t(token.size() - 3));
+    return error.error == QJsonParseError::NoError && number.array().size() == 1
+           && detail::jsonInteger(number.array().first());
 }
 
 // QJsonDocument stores a number that is written with a fraction or an
 // exponent as an integer when its value is integral (6.0 reads as 6, 1e1 as
 // 10), and the decoded value no longer tells how it was written. In the
 // catalog such a number is no integer. So, before decoding, each of them is
-// replaced by a number of the same length that is not integral: "0.5"
-// followed by zeros. The catalog has no use for such a number's value; no
-// other value changes, nor the structure, nor any decoding error. A document
-// without such numbers comes back as it is, without a copy.
+// replaced by the number 0.5: the catalog has no use for such a number's
+// value, and a number token in its place changes no other value, nor the
+// structure, nor any decoding error (whose messages name no position). A
+// document without such numbers comes back as it is, without a copy.
 QByteArray withFractionsKept(const QByteArray &utf8)
 {
-    QByteArray text = utf8;
     const char *const data = utf8.constData();
     const qsizetype size = utf8.size();
+    std::vector<std::pair<qsizetype, qsizetype>> replaced;
     qsizetype at = 0;
     while (at < size) {
         // The markup up to the next string.
@@ -565,8 +558,8 @@ QByteArray withFractionsKept(const QByteArray &utf8)
             qsizetype end = i + 1;
             while (end < stop && isNumberCharacter(data[end]))
                 ++end;
-            if (end == size || followsValue(data[end]))
-                keepFraction(text, utf8, i, end);
+            if ((end == size || followsValue(data[end])) && isIntegralFraction(QByteArrayView(data + i, end - i)))
+                replaced.emplace_back(i, end);
             i = end - 1;
         }
         if (!quote)
@@ -588,6 +581,17 @@ QByteArray withFractionsKept(const QByteArray &utf8)
         }
         at = close;
     }
+    if (replaced.empty())
+        return utf8;
+    QByteArray text;
+    text.reserve(size + 3 * qsizetype(replaced.size()));
+    qsizetype from = 0;
+    for (const auto &[begin, end] : replaced) {
+        text.append(data + from, begin - from);
+        text.append("0.5");
+        from = end;
+    }
+    text.append(data + from, size - from);
     return text;
 }
 

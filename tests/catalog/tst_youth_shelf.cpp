@@ -370,7 +370,7 @@ private slots:
                    "\"items\":[{\"id\":" + id + ",\"name\":\"T\",\"html\":" + html
                    + ",\"url\":\"https://kestrava.example/x/\",\"cats\":[1," + category + "]}]}";
         };
-        for (const auto &[written, value] : {std::pair{"6.0", 6}, {"1e1", 10}, {"-0.0", 0}, {"60E-1", 6}}) {
+        for (const auto &[written, value] : {std::pair{"6.0", 6}, {"1e1", 10}, {"-0.0", 0}, {"60E-1", 6}, {"6.", 6}}) {
             const QByteArray x = QByteArray::number(value);
             const QByteArray w = written;
             const QString name = QString::fromLatin1(written);
