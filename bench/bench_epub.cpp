@@ -294,9 +294,26 @@ void reportMemory()
     std::printf("  400 chapters showing one 1.47 MB picture (%.1f MB file): %s\n", double(pictureBook(1).bytes.size()) / 1e6,
                 qPrintable(describe(many)));
     std::printf("  the same book showing it once: %s\n", qPrintable(describe(once)));
-    if (many.opened && once.opened)
-        std::printf("  ratio 400 references / one: time %.2f, memory %.2f (target at most 2)\n", many.medianMs / once.medianMs,
-                    many.peakMiB / once.peakMiB);
+    if (many.opened && once.opened) {
+        // The times of the two books taken in turns, so that a change in the
+        // machine's load strikes both alike.
+        const TestBook manyBook = pictureBook(400);
+        const TestBook onceBook = pictureBook(1);
+        std::vector<double> manyTimes, onceTimes;
+        for (int run = 0; run < 9; ++run) {
+            for (auto [book, times] : {std::pair{&manyBook, &manyTimes}, {&onceBook, &onceTimes}}) {
+                QElapsedTimer timer;
+                timer.start();
+                benchmark::DoNotOptimize(kestrava::parseEpub(book->bytes).size());
+                times->push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::sort(manyTimes.begin(), manyTimes.end());
+        std::sort(onceTimes.begin(), onceTimes.end());
+        std::printf("  ratio 400 references / one: time %.2f (medians of nine taken in turns: %.1f ms / %.1f ms), "
+                    "memory %.2f (target at most 2)\n",
+                    manyTimes[4] / onceTimes[4], manyTimes[4], onceTimes[4], many.peakMiB / once.peakMiB);
+    }
     const TestBook theNovel = novel();
     std::printf("  the novel (401 documents, %.1f MB markup, %.1f MB file): %s\n", double(theNovel.markup) / 1e6,
                 double(theNovel.bytes.size()) / 1e6, qPrintable(describe(measure(novel))));
