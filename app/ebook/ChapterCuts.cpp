@@ -1,5 +1,7 @@
 #include "ebook/ChapterCuts.h"
 
+#include "html/MarkupScan.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -8,22 +10,11 @@
 
 namespace kestrava::detail {
 
+using html::detail::asciiLower;
+using html::detail::isAsciiAlpha;
+using html::detail::isMarkupSpace;
+
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
 
 bool oneOf(const QByteArray &name, std::initializer_list<const char *> names)
 {
@@ -125,56 +116,16 @@ private:
 
     char at(qsizetype i) const { return i < m_in.size() ? m_in[i] : '\0'; }
 
-    bool startsWith(qsizetype i, const char *text) const
-    {
-        const qsizetype length = qsizetype(std::strlen(text));
-        return i + length <= m_in.size() && std::memcmp(m_in.data() + i, text, std::size_t(length)) == 0;
-    }
-
-    // The position after the first occurrence of text from i, or the end.
-    qsizetype after(qsizetype i, const char *text) const
-    {
-        const qsizetype found = m_in.indexOf(QByteArrayView(text), i);
-        return found < 0 ? m_in.size() : found + qsizetype(std::strlen(text));
-    }
-
     bool inForeign() const { return !m_stack.empty() && m_stack.back().foreign && !m_stack.back().integrationPoint; }
 
     // Handles the markup at i (a '<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        const char next = at(i + 1);
-        if (next == '!') {
-            if (startsWith(i, "<!--")) {
-                if (at(i + 4) == '>')
-                    return i + 5;
-                if (startsWith(i + 4, "->"))
-                    return i + 6;
-                for (qsizetype j = i + 4;;) {
-                    j = m_in.indexOf(QByteArrayView("--"), j);
-                    if (j < 0)
-                        return stop();
-                    if (at(j + 2) == '>')
-                        return j + 3;
-                    if (at(j + 2) == '!' && at(j + 3) == '>')
-                        return j + 4;
-                    ++j;
-                }
-            }
-            if (inForeign() && startsWith(i, "<![CDATA["))
-                return after(i + 9, "]]>");
-            return after(i + 2, ">");
-        }
-        if (next == '?')
-            return after(i + 2, ">");
-        if (next == '/') {
-            if (isAsciiAlpha(at(i + 2)))
-                return endTag(i);
-            if (at(i + 2) == '>')
-                return i + 3;
-            return after(i + 2, ">");
-        }
-        if (isAsciiAlpha(next))
+        if (const qsizetype declaration = html::detail::skipDeclaration(m_in, i, inForeign()); declaration >= 0)
+            return declaration;
+        if (at(i + 1) == '/')
+            return endTag(i);
+        if (isAsciiAlpha(at(i + 1)))
             return startTag(i);
         return i + 1;
     }
@@ -188,60 +139,9 @@ private:
     QByteArray tagName(qsizetype &i) const
     {
         QByteArray name;
-        while (i < m_in.size() && !isSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
-            name += lower(m_in[i++]);
+        while (i < m_in.size() && !isMarkupSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
+            name += asciiLower(m_in[i++]);
         return name;
-    }
-
-    // Skips a tag's attributes from i; the position after its '>', or -1 when
-    // the markup ends inside the tag.
-    qsizetype skipAttributes(qsizetype i, bool &selfClosing, bool *hasFontAttribute = nullptr) const
-    {
-        selfClosing = false;
-        const qsizetype size = m_in.size();
-        while (i < size) {
-            const char c = m_in[i];
-            if (isSpace(c)) {
-                ++i;
-            } else if (c == '/') {
-                if (at(i + 1) == '>') {
-                    selfClosing = true;
-                    return i + 2;
-                }
-                ++i;
-            } else if (c == '>') {
-                return i + 1;
-            } else {
-                // The first character of a name may be anything, even '='.
-                const qsizetype nameStart = i++;
-                while (i < size && !isSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>' && m_in[i] != '=')
-                    ++i;
-                if (hasFontAttribute) {
-                    QByteArray name;
-                    for (qsizetype k = nameStart; k < i; ++k)
-                        name += lower(m_in[k]);
-                    if (oneOf(name, {"color", "face", "size"}))
-                        *hasFontAttribute = true;
-                }
-                while (i < size && isSpace(m_in[i]))
-                    ++i;
-                if (i < size && m_in[i] == '=') {
-                    ++i;
-                    while (i < size && isSpace(m_in[i]))
-                        ++i;
-                    if (i < size && (m_in[i] == '"' || m_in[i] == '\'')) {
-                        const qsizetype end = m_in.indexOf(m_in[i], i + 1);
-                        if (end < 0)
-                            return -1;
-                        i = end + 1;
-                    } else {
-                        while (i < size && !isSpace(m_in[i]) && m_in[i] != '>')
-                            ++i;
-                    }
-                }
-            }
-        }
-        return -1;
     }
 
     // Past the text of a raw text element to its end tag; stops the scan
@@ -254,9 +154,9 @@ private:
                 return stop();
             bool matches = j + 2 + name.size() <= m_in.size();
             for (qsizetype k = 0; matches && k < name.size(); ++k)
-                matches = lower(m_in[j + 2 + k]) == name[k];
+                matches = asciiLower(m_in[j + 2 + k]) == name[k];
             const char delimiter = at(j + 2 + name.size());
-            if (matches && (isSpace(delimiter) || delimiter == '/' || delimiter == '>')) {
+            if (matches && (isMarkupSpace(delimiter) || delimiter == '/' || delimiter == '>')) {
                 // Script data with escapes may end elsewhere.
                 if (name == "script" && m_in.sliced(i, j - i).contains("<!--"))
                     return stop();
@@ -309,8 +209,7 @@ private:
         qsizetype j = i + 1;
         const QByteArray name = tagName(j);
         bool selfClosing = false;
-        bool fontAttribute = false;
-        const qsizetype end = skipAttributes(j, selfClosing, name == "font" ? &fontAttribute : nullptr);
+        const qsizetype end = html::detail::skipAttributes(m_in, j, selfClosing);
         if (end < 0)
             return stop(); // the tokenizer drops a tag that the markup ends in
 
@@ -328,7 +227,7 @@ private:
         }
 
         if (inForeign()) {
-            if (!breaksOutOfForeign(name) || (name == "font" && !fontAttribute)) {
+            if (!breaksOutOfForeign(name)) {
                 if (!selfClosing)
                     push({name, true, isIntegrationPoint(name)});
                 return end;
@@ -366,7 +265,7 @@ private:
         qsizetype j = i + 2;
         const QByteArray name = tagName(j);
         bool selfClosing = false;
-        const qsizetype end = skipAttributes(j, selfClosing);
+        const qsizetype end = html::detail::skipAttributes(m_in, j, selfClosing);
         if (end < 0)
             return stop();
         if (m_inBody && name == "body")

@@ -1,0 +1,37 @@
+#pragma once
+
+// Internal to the pre-scans of markup (the nesting guard of this layer, the
+// cutting of large chapters in the e-books): the lexical part of the HTML
+// tokenizer over UTF-8 markup, building nothing.
+
+#include <QByteArrayView>
+
+namespace kestrava::html::detail {
+
+inline bool isMarkupSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+inline bool isAsciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// At a '<' at position i: when it begins a comment, a doctype or other
+// declaration, a processing instruction, a CDATA section (in foreign content
+// only) or an end tag without a name, the position after it (the end of the
+// markup when it runs to the end). -1 when it begins a start or end tag, or
+// is text.
+qsizetype skipDeclaration(QByteArrayView markup, qsizetype i, bool inForeign);
+
+// Skips a tag's attributes from position i (behind its name). Returns the
+// position after its closing '>', or -1 when the markup ends inside the tag.
+qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing);
+
+} // namespace kestrava::html::detail
