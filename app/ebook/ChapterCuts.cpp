@@ -121,13 +121,8 @@ private:
     // Handles the markup at i (a '<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        if (const qsizetype declaration = html::detail::skipDeclaration(m_in, i, inForeign()); declaration >= 0)
-            return declaration;
-        if (at(i + 1) == '/')
-            return endTag(i);
-        if (isAsciiAlpha(at(i + 1)))
-            return startTag(i);
-        return i + 1;
+        return html::detail::scanMarkup(
+            m_in, i, inForeign(), [this](qsizetype tag) { return startTag(tag); }, [this](qsizetype tag) { return endTag(tag); });
     }
 
     qsizetype stop()
@@ -204,12 +199,24 @@ private:
             stop();
     }
 
+    struct Tag
+    {
+        QByteArray name; // lower case
+        qsizetype end = -1; // after its '>'; -1 when the markup ends inside the tag
+        bool selfClosing = false;
+    };
+
+    Tag readTag(qsizetype nameBegin) const
+    {
+        Tag tag;
+        tag.name = tagName(nameBegin);
+        tag.end = html::detail::skipAttributes(m_in, nameBegin, tag.selfClosing);
+        return tag;
+    }
+
     qsizetype startTag(qsizetype i)
     {
-        qsizetype j = i + 1;
-        const QByteArray name = tagName(j);
-        bool selfClosing = false;
-        const qsizetype end = html::detail::skipAttributes(m_in, j, selfClosing);
+        const auto [name, end, selfClosing] = readTag(i + 1);
         if (end < 0)
             return stop(); // the tokenizer drops a tag that the markup ends in
 
@@ -262,10 +269,9 @@ private:
 
     qsizetype endTag(qsizetype i)
     {
-        qsizetype j = i + 2;
-        const QByteArray name = tagName(j);
-        bool selfClosing = false;
-        const qsizetype end = html::detail::skipAttributes(m_in, j, selfClosing);
+        const Tag tag = readTag(i + 2);
+        const QByteArray &name = tag.name;
+        const qsizetype end = tag.end;
         if (end < 0)
             return stop();
         if (m_inBody && name == "body")

@@ -30,6 +30,22 @@ inline char asciiLower(char c)
 // is text.
 qsizetype skipDeclaration(QByteArrayView markup, qsizetype i, bool inForeign);
 
+// Handles the markup at a '<' at position i: skips a declaration, hands a
+// start tag to startTag(i) and an end tag to endTag(i), and takes anything
+// else as text. Returns the position after it.
+template<typename StartTag, typename EndTag>
+qsizetype scanMarkup(QByteArrayView markup, qsizetype i, bool inForeign, StartTag startTag, EndTag endTag)
+{
+    if (const qsizetype declaration = skipDeclaration(markup, i, inForeign); declaration >= 0)
+        return declaration;
+    const char next = i + 1 < markup.size() ? markup[i + 1] : '\0';
+    if (next == '/')
+        return endTag(i);
+    if (isAsciiAlpha(next))
+        return startTag(i);
+    return i + 1;
+}
+
 // Skips a tag's attributes from position i (behind its name). Returns the
 // position after its closing '>', or -1 when the markup ends inside the tag.
 qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing);

@@ -182,13 +182,8 @@ private:
     // Handles the markup at position i ('<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        if (const qsizetype declaration = skipDeclaration(m_input, i, inForeign()); declaration >= 0)
-            return declaration;
-        if (at(i + 1) == '/')
-            return endTag(i);
-        if (isAsciiAlpha(at(i + 1)))
-            return startTag(i);
-        return i + 1;
+        return scanMarkup(
+            m_input, i, inForeign(), [this](qsizetype tag) { return startTag(tag); }, [this](qsizetype tag) { return endTag(tag); });
     }
 
     // Reads a tag name from position i; returns its hash and sets i behind it.
