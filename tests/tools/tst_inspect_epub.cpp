@@ -88,10 +88,10 @@ private slots:
         };
         QString manifest;
         QString spine;
-        for (const QString &page : {"intro", "usage"}) {
+        for (const QString &page : QStringList{"intro", "usage"}) {
             manifest += document(page + ".xhtml", page + ".xhtml");
             spine += "<itemref idref=\"" + page + ".xhtml\"/>";
-            for (const QString &anchor : {"#o8", "#o12"}) {
+            for (const QString &anchor : QStringList{"#o8", "#o12"}) {
                 manifest += document(page + ".xhtml" + anchor, page + ".xhtml" + anchor);
                 spine += "<itemref idref=\"" + page + ".xhtml" + anchor + "\"/>";
             }
