@@ -66,8 +66,8 @@ public:
 private:
     QString word()
     {
-        static const char *const syllables[] = {"ka", "lo", "mer", "un", "ten", "ber", "ge", "wal", "see", "sch",
-                                                "and", "ig", "ro", "den", "zu", "mit", "ach", "hei", "sel", "ost"};
+        static const char *const syllables[] = {"ka",  "lo", "mer", "un",  "ten", "ber", "ge",  "wal", "see", "sch",
+                                                "and", "ig", "ro",  "den", "zu",  "mit", "ach", "hei", "sel", "ost"};
         const int count = 1 + int(next() % 3);
         QString word;
         for (int i = 0; i < count; ++i)
@@ -215,8 +215,8 @@ qint64 statusKiB(const char *field)
 struct Measurement
 {
     bool opened = false;
-    double peakMiB = 0;   // above the resident set before the parse
-    double medianMs = 0;  // of five parses
+    double peakMiB = 0;  // above the resident set before the parse
+    double medianMs = 0; // of five parses
     char error[240] = {};
 };
 
@@ -291,8 +291,8 @@ void reportMemory()
 
     const Measurement many = measure([] { return pictureBook(400); });
     const Measurement once = measure([] { return pictureBook(1); });
-    std::printf("  400 chapters showing one 1.47 MB picture (%.1f MB file): %s\n", double(pictureBook(1).bytes.size()) / 1e6,
-                qPrintable(describe(many)));
+    std::printf("  400 chapters showing one 1.47 MB picture (%.1f MB file): %s\n",
+                double(pictureBook(1).bytes.size()) / 1e6, qPrintable(describe(many)));
     std::printf("  the same book showing it once: %s\n", qPrintable(describe(once)));
     if (many.opened && once.opened) {
         // The times of the two books taken in turns, so that a change in the

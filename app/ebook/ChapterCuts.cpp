@@ -21,6 +21,9 @@ bool oneOf(const QByteArray &name, std::initializer_list<const char *> names)
     return std::any_of(names.begin(), names.end(), [&](const char *candidate) { return name == candidate; });
 }
 
+// The name lists keep their lines.
+// clang-format off
+
 bool isVoid(const QByteArray &name)
 {
     return oneOf(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "image",
@@ -62,6 +65,7 @@ bool isRemoved(const QByteArray &name)
 {
     return oneOf(name, {"script", "style", "link", "iframe", "object", "video", "audio", "source"});
 }
+// clang-format on
 
 bool isWrapper(const QByteArray &name)
 {
@@ -76,7 +80,9 @@ constexpr std::size_t reach = 64;
 class CutScanner
 {
 public:
-    CutScanner(QByteArrayView markup, qsizetype pieceSize) : m_in(markup), m_pieceSize(std::max<qsizetype>(pieceSize, 1))
+    CutScanner(QByteArrayView markup, qsizetype pieceSize)
+        : m_in(markup)
+        , m_pieceSize(std::max<qsizetype>(pieceSize, 1))
     {
     }
 
@@ -122,7 +128,8 @@ private:
     qsizetype markup(qsizetype i)
     {
         return html::detail::scanMarkup(
-            m_in, i, inForeign(), [this](qsizetype tag) { return startTag(tag); }, [this](qsizetype tag) { return endTag(tag); });
+            m_in, i, inForeign(), [this](qsizetype tag) { return startTag(tag); },
+            [this](qsizetype tag) { return endTag(tag); });
     }
 
     qsizetype stop()
@@ -201,7 +208,7 @@ private:
 
     struct Tag
     {
-        QByteArray name; // lower case
+        QByteArray name;    // lower case
         qsizetype end = -1; // after its '>'; -1 when the markup ends inside the tag
         bool selfClosing = false;
     };
@@ -253,7 +260,8 @@ private:
         if (name == "plaintext" || name == "frameset")
             return stop();
         if (closesP(name))
-            closeNearest({"p"}, {"table", "td", "th", "caption", "button", "html", "applet", "marquee", "object", "template"});
+            closeNearest({"p"},
+                         {"table", "td", "th", "caption", "button", "html", "applet", "marquee", "object", "template"});
         if (name == "li")
             closeNearest({"li"}, {"ul", "ol", "table", "td", "th", "html", "template"});
         if (name == "dd" || name == "dt")

@@ -19,7 +19,8 @@ struct ChapterCuts
 {
     qsizetype bodyEnd = 0;          // end of the body start tag
     QByteArrayView wrapperStartTag; // the lone section's or article's start tag, or empty
-    QList<qsizetype> cuts;          // where the pieces end, ascending, all after bodyEnd; the last piece runs to the end
+    // Where the pieces end, ascending, all after bodyEnd; the last piece runs to the end.
+    QList<qsizetype> cuts;
 };
 
 // Proposes cuts between the children of the body (or of its lone section or

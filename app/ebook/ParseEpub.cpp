@@ -341,7 +341,10 @@ class ChapterPieces
 {
 public:
     ChapterPieces(BookContents &contents, const QByteArray &markup, const QString &documentPath, qsizetype pieceSize)
-        : m_contents(contents), m_markup(markup), m_documentPath(documentPath), m_pieceSize(pieceSize)
+        : m_contents(contents)
+        , m_markup(markup)
+        , m_documentPath(documentPath)
+        , m_pieceSize(pieceSize)
     {
     }
 
@@ -376,7 +379,8 @@ public:
             const qsizetype begin = k == 0 ? m_cuts.bodyEnd : m_cuts.cuts[k - 1];
             const bool reopen = wrapped && k > 0;
             bool last = k == m_cuts.cuts.size();
-            std::unique_ptr<html::Document> document = parsePiece(begin, last ? m_markup.size() : m_cuts.cuts[k], reopen, !last);
+            std::unique_ptr<html::Document> document = parsePiece(begin, last ? m_markup.size() : m_cuts.cuts[k],
+                                                                  reopen, !last);
             html::Element *body = bodyOf(*document);
             html::Element *container = body && wrapped ? lastWrapper(*body) : body;
             if (!last && !(container && takePieceEnd(*container))) {
@@ -475,13 +479,13 @@ QList<Chapter> parseEpub(const QByteArray &bytes, qint64 inflationLimit, const C
             continue;
         // A picture in the spine is a page that shows it.
         if (BookContents::isPicturePage(entry)) {
-            chapters.append({entry.idref, {pictureElement(contents.pictureSource(*entry.item), defaultAlt)},
-                             QStringLiteral("Cover")});
+            chapters.append(
+                {entry.idref, {pictureElement(contents.pictureSource(*entry.item), defaultAlt)}, QStringLiteral("Cover")});
             continue;
         }
 
-        ChapterContent content =
-            chapterContent(contents, contents.markup(*entry.item), entry.item->entry().name(), splitting);
+        ChapterContent content = chapterContent(contents, contents.markup(*entry.item), entry.item->entry().name(),
+                                                splitting);
         if (content.paragraphs.isEmpty())
             continue;
         QString title;

@@ -183,7 +183,8 @@ private:
     qsizetype markup(qsizetype i)
     {
         return scanMarkup(
-            m_input, i, inForeign(), [this](qsizetype tag) { return startTag(tag); }, [this](qsizetype tag) { return endTag(tag); });
+            m_input, i, inForeign(), [this](qsizetype tag) { return startTag(tag); },
+            [this](qsizetype tag) { return endTag(tag); });
     }
 
     // Reads a tag name from position i; returns its hash and sets i behind it.

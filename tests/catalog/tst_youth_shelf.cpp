@@ -360,15 +360,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shelves"); // music, then books; or the error
-        const QByteArray html = QJsonDocument(QJsonArray{audioHtml + epubHtml}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
+        const QByteArray html =
+            QJsonDocument(QJsonArray{audioHtml + epubHtml}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
         const auto document = [&](const QByteArray &section, const QByteArray &folder, const QByteArray &parent,
                                   const QByteArray &id, const QByteArray &category) {
             return "{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"H\xc3\xb6rgeschichten\"},"
-                   "{\"id\":" + section + ",\"label\":\"E-Books\"}],"
-                   "\"folders\":{\"a\":{\"id\":" + folder + ",\"parent\":1,\"label\":\"A\"},"
-                   "\"b\":{\"id\":20,\"parent\":" + parent + ",\"label\":\"B\"}},"
-                   "\"items\":[{\"id\":" + id + ",\"name\":\"T\",\"html\":" + html
-                   + ",\"url\":\"https://kestrava.example/x/\",\"cats\":[1," + category + "]}]}";
+                   "{\"id\":"
+                   + section
+                   + ",\"label\":\"E-Books\"}],"
+                     "\"folders\":{\"a\":{\"id\":"
+                   + folder
+                   + ",\"parent\":1,\"label\":\"A\"},"
+                     "\"b\":{\"id\":20,\"parent\":"
+                   + parent
+                   + ",\"label\":\"B\"}},"
+                     "\"items\":[{\"id\":"
+                   + id + ",\"name\":\"T\",\"html\":" + html + ",\"url\":\"https://kestrava.example/x/\",\"cats\":[1,"
+                   + category + "]}]}";
         };
         for (const auto &[written, value] : {std::pair{"6.0", 6}, {"1e1", 10}, {"-0.0", 0}, {"60E-1", 6}, {"6.", 6}}) {
             const QByteArray x = QByteArray::number(value);
@@ -377,21 +385,24 @@ private slots:
             const QString path = QString::number(value);
             // Each place written as an integer, then with the fraction or exponent.
             QTest::newRow(qPrintable("section id " + path)) << document(x, "30", "30", "7", x) << "jugend-7: | jugend-7:";
-            QTest::newRow(qPrintable("section id " + name)) << document(w, "30", "30", "7", x) << "Ungültige Jugendrubriken";
-            QTest::newRow(qPrintable("folder id " + path)) << document("3", x, x, "7", "20")
-                                                          << "jugend-7:" + path + "/20 | ";
+            QTest::newRow(qPrintable("section id " + name))
+                << document(w, "30", "30", "7", x) << "Ungültige Jugendrubriken";
+            QTest::newRow(qPrintable("folder id " + path))
+                << document("3", x, x, "7", "20") << "jugend-7:" + path + "/20 | ";
             QTest::newRow(qPrintable("folder id " + name)) << document("3", w, x, "7", "20") << "jugend-7: | ";
-            QTest::newRow(qPrintable("parent " + path)) << document("3", x, x, "7", "20") << "jugend-7:" + path + "/20 | ";
+            QTest::newRow(qPrintable("parent " + path))
+                << document("3", x, x, "7", "20") << "jugend-7:" + path + "/20 | ";
             QTest::newRow(qPrintable("parent " + name)) << document("3", x, w, "7", "20") << "jugend-7: | ";
-            QTest::newRow(qPrintable("item id " + path)) << document("3", "30", "30", x, "3")
-                                                        << (value > 0 ? "jugend-" + path + ": | jugend-" + path + ":" : " | ");
+            QTest::newRow(qPrintable("item id " + path))
+                << document("3", "30", "30", x, "3")
+                << (value > 0 ? "jugend-" + path + ": | jugend-" + path + ":" : " | ");
             QTest::newRow(qPrintable("item id " + name)) << document("3", "30", "30", w, "3") << " | ";
             QTest::newRow(qPrintable("category " + path)) << document("3", x, "30", "7", x) << "jugend-7:" + path + " | ";
             QTest::newRow(qPrintable("category " + name)) << document("3", x, "30", "7", w) << "jugend-7: | ";
         }
-        QTest::newRow("fractions elsewhere stay numbers")
-            << QByteArray(document("3", "30", "30", "7", "3").replace("\"name\":\"T\"", "\"name\":2.0,\"n\":[1.5e300,-0.0]"))
-            << " | ";
+        QByteArray elsewhere = document("3", "30", "30", "7", "3");
+        elsewhere.replace("\"name\":\"T\"", "\"name\":2.0,\"n\":[1.5e300,-0.0]");
+        QTest::newRow("fractions elsewhere stay numbers") << elsewhere << " | ";
     }
 
     void integersAsWritten()

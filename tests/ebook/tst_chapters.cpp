@@ -114,18 +114,19 @@ private slots:
                                             "<itemref idref=\"b.xhtml\"/>"),
                       {{"OEBPS/a.xhtml", xhtml("<p>a</p>")}, {"OEBPS/b.xhtml", xhtml("<p>b</p>")}})
             << QList<Chapter>{{"a.xhtml", {"<p>a</p>"}, "Abschnitt 1"}, {"b.xhtml", {"<p>b</p>"}, "Abschnitt 2"}};
-        QTest::newRow("the cover picture")
-            << epubOf(packageXml("<item id=\"cover\" href=\"Images/c.jpg\" media-type=\"image/jpeg\" properties=\"cover-image\"/>"
-                                     + item("t", "t.xhtml", "application/xhtml+xml"),
-                                 "<itemref idref=\"cover\"/><itemref idref=\"t\"/>"),
-                      {{"OEBPS/Images/c.jpg", jpegBytes()}, {"OEBPS/t.xhtml", xhtml("<p>t</p>")}})
-            << QList<Chapter>{{"cover", {inlined("image/jpeg", jpegBytes())}, "Cover"}, {"t", {"<p>t</p>"}, "Abschnitt 2"}};
-        QTest::newRow("pictures only")
-            << epubOf(packageXml(pictureManifest, "<itemref idref=\"png\"/><itemref idref=\"jpg\"/><itemref idref=\"png\"/>"),
-                      pictureFiles)
-            << QList<Chapter>{{"png", {inlined("image/png", pngBytes())}, "Cover"},
-                              {"jpg", {inlined("image/jpeg", jpegBytes())}, "Cover"},
-                              {"png", {inlined("image/png", pngBytes())}, "Cover"}};
+        const QString cover = "<item id=\"cover\" href=\"Images/c.jpg\" media-type=\"image/jpeg\" "
+                              "properties=\"cover-image\"/>";
+        const QByteArray coverBook = epubOf(packageXml(cover + item("t", "t.xhtml", "application/xhtml+xml"),
+                                                       "<itemref idref=\"cover\"/><itemref idref=\"t\"/>"),
+                                            {{"OEBPS/Images/c.jpg", jpegBytes()}, {"OEBPS/t.xhtml", xhtml("<p>t</p>")}});
+        QTest::newRow("the cover picture") << coverBook
+                                           << QList<Chapter>{{"cover", {inlined("image/jpeg", jpegBytes())}, "Cover"},
+                                                             {"t", {"<p>t</p>"}, "Abschnitt 2"}};
+        const QString pictureSpine = "<itemref idref=\"png\"/><itemref idref=\"jpg\"/><itemref idref=\"png\"/>";
+        QTest::newRow("pictures only") << epubOf(packageXml(pictureManifest, pictureSpine), pictureFiles)
+                                       << QList<Chapter>{{"png", {inlined("image/png", pngBytes())}, "Cover"},
+                                                         {"jpg", {inlined("image/jpeg", jpegBytes())}, "Cover"},
+                                                         {"png", {inlined("image/png", pngBytes())}, "Cover"}};
         QTest::newRow("an svg page is markup")
             << epubOf(packageXml(pictureManifest, "<itemref idref=\"svg\"/>"), pictureFiles)
             << QList<Chapter>{{"svg", {"<svg></svg>"}, "Abschnitt 1"}};
@@ -289,7 +290,8 @@ private slots:
     {
         const QString paragraph = "<p>" + QString("Ein langer Satz. ").repeated(60) + "</p>";
         const int count = int(qint64(17) * 1024 * 1024 / paragraph.size());
-        const QList<Chapter> chapters = parseEpub(bookOf({{"c", "<section><h1>T</h1>" + paragraph.repeated(count) + "</section>"}}));
+        const QList<Chapter> chapters = parseEpub(
+            bookOf({{"c", "<section><h1>T</h1>" + paragraph.repeated(count) + "</section>"}}));
         QCOMPARE(chapters.size(), 1);
         QCOMPARE(chapters[0].paragraphs.size(), count + 1);
         QCOMPARE(chapters[0].paragraphs.last(), paragraph);
@@ -304,7 +306,8 @@ private slots:
         QTest::addColumn<QByteArray>("document");
         const auto body = [](const QString &content) { return xhtml(content); };
         QTest::newRow("section") << body("<section><h1>T</h1><p>1</p><p>2 <b>b</b></p><p>3</p></section>");
-        QTest::newRow("article of sections") << body("<article><section><p>1</p></section><section><p>2</p></section></article>");
+        QTest::newRow("article of sections")
+            << body("<article><section><p>1</p></section><section><p>2</p></section></article>");
         QTest::newRow("section after a script") << body("<script>x()</script><section><p>1</p><p>2</p></section>");
         QTest::newRow("section and a paragraph") << body("<section><p>1</p><p>2</p></section><p>3</p>");
         QTest::newRow("body paragraphs") << body("a<h2>T</h2>b<p>1</p><p>2</p><div><p>3</p></div>c");
@@ -315,27 +318,41 @@ private slots:
         QTest::newRow("comment left open") << body("<p>1</p><p>2</p><!-- <p>3</p>");
         QTest::newRow("comments between") << body("<p>1</p><!-- a --><!--> <!---><p>2</p><!-- <p> --!><p>3</p>");
         QTest::newRow("form left open") << body("<div><form></div><p>1</p><form><p>2</p></form><p>3</p>");
-        QTest::newRow("tables") << body("<table><tr><td>1</td></tr></table><p>2</p><table><p>x</p></table><p>3</p><table>");
-        QTest::newRow("svg and math") << body("<p>1</p><svg><p>2</p></svg><math><mi>x</mi></math><svg><g/><title>t</title></svg><p>3</p>");
+        QTest::newRow("tables") << body(
+            "<table><tr><td>1</td></tr></table><p>2</p><table><p>x</p></table><p>3</p><table>");
+        QTest::newRow("svg and math") << body(
+            "<p>1</p><svg><p>2</p></svg><math><mi>x</mi></math><svg><g/><title>t</title></svg><p>3</p>");
         QTest::newRow("svg left open") << body("<p>1</p><svg><g><p>2</p><p>3</p>");
-        QTest::newRow("raw text") << body("<p>1</p><textarea><p>no</p></textarea><xmp></p></xmp><p>2</p><style>p{}</style><p>3</p>");
-        QTest::newRow("script with a comment") << body("<p>1</p><script><!-- <script> </script> --></script><p>2</p><p>3</p>");
+        QTest::newRow("raw text") << body(
+            "<p>1</p><textarea><p>no</p></textarea><xmp></p></xmp><p>2</p><style>p{}</style><p>3</p>");
+        QTest::newRow("script with a comment")
+            << body("<p>1</p><script><!-- <script> </script> --></script><p>2</p><p>3</p>");
         QTest::newRow("plaintext") << body("<p>1</p><plaintext><p>2</p><p>3</p>");
-        QTest::newRow("template and select") << body("<template><p>1</p></template><select><option>1<p>x</p></select><p>2</p><p>3</p>");
+        QTest::newRow("template and select")
+            << body("<template><p>1</p></template><select><option>1<p>x</p></select><p>2</p><p>3</p>");
         QTest::newRow("end tags of body and html") << body("<p>1</p></body><p>2</p></html><p>3</p><!-- c --><p>4</p>");
-        QTest::newRow("case and attributes") << body("<P CLASS='a>b'>1</P><SECTION title=\"/>\"><p>2</p></SECTION><p x=y>3</p>");
+        QTest::newRow("case and attributes")
+            << body("<P CLASS='a>b'>1</P><SECTION title=\"/>\"><p>2</p></SECTION><p x=y>3</p>");
         QTest::newRow("headings") << body("<p>x</p><object><h1>Weg</h1></object><h1>Da</h1><h2>Auch</h2>");
-        QTest::newRow("pictures") << body("<p><img src=\"Images/c.jpg\"></p><p>1</p><svg><image href=\"Images/Pic%201.png\"></image></svg><p>2</p>");
-        QTest::newRow("picture error") << body("<p>1</p><svg><image href=\"Images/c.jpg\"></image><image href=\"Images/a.gif\"></image></svg><p>2</p>");
+        QTest::newRow("pictures") << body(
+            "<p><img src=\"Images/c.jpg\"></p><p>1</p><svg><image href=\"Images/Pic%201.png\"></image></svg><p>2</p>");
+        QTest::newRow("picture error") << body(
+            "<p>1</p><svg><image href=\"Images/c.jpg\"></image><image href=\"Images/a.gif\"></image></svg><p>2</p>");
         QTest::newRow("only removed elements") << body("<script>1</script><style>p{}</style><link rel=\"x\">");
-        QTest::newRow("nested deeply") << body(QString("<div>").repeated(1500) + "<p>1</p>" + QString("</div>").repeated(1500) + "<p>2</p>");
+        QTest::newRow("nested deeply") << body(QString("<div>").repeated(1500) + "<p>1</p>"
+                                               + QString("</div>").repeated(1500) + "<p>2</p>");
         QTest::newRow("zero width no-break space at a cut") << body("<p>1</p>\ufeff<p>2</p>\ufeffx<p>3</p>");
-        QTest::newRow("malformed UTF-8 at a cut") << QByteArray(xhtml("<p>1</p>").replace("</body>", "\xc3<p>2</p>\xff<p>3</p></body>"));
-        QTest::newRow("text before the body") << QByteArray("<html><head><title>t</title></head>text<body><p>1</p><p>2</p></body></html>");
-        QTest::newRow("element in the head") << QByteArray("<html><head><p>0</p></head><body class=\"x\"><p>1</p><p>2</p></body></html>");
+        QTest::newRow("malformed UTF-8 at a cut")
+            << QByteArray(xhtml("<p>1</p>").replace("</body>", "\xc3<p>2</p>\xff<p>3</p></body>"));
+        QTest::newRow("text before the body")
+            << QByteArray("<html><head><title>t</title></head>text<body><p>1</p><p>2</p></body></html>");
+        QTest::newRow("element in the head")
+            << QByteArray("<html><head><p>0</p></head><body class=\"x\"><p>1</p><p>2</p></body></html>");
         QTest::newRow("no body tag") << QByteArray("<html><head></head><p>1</p><p>2</p></html>");
-        QTest::newRow("frameset") << QByteArray("<html><frameset><frame src=\"a.html\"></frameset><body><p>1</p></body></html>");
-        QTest::newRow("quirks mode table") << QByteArray("<html><body><p>1<table><tr><td>2</td></tr></table>3</p><p>4</p></body></html>");
+        QTest::newRow("frameset") << QByteArray(
+            "<html><frameset><frame src=\"a.html\"></frameset><body><p>1</p></body></html>");
+        QTest::newRow("quirks mode table")
+            << QByteArray("<html><body><p>1<table><tr><td>2</td></tr></table>3</p><p>4</p></body></html>");
         QTest::newRow("the marker in the text")
             << body("<p>1</p><KESTRAVA-PIECE-END></KESTRAVA-PIECE-END><form></form><p>2</p><!--");
     }
@@ -361,15 +378,18 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("wrapper");
         QTest::addColumn<QStringList>("pieces");
-        QTest::newRow("section") << "<section id=\"s\"><h1>T</h1><p>1</p><p>2</p></section>" << "<section id=\"s\">"
-                                 << QStringList{"<section id=\"s\"><h1>T</h1>", "<p>1</p>", "<p>2</p>", "</section></body></html>"};
-        QTest::newRow("body") << "<p>1</p><p>2</p><div><p>3</p></div>" << ""
-                              << QStringList{"<p>1</p>", "<p>2</p>", "<div><p>3</p></div>", "</body></html>"};
-        QTest::newRow("implied ends") << "<p>1<p>2<ul><li>a<li>b</ul><p>3</p>" << ""
-                                      << QStringList{"<p>1<p>2<ul><li>a<li>b</ul>", "<p>3</p>", "</body></html>"};
-        QTest::newRow("one child") << "<div><p>1</p><p>2</p></div>" << ""
-                                   << QStringList{"<div><p>1</p><p>2</p></div>", "</body></html>"};
-        QTest::newRow("nothing to cut") << "<div><p>1</p><p>2</p>" << "" << QStringList{};
+        QTest::newRow("section") << "<section id=\"s\"><h1>T</h1><p>1</p><p>2</p></section>"
+                                 << "<section id=\"s\">"
+                                 << QStringList{"<section id=\"s\"><h1>T</h1>", "<p>1</p>", "<p>2</p>",
+                                                "</section></body></html>"};
+        QTest::newRow("body") << "<p>1</p><p>2</p><div><p>3</p></div>"
+                              << "" << QStringList{"<p>1</p>", "<p>2</p>", "<div><p>3</p></div>", "</body></html>"};
+        QTest::newRow("implied ends") << "<p>1<p>2<ul><li>a<li>b</ul><p>3</p>"
+                                      << "" << QStringList{"<p>1<p>2<ul><li>a<li>b</ul>", "<p>3</p>", "</body></html>"};
+        QTest::newRow("one child") << "<div><p>1</p><p>2</p></div>"
+                                   << "" << QStringList{"<div><p>1</p><p>2</p></div>", "</body></html>"};
+        QTest::newRow("nothing to cut") << "<div><p>1</p><p>2</p>"
+                                        << "" << QStringList{};
     }
 
     void cutsBetweenChildren()
@@ -382,7 +402,8 @@ private slots:
         QCOMPARE(cuts.has_value(), !pieces.isEmpty());
         if (!cuts)
             return;
-        QCOMPARE(QByteArrayView(document).first(cuts->bodyEnd), QByteArrayView(document).first(document.indexOf("<body>") + 6));
+        QCOMPARE(QByteArrayView(document).first(cuts->bodyEnd),
+                 QByteArrayView(document).first(document.indexOf("<body>") + 6));
         QCOMPARE(QString::fromUtf8(cuts->wrapperStartTag), wrapper);
         QStringList cut;
         qsizetype from = cuts->bodyEnd;
@@ -403,7 +424,8 @@ private slots:
             << "Berror(message: spine missing)";
         QTest::newRow("only an empty document") << bookOf({{"c", ""}}) << "FormatError: Leeres EPUB";
         QTest::newRow("no spine entry in the manifest")
-            << epubOf(packageXml(item("a#o1", "a.xhtml#o1", "application/xhtml+xml"), "<itemref idref=\"a#o1\"/><itemref idref=\"b\"/>"),
+            << epubOf(packageXml(item("a#o1", "a.xhtml#o1", "application/xhtml+xml"),
+                                 "<itemref idref=\"a#o1\"/><itemref idref=\"b\"/>"),
                       {{"OEBPS/a.xhtml", xhtml("<p>1</p>")}})
             << "FormatError: Leeres EPUB";
         QTest::newRow("itemref without idref")

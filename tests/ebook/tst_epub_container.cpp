@@ -248,10 +248,10 @@ private slots:
         const QString fragmentItem = "<item id=\"c1.xhtml#o8\" href=\"c1.xhtml#o8\" media-type=\"application/xhtml+xml\"/>";
         QTest::newRow("href with a fragment")
             << chapterItem + fragmentItem << "<itemref idref=\"c1.xhtml#o8\"/>" + chapterRef
-            << QStringList{"missing Book.from(oebps/c1.xhtml#o8)", "missing spine item c1.xhtml#o8"} << QStringList{"c1"};
-        QTest::newRow("never listed, other case")
-            << chapterItem << chapterRef + "<itemref idref=\"C1\"/>" << QStringList{"missing spine item C1"}
+            << QStringList{"missing Book.from(oebps/c1.xhtml#o8)", "missing spine item c1.xhtml#o8"}
             << QStringList{"c1"};
+        QTest::newRow("never listed, other case") << chapterItem << chapterRef + "<itemref idref=\"C1\"/>"
+                                                  << QStringList{"missing spine item C1"} << QStringList{"c1"};
         QTest::newRow("nothing left") << chapterItem << "<itemref idref=\"gone\"/>"
                                       << QStringList{"missing spine item gone"} << QStringList{};
         QTest::newRow("the cover picture by its id")
@@ -267,8 +267,8 @@ private slots:
         QFETCH(QStringList, idrefs);
         for (const QString &line : lines)
             QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
-        const Book book = Book::from(epubOf(packageXml(manifest, spine),
-                                            {{"OEBPS/c1.xhtml", xhtml("<p>x</p>")}, {"OEBPS/p.png", pngBytes()}}));
+        const Book book = Book::from(
+            epubOf(packageXml(manifest, spine), {{"OEBPS/c1.xhtml", xhtml("<p>x</p>")}, {"OEBPS/p.png", pngBytes()}}));
         QStringList opened;
         for (const Spine &entry : book.spine())
             opened << entry.idref;
@@ -328,12 +328,10 @@ private slots:
         for (qsizetype i = 0; i < book.manifest().size(); ++i)
             manifestEntries << book.manifest().keys()[i] + " " + book.manifest().values()[i]->entry().name() + " "
                                    + book.manifest().values()[i]->mimeType();
-        QCOMPARE(manifestEntries, (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml",
-                                               "b OEBPS/Text/100%.xhtml application/xhtml+xml",
-                                               "c OEBPS/Text/c.xhtml text/x-own",
-                                               "cover OEBPS/Images/c1.png image/png",
-                                               "cover-image OEBPS/Images/c2.png image/png",
-                                               "img OEBPS/Images/c2.png image/png"}));
+        QCOMPARE(manifestEntries,
+                 (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml", "b OEBPS/Text/100%.xhtml application/xhtml+xml",
+                              "c OEBPS/Text/c.xhtml text/x-own", "cover OEBPS/Images/c1.png image/png",
+                              "cover-image OEBPS/Images/c2.png image/png", "img OEBPS/Images/c2.png image/png"}));
         // Both items named "a" leave their files listed.
         QVERIFY(dynamic_cast<const Mfile *>(book.files().get("oebps/text/chapter 1.xhtml").get()));
         QVERIFY(!dynamic_cast<const Mfile *>(book.files().get("oebps/images/c3.png").get()));

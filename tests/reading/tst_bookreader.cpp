@@ -194,8 +194,10 @@ private slots:
     {
         auto pictures = std::make_shared<BookPictures>();
         const qsizetype picture = pictures->add("image/png", "iVBORw0KGgo=");
-        const QList<Chapter> shown{{"a", {"<p><img src=\"" + BookPictures::reference(picture) + "\" alt=\"x\"></p>"},
-                                    "Getting Around: Navigating an\n\t\t\tEPUB", pictures},
+        const QList<Chapter> shown{{"a",
+                                    {"<p><img src=\"" + BookPictures::reference(picture) + "\" alt=\"x\"></p>"},
+                                    "Getting Around: Navigating an\n\t\t\tEPUB",
+                                    pictures},
                                    {"b", {"<p>b</p>"}, " Zwei \u00a0 Teile ", pictures}};
         const auto state = reader();
         m_loader.deliver(shown);

@@ -107,12 +107,12 @@ private slots:
                                  "<itemref idref=\"page001\"/><itemref idref=\"text\"/>"),
                       {{"OEBPS/cover.png", pngBytes()}, {"OEBPS/text.xhtml", xhtml("<h1>Eins</h1><p>x</p>")}})
             << QStringList{"page001 Cover", "text Eins"};
-        QTest::newRow("pictures only")
-            << epubOf(packageXml("<item id=\"p1\" href=\"p1.jpg\" media-type=\"image/jpeg\"/>"
-                                 "<item id=\"p2\" href=\"p2.png\" media-type=\"image/png\"/>",
-                                 "<itemref idref=\"p1\"/><itemref idref=\"p2\"/><itemref idref=\"p1\"/>"),
-                      {{"OEBPS/p1.jpg", jpegBytes()}, {"OEBPS/p2.png", pngBytes()}})
-            << QStringList{"p1 Cover", "p2 Cover", "p1 Cover"};
+        QTest::newRow("pictures only") << epubOf(
+            packageXml("<item id=\"p1\" href=\"p1.jpg\" media-type=\"image/jpeg\"/>"
+                       "<item id=\"p2\" href=\"p2.png\" media-type=\"image/png\"/>",
+                       "<itemref idref=\"p1\"/><itemref idref=\"p2\"/><itemref idref=\"p1\"/>"),
+            {{"OEBPS/p1.jpg", jpegBytes()}, {"OEBPS/p2.png", pngBytes()}})
+                                       << QStringList{"p1 Cover", "p2 Cover", "p1 Cover"};
     }
 
     void lenientBooks()
@@ -131,7 +131,8 @@ private slots:
             const QJsonArray paragraphs = chapter.value("paragraphs").toArray();
             if (chapter.value("title").toString() == "Cover") {
                 QCOMPARE(paragraphs.size(), 1);
-                QVERIFY(QRegularExpression("^<img src=\"data:image/(png|jpeg);base64,[A-Za-z0-9+/=]+\" alt=\"Buchillustration\">$")
+                QVERIFY(QRegularExpression(
+                            "^<img src=\"data:image/(png|jpeg);base64,[A-Za-z0-9+/=]+\" alt=\"Buchillustration\">$")
                             .match(paragraphs[0].toString())
                             .hasMatch());
             }
@@ -160,7 +161,8 @@ private slots:
         };
         // The later entry of the same name replaces the harmless one.
         QTest::newRow("ZIP bomb as chapter")
-            << bomb("OEBPS/C.xhtml") << 1 << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 67108864 bytes\n");
+            << bomb("OEBPS/C.xhtml") << 1
+            << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 67108864 bytes\n");
         QTest::newRow("ZIP bomb as picture")
             << bomb("OEBPS/P.png") << 1 << QByteArray("ArchiveError: the archive inflates to more than 536870912 bytes\n");
 
