@@ -10,9 +10,8 @@
 
 namespace kestrava::detail {
 
-using html::detail::asciiLower;
-using html::detail::isAsciiAlpha;
-using html::detail::isMarkupSpace;
+using html::markup::asciiLower;
+using html::markup::isAsciiAlpha;
 
 namespace {
 
@@ -127,7 +126,7 @@ private:
     // Handles the markup at i (a '<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        return html::detail::scanMarkup(
+        return html::markup::scan(
             m_in, i, inForeign(), [this](qsizetype tag) { return startTag(tag); },
             [this](qsizetype tag) { return endTag(tag); });
     }
@@ -141,7 +140,7 @@ private:
     QByteArray tagName(qsizetype &i) const
     {
         QByteArray name;
-        while (i < m_in.size() && !isMarkupSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
+        while (i < m_in.size() && !html::markup::isSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
             name += asciiLower(m_in[i++]);
         return name;
     }
@@ -158,7 +157,7 @@ private:
             for (qsizetype k = 0; matches && k < name.size(); ++k)
                 matches = asciiLower(m_in[j + 2 + k]) == name[k];
             const char delimiter = at(j + 2 + name.size());
-            if (matches && (isMarkupSpace(delimiter) || delimiter == '/' || delimiter == '>')) {
+            if (matches && (html::markup::isSpace(delimiter) || delimiter == '/' || delimiter == '>')) {
                 // Script data with escapes may end elsewhere.
                 if (name == "script" && m_in.sliced(i, j - i).contains("<!--"))
                     return stop();
@@ -217,7 +216,7 @@ private:
     {
         Tag tag;
         tag.name = tagName(nameBegin);
-        tag.end = html::detail::skipAttributes(m_in, nameBegin, tag.selfClosing);
+        tag.end = html::markup::skipAttributes(m_in, nameBegin, tag.selfClosing);
         return tag;
     }
 

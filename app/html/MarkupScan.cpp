@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kestrava::html::detail {
+namespace kestrava::html::markup {
 
 namespace {
 
@@ -64,7 +64,7 @@ qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing)
     selfClosing = false;
     while (i < size) {
         const char c = markup[i];
-        if (isMarkupSpace(c)) {
+        if (isSpace(c)) {
             ++i;
         } else if (c == '/') {
             if (at(markup, i + 1) == '>') {
@@ -77,13 +77,13 @@ qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing)
         } else {
             // Attribute name (the first character may be anything, even '=').
             ++i;
-            while (i < size && !isMarkupSpace(markup[i]) && markup[i] != '/' && markup[i] != '>' && markup[i] != '=')
+            while (i < size && !isSpace(markup[i]) && markup[i] != '/' && markup[i] != '>' && markup[i] != '=')
                 ++i;
-            while (i < size && isMarkupSpace(markup[i]))
+            while (i < size && isSpace(markup[i]))
                 ++i;
             if (i < size && markup[i] == '=') {
                 ++i;
-                while (i < size && isMarkupSpace(markup[i]))
+                while (i < size && isSpace(markup[i]))
                     ++i;
                 if (i < size && (markup[i] == '"' || markup[i] == '\'')) {
                     const qsizetype end = markup.indexOf(markup[i], i + 1);
@@ -91,7 +91,7 @@ qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing)
                         return -1;
                     i = end + 1;
                 } else {
-                    while (i < size && !isMarkupSpace(markup[i]) && markup[i] != '>')
+                    while (i < size && !isSpace(markup[i]) && markup[i] != '>')
                         ++i;
                 }
             }
@@ -100,4 +100,4 @@ qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing)
     return -1;
 }
 
-} // namespace kestrava::html::detail
+} // namespace kestrava::html::markup

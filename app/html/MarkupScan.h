@@ -1,14 +1,14 @@
 #pragma once
 
-// Internal to the pre-scans of markup (the nesting guard of this layer, the
-// cutting of large chapters in the e-books): the lexical part of the HTML
-// tokenizer over UTF-8 markup, building nothing.
+// The lexical part of the HTML tokenizer over UTF-8 markup, building nothing:
+// for the light pre-scans that look at markup before it is parsed (the
+// nesting guard of this layer, the cutting of large chapters into pieces).
 
 #include <QByteArrayView>
 
-namespace kestrava::html::detail {
+namespace kestrava::html::markup {
 
-inline bool isMarkupSpace(char c)
+inline bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -34,7 +34,7 @@ qsizetype skipDeclaration(QByteArrayView markup, qsizetype i, bool inForeign);
 // start tag to startTag(i) and an end tag to endTag(i), and takes anything
 // else as text. Returns the position after it.
 template<typename StartTag, typename EndTag>
-qsizetype scanMarkup(QByteArrayView markup, qsizetype i, bool inForeign, StartTag startTag, EndTag endTag)
+qsizetype scan(QByteArrayView markup, qsizetype i, bool inForeign, StartTag startTag, EndTag endTag)
 {
     if (const qsizetype declaration = skipDeclaration(markup, i, inForeign); declaration >= 0)
         return declaration;
@@ -50,4 +50,4 @@ qsizetype scanMarkup(QByteArrayView markup, qsizetype i, bool inForeign, StartTa
 // position after its closing '>', or -1 when the markup ends inside the tag.
 qsizetype skipAttributes(QByteArrayView markup, qsizetype i, bool &selfClosing);
 
-} // namespace kestrava::html::detail
+} // namespace kestrava::html::markup

@@ -182,7 +182,7 @@ private:
     // Handles the markup at position i ('<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        return scanMarkup(
+        return markup::scan(
             m_input, i, inForeign(), [this](qsizetype tag) { return startTag(tag); },
             [this](qsizetype tag) { return endTag(tag); });
     }
@@ -194,9 +194,9 @@ private:
         const qsizetype size = m_input.size();
         while (i < size) {
             const char c = m_input[i];
-            if (isMarkupSpace(c) || c == '/' || c == '>')
+            if (markup::isSpace(c) || c == '/' || c == '>')
                 break;
-            hash = (hash ^ quint8(asciiLower(c))) * 1099511628211ull;
+            hash = (hash ^ quint8(markup::asciiLower(c))) * 1099511628211ull;
             ++i;
         }
         return hash;
@@ -247,7 +247,7 @@ private:
         qsizetype j = i + 1;
         const quint64 hash = tagName(j);
         bool selfClosing = false;
-        const qsizetype end = skipAttributes(m_input, j, selfClosing);
+        const qsizetype end = markup::skipAttributes(m_input, j, selfClosing);
         if (end < 0)
             return m_input.size(); // the input ends inside the tag: the tokenizer drops it
         const quint32 flags = flagsOf(hash);
@@ -324,10 +324,10 @@ private:
                 return i;
             bool same = i + 2 + length <= m_input.size();
             for (qsizetype k = 0; same && k < length; ++k)
-                same = asciiLower(m_input[i + 2 + k]) == asciiLower(m_input[nameBegin + k]);
+                same = markup::asciiLower(m_input[i + 2 + k]) == markup::asciiLower(m_input[nameBegin + k]);
             if (same) {
                 const char after = at(i + 2 + length);
-                if (isMarkupSpace(after) || after == '/' || after == '>')
+                if (markup::isSpace(after) || after == '/' || after == '>')
                     return i; // the end tag itself is read as an ordinary end tag
             }
             i += 2;
@@ -339,7 +339,7 @@ private:
         qsizetype j = i + 2;
         const quint64 hash = tagName(j);
         bool selfClosing = false;
-        const qsizetype end = skipAttributes(m_input, j, selfClosing);
+        const qsizetype end = markup::skipAttributes(m_input, j, selfClosing);
         if (end < 0)
             return m_input.size();
         const quint32 flags = flagsOf(hash);
