@@ -3,6 +3,7 @@
 #include "catalog/DocumentSplitter.h"
 #include "catalog/PostParsing.h"
 #include "catalog/StrictUtf8.h"
+#include "catalog/WrittenNumbers.h"
 #include "net/Deployment.h"
 
 #include <QHash>
@@ -375,6 +376,22 @@ std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList
     }
 }
 
+// The whole document decoded at once.
+QJsonValue decodeWhole(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError)
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    // QJsonDocument holds only objects and arrays; a document that is a single
+    // other value is valid JSON (and then not a catalog).
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    throw FormatError(error.errorString());
+}
+
 } // namespace
 
 namespace detail {
@@ -390,24 +407,21 @@ Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHo
     return ShelfBuilder(root, items, allowedHosts).build();
 }
 
+QJsonValue decodeYouthCatalog(const QByteArray &utf8)
+{
+    if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
+        throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
+    return decodeWhole(withFractionsKept(utf8));
+}
+
 Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts)
 {
     if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
         throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
-    if (std::optional<Shelves> shelves = shelvesOfPieces(utf8, allowedHosts))
+    const QByteArray text = withFractionsKept(utf8);
+    if (std::optional<Shelves> shelves = shelvesOfPieces(text, allowedHosts))
         return std::move(*shelves);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError)
-        return parseYouthShelf(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
-                               allowedHosts);
-    // QJsonDocument holds only objects and arrays; a document that is a single
-    // other value is valid JSON (and then not a catalog).
-    QJsonParseError wrappedError{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return parseYouthShelf(wrapped.array().first(), allowedHosts);
-    throw FormatError(error.errorString());
+    return parseYouthShelf(decodeWhole(text), allowedHosts);
 }
 
 } // namespace detail

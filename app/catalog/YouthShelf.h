@@ -18,23 +18,30 @@ namespace kestrava {
 // YouthSections once each); everything else that is malformed is skipped.
 // URLs are accepted for the hosts of the current deployment.
 //
-// Numbers count as integers when they are integral and within 64 bits
+// Numbers of a decoded document count as integers when they are integral and
+// within 64 bits: a QJsonValue no longer tells how a number was written
 // (QJsonDocument reads 2.0 as 2). "folders" members are taken in the order in
 // which QJsonObject holds them (by member name), which decides which of two
 // folder objects with the same "id" wins.
 Shelves parseYouthShelf(const QJsonValue &document);
 
 // Decodes the bytes as strict UTF-8 (FormatError on malformed input), then as
-// JSON (FormatError with the decoder's message), then parseYouthShelf. A
-// plainly formed document (an object with distinct member names) is decoded
-// one item at a time, so that its decoded form is never held whole; the
-// result and every error are the same as with the whole document decoded.
+// JSON (FormatError with the decoder's message), then parseYouthShelf. Here
+// ids, parents, section ids and category ids count as integers only when
+// they are written as integers: 6.0, 1e1 and -0.0 are none. A plainly formed
+// document (an object with distinct member names) is decoded one item at a
+// time, so that its decoded form is never held whole; the result and every
+// error are the same as with the whole document decoded (decodeYouthCatalog).
 Shelves parseYouthShelfBytes(const QByteArray &utf8);
 
 namespace detail {
 // parseYouthShelf and parseYouthShelfBytes with an explicit set of allowed hosts (lower case).
 Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts);
 Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts);
+// The whole document decoded as parseYouthShelfBytes reads it: a number
+// written with a fraction or an exponent decodes as a number that is not
+// integral. Throws FormatError as parseYouthShelfBytes does.
+QJsonValue decodeYouthCatalog(const QByteArray &utf8);
 } // namespace detail
 
 } // namespace kestrava
