@@ -19,17 +19,25 @@ IconButton {
     Menu {
         id: documents
         objectName: "legalMenu"
+        title: "Rechtliches"
         y: button.height
         x: button.width - width
 
         Repeater {
             model: LegalTexts.documents
             MenuItem {
+                id: entry
                 required property var modelData
                 height: 48
                 text: modelData.title
                 Accessible.name: text
                 onTriggered: Legal.openLegalDocument(button.navigation, modelData.document)
+                background: Rectangle {
+                    color: entry.pressed ? AppTheme.pressOverlay : (entry.hovered ? AppTheme.hoverOverlay : "transparent")
+                }
+                FocusRing {
+                    offset: -2
+                }
             }
         }
     }

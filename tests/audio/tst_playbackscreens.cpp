@@ -7,6 +7,7 @@
 
 #include "audio/NowPlayingBarState.h"
 #include "catalog/CatalogEntryValue.h"
+#include "support/ChooserList.h"
 #include "support/RunningApp.h"
 
 #include <QQmlComponent>
@@ -161,9 +162,12 @@ private slots:
         start->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls(), (QList<Call>{{"play", base + "chor.mp3", 0}}));
-        // While the start waits: progress, and the button is off.
+        // While the start waits: progress, and the button is off but keeps the keyboard focus.
         QVERIFY(isShown(findByName(page, "busyIndicator")));
-        QVERIFY(!start->isEnabled());
+        QVERIFY(start->hasActiveFocus());
+        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Description), QStringLiteral("nicht verfügbar"));
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
 
         // Playing: no card, no track list; the bar below controls playback.
@@ -194,7 +198,10 @@ private slots:
         // Not playing yet: an entry starts the file at its track.
         screen.click(fourth);
         QCOMPARE(rig.player->calls().last(), (Call{"play", base + "sterne.mp3", 600'000}));
-        QVERIFY(!fourth->isEnabled());
+        // While it starts the entries take no input.
+        QCOMPARE(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Description), QStringLiteral("nicht verfügbar"));
+        screen.click(findAccessible(page, "1. Morgenstern, 0:00"));
+        QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
         QVERIFY(!isShown(findByName(page, "playbackCard")));
         QVERIFY(isShown(trackList));
@@ -409,6 +416,103 @@ private slots:
         findByName(bar, "nextButton")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+    }
+
+    // The file chooser opens a list in the dark theme: readable entries, the
+    // chosen file marked, the highlighted one set apart, a long name
+    // shortened in the middle. Opening it and moving in it starts nothing.
+    void theFileListIsReadable()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(520, 900));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = album(
+            QStringLiteral("Drei Teile"),
+            {audioFile(base + "eins.mp3", QStringLiteral("Teil 1: Der Aufbruch")),
+             audioFile(base + "zwei.mp3",
+                       QStringLiteral("Teil 2: Die sehr lange Reise über die Berge, durch die Wälder und an das Meer")),
+             audioFile(base + "drei.mp3", QStringLiteral("Teil 3: Die Heimkehr"))});
+        QQuickItem *page = screen.openAlbum(entry);
+        QQuickItem *chooser = findByName(page, "fileChooser");
+        QVERIFY(isShown(chooser));
+        QCOMPARE(QAccessible::queryAccessibleInterface(chooser)->text(QAccessible::Name),
+                 QStringLiteral("Datei: Teil 1: Der Aufbruch"));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Shift); // the keyboard is in use
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_COMPARE(::testing::chooserRows(screen.window()).size(), 3);
+        QStringList problems = ::testing::chooserListProblems(screen.window(), 0, 0);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Down);
+        QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 1);
+        problems = ::testing::chooserListProblems(screen.window(), 0, 1);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QQuickItem *longName = ::testing::chooserRows(screen.window()).at(1).text;
+        QVERIFY(longName->property("truncated").toBool());
+        QCOMPARE(longName->property("elide").toInt(), int(Qt::ElideMiddle));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(screen.window().activeFocusItem(), chooser);
+        QCOMPARE(screen.depth(), 2); // Escape closed the list, not the screen
+        QVERIFY(rig.player == nullptr || rig.player->calls().isEmpty());
+    }
+
+    // Space presses the control that has the keyboard focus; only where no
+    // control takes it does it play and pause. Ctrl+Space does so wherever
+    // the focus is.
+    void spacePressesTheFocusedControl()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = withTracks();
+        QQuickItem *page = screen.openAlbum(entry);
+        rig.startPlaying(nowPlaying(entry, 0), 250'000);
+        QQuickItem *bar = findByName(page, "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+
+        // On "Nächster Titel" Space goes to the next track, and nothing pauses.
+        QQuickItem *next = findByName(bar, "nextButton");
+        next->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().size(), 2);
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+        rig.player->finish();
+        rig.player->finish();
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("resume"));
+        QVERIFY(next->hasActiveFocus());
+
+        // On the file chooser Space opens the list.
+        QQuickItem *chooser = findByName(page, "fileChooser");
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("visible").toBool());
+        QCOMPARE(rig.player->calls().size(), 3);
+        QTest::keyClick(&screen.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // Ctrl+Space pauses and resumes from there, and on a button too.
+        QTest::keyClick(&screen.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
+        rig.player->finish();
+        next->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("resume"));
+        rig.player->finish();
+        QVERIFY(rig.engine.isPlaying());
+        QCOMPARE(rig.player->calls().size(), 5);
+
+        // Where no control takes it, on the album's title, Space pauses.
+        findByName(page, "albumTitle")->forceActiveFocus();
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
+        rig.player->finish();
     }
 
     void draggingTheSliderSeeksWhenReleased()

@@ -273,9 +273,12 @@ private slots:
         app.click(refresh);
         QVERIFY(testing::isShown(app.find("progress")));
         QCOMPARE(noticeShown(app), notice);
-        QVERIFY(!refresh->isEnabled());
-        app.click(refresh); // disabled: no second request
-        QTRY_VERIFY(refresh->isEnabled());
+        // Off while the refresh runs, but it keeps the focus that the click gave it.
+        QVERIFY(!refresh->property("available").toBool());
+        QVERIFY(refresh->hasActiveFocus());
+        app.click(refresh); // no second request
+        QTRY_VERIFY(refresh->property("available").toBool());
+        QVERIFY(refresh->isEnabled());
         QCOMPARE(m_server.requestCount(catalogPath), 2);
         QVERIFY(!testing::isShown(app.find("progress")));
         QCOMPARE(noticeShown(app), noticeAfter);
