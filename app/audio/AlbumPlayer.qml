@@ -83,7 +83,7 @@ Page {
         contentHeight: body.implicitHeight + 2 * 24
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
 
         readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 

@@ -20,6 +20,7 @@ IconButton {
         id: documents
         objectName: "legalMenu"
         title: "Rechtliches"
+        Accessible.name: title
         y: button.height
         x: button.width - width
 

@@ -27,7 +27,7 @@ Page {
         clip: true
         model: page.packages
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
         Accessible.name: page.title
 
         readonly property FollowFocus followFocus: FollowFocus { flickable: list }

@@ -12,7 +12,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     Accessible.role: Accessible.Pane
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
 
     Keys.onPressed: event => {
         const top = originY - topMargin

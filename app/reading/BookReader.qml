@@ -264,6 +264,7 @@ Page {
             }
 
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: "Bildlaufleiste"
                 onPressedChanged: if (!pressed) reader.savePosition()
             }
 

@@ -8,6 +8,7 @@ import Kestrava.Jugend
 // `offset` pixels outside of it, or inside for a negative offset.
 Item {
     id: ring
+    objectName: "focusRing"
 
     property Item target: parent
     // The shape that the ring follows.

@@ -153,7 +153,7 @@ Page {
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
 
         readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 

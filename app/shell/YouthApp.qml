@@ -10,7 +10,7 @@ import Kestrava.Jugend
 // key (a list closes itself first), Ctrl+Q and Ctrl+W close the window,
 // Ctrl+R and F5 refresh the catalog. The keyboard focus never stays on
 // something hidden: it goes to the heading of the page on top (its
-// `focusStart`).
+// `focusStart`); a menu that closes gives it back to the control that opened it.
 FocusScope {
     id: root
 
@@ -67,7 +67,14 @@ FocusScope {
     function keepFocusShown() {
         const page = stack.currentItem
         const focused = root.Window.activeFocusItem
-        if (!page || stack.busy || !focused || !KeyboardFocus.isInside(focused, root))
+        if (!page || stack.busy || !focused)
+            return
+        // A menu that closed leaves the focus to the window: back to what opened it.
+        if (focused === root.Window.contentItem) {
+            KeyboardFocus.restore(page, page.focusStart)
+            return
+        }
+        if (!KeyboardFocus.isInside(focused, root))
             return
         if (focused !== page && focused !== stack && focused !== root && KeyboardFocus.isShown(focused))
             return

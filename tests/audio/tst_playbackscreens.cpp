@@ -4,6 +4,7 @@
 // slider.
 
 #include "EngineRig.h"
+#include "PlaybackScreen.h"
 
 #include "audio/NowPlayingBarState.h"
 #include "catalog/CatalogEntryValue.h"
@@ -40,96 +41,9 @@ CatalogEntry withTracks()
                   audioFile(base + "zugabe.mp3", QStringLiteral("Zugabe"))});
 }
 
-// A navigation stack in a window, as the application has one; its first
-// page stands for the home screen and carries a footer of its own.
-class Screen
-{
-public:
-    Screen(EngineRig &rig, QSize size)
-    {
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&m_engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Controls.Material
-import Kestrava.Jugend
-
-StackView {
-    id: stack
-    property Playback engine
-    Material.theme: Material.Dark
-
-    function openAlbum(entry) {
-        return push(albumPage, { entry: entry, menu: slot => null, playback: engine }, StackView.Immediate)
-    }
-    function openOther() { return push(otherPage, {}, StackView.Immediate) }
-    function back() { pop(StackView.Immediate) }
-
-    initialItem: Page {
-        objectName: "start"
-        TextField { objectName: "search"; width: 200 }
-        footer: YouthPlaybackFooter { objectName: "startFooter"; playback: stack.engine }
-    }
-    Component { id: albumPage; AlbumPlayer {} }
-    Component { id: otherPage; Page { objectName: "other" } }
-}
-)",
-                          QUrl());
-        m_root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)}})));
-        if (!m_root) {
-            qWarning().noquote() << component.errorString();
-            return;
-        }
-        m_window.resize(size);
-        m_root->setParentItem(m_window.contentItem());
-        m_root->setSize(size);
-        m_window.show();
-        m_window.requestActivate();
-    }
-
-    ~Screen()
-    {
-        if (m_root)
-            m_root->setParentItem(nullptr);
-    }
-
-    bool ready() const { return m_root != nullptr; }
-    QQuickWindow &window() { return m_window; }
-    QQuickItem *stack() const { return m_root.get(); }
-    QQuickItem *top() const { return m_root->property("currentItem").value<QQuickItem *>(); }
-    int depth() const { return m_root->property("depth").toInt(); }
-
-    QQuickItem *openAlbum(const CatalogEntry &entry)
-    {
-        QVariant page;
-        QMetaObject::invokeMethod(m_root.get(), "openAlbum", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant::fromValue(CatalogEntryValue(entry))));
-        return page.value<QQuickItem *>();
-    }
-
-    QQuickItem *openOther()
-    {
-        QVariant page;
-        QMetaObject::invokeMethod(m_root.get(), "openOther", Q_RETURN_ARG(QVariant, page));
-        return page.value<QQuickItem *>();
-    }
-
-    void click(QQuickItem *item) { QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint()); }
-
-    static QPointF centre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-    static QRectF sceneRect(QQuickItem *item)
-    {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    }
-
-private:
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    std::unique_ptr<QQuickItem> m_root;
-};
-
 } // namespace
+
+using Screen = PlaybackScreen;
 
 class PlaybackScreensTest : public QObject
 {
@@ -217,6 +131,21 @@ private slots:
         rig.player->finish();
         rig.player->finish();
         QVERIFY(!isShown(findByName(page, "playbackCard")));
+
+        // Screen readers press an entry through its action; it says that it plays.
+        QAccessibleInterface *third = QAccessible::queryAccessibleInterface(findAccessible(page, "3. Abendrot, 6:40"));
+        QVERIFY(third && third->actionInterface());
+        QVERIFY(third->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+        rig.player->finish();
+        rig.player->finish();
+        rig.reportPosition(401'000);
+        QCOMPARE(third->text(QAccessible::Description), QStringLiteral("läuft"));
+        // The bar's slider tells where the track stands, and how long it is.
+        QCOMPARE(QAccessible::queryAccessibleInterface(findByName(findByName(page, "nowPlayingBar"), "progressSlider"))
+                     ->text(QAccessible::Description),
+                 QStringLiteral("0:01 von 3:20"));
 
         // The second file has no track list.
         QMetaObject::invokeMethod(chooser, "activated", Q_ARG(int, 1));
