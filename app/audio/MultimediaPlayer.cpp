@@ -266,7 +266,7 @@ QCoro::Task<bool> MultimediaPlayer::playsFrom(milliseconds target)
     if (m_player.mediaStatus() == QMediaPlayer::EndOfMedia)
         co_return true;
     const milliseconds position(m_player.position());
-    co_return position >= target - landingTolerance && position <= target + landingWait + landingTolerance;
+    co_return position >= target - landingTolerance &&position <= target + landingWait + landingTolerance;
 }
 
 bool MultimediaPlayer::knowsLengthPast(milliseconds target) const

@@ -50,20 +50,11 @@ bool NowPlayingBarState::takePlaybackKey(const QKeyEvent &key)
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     bool toggle = false;
     switch (key.key()) {
-    case Qt::Key_Space:
-        toggle = modifiers == Qt::ControlModifier;
-        break;
-    case Qt::Key_MediaTogglePlayPause:
-        toggle = true;
-        break;
-    case Qt::Key_MediaPlay:
-        toggle = !playing();
-        break;
-    case Qt::Key_MediaPause:
-        toggle = playing();
-        break;
-    default:
-        return false;
+    case Qt::Key_Space: toggle = modifiers == Qt::ControlModifier; break;
+    case Qt::Key_MediaTogglePlayPause: toggle = true; break;
+    case Qt::Key_MediaPlay: toggle = !playing(); break;
+    case Qt::Key_MediaPause: toggle = playing(); break;
+    default: return false;
     }
     if (key.key() == Qt::Key_Space && !toggle)
         return false;
@@ -87,8 +78,8 @@ void NowPlayingBarState::setKeyScope(QQuickItem *scope)
 bool NowPlayingBarState::eventFilter(QObject *watched, QEvent *event)
 {
     // The application's events: the play and pause keys of the window that shows the bar.
-    if (m_keysActive && event->type() == QEvent::KeyPress && shown() && m_keyScope
-        && watched == m_keyScope->window() && takePlaybackKey(*static_cast<QKeyEvent *>(event)))
+    if (m_keysActive && event->type() == QEvent::KeyPress && shown() && m_keyScope && watched == m_keyScope->window()
+        && takePlaybackKey(*static_cast<QKeyEvent *>(event)))
         return true;
     if (watched == m_keyScope && event->type() == QEvent::KeyPress && shown()) {
         const auto *key = static_cast<QKeyEvent *>(event);

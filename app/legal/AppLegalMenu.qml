@@ -20,7 +20,7 @@ IconButton {
         id: documents
         objectName: "legalMenu"
         title: "Rechtliches"
-        Accessible.name: title
+        Component.onCompleted: AccessibleName.give(contentItem.parent, title)
         y: button.height
         x: button.width - width
 

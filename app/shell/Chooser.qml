@@ -121,7 +121,7 @@ ComboBox {
         bottomMargin: 12
         padding: 6
         Material.elevation: 8
-        Accessible.name: chooser.label
+        Component.onCompleted: AccessibleName.give(contentItem.parent, chooser.label)
 
         contentItem: ListView {
             clip: true

@@ -8,12 +8,9 @@ bool KeyCommands::isBack(int key, int modifiers)
     switch (key) {
     case Qt::Key_Escape:
     case Qt::Key_Backspace:
-    case Qt::Key_Back:
-        return pressed == Qt::NoModifier;
-    case Qt::Key_Left:
-        return pressed == Qt::AltModifier;
-    default:
-        return false;
+    case Qt::Key_Back: return pressed == Qt::NoModifier;
+    case Qt::Key_Left: return pressed == Qt::AltModifier;
+    default: return false;
     }
 }
 

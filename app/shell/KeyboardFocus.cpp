@@ -17,10 +17,8 @@ bool isModifierOnly(const QKeyEvent &event)
     case Qt::Key_AltGr:
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Super_R: return true;
+    default: return false;
     }
 }
 
@@ -55,11 +53,8 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            setKeyboard(false);
-            break;
-        default:
-            break;
+        case QEvent::TabletPress: setKeyboard(false); break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

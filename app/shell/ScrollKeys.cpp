@@ -12,27 +12,14 @@ QVariant ScrollKeys::scrolled(int key, int modifiers, qreal contentY, qreal top,
     std::optional<qreal> target;
     if (pressed == Qt::NoModifier) {
         switch (key) {
-        case Qt::Key_Up:
-            target = contentY - lineStep;
-            break;
-        case Qt::Key_Down:
-            target = contentY + lineStep;
-            break;
-        case Qt::Key_PageUp:
-            target = contentY - screenful;
-            break;
+        case Qt::Key_Up: target = contentY - lineStep; break;
+        case Qt::Key_Down: target = contentY + lineStep; break;
+        case Qt::Key_PageUp: target = contentY - screenful; break;
         case Qt::Key_PageDown:
-        case Qt::Key_Space:
-            target = contentY + screenful;
-            break;
-        case Qt::Key_Home:
-            target = top;
-            break;
-        case Qt::Key_End:
-            target = bottom;
-            break;
-        default:
-            break;
+        case Qt::Key_Space: target = contentY + screenful; break;
+        case Qt::Key_Home: target = top; break;
+        case Qt::Key_End: target = bottom; break;
+        default: break;
         }
     } else if (pressed == Qt::ShiftModifier && key == Qt::Key_Space) {
         target = contentY - screenful;

@@ -93,13 +93,13 @@ StackView {
         return page.value<QQuickItem *>();
     }
 
-    void click(QQuickItem *item)
-    {
-        QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint());
-    }
+    void click(QQuickItem *item) { QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint()); }
 
     static QPointF centre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-    static QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
 
 private:
     QQmlEngine m_engine;

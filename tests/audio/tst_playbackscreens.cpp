@@ -79,7 +79,8 @@ private slots:
         // While the start waits: progress, and the button is off but keeps the keyboard focus.
         QVERIFY(isShown(findByName(page, "busyIndicator")));
         QVERIFY(start->hasActiveFocus());
-        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Description), QStringLiteral("nicht verfügbar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
         QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
@@ -113,7 +114,8 @@ private slots:
         screen.click(fourth);
         QCOMPARE(rig.player->calls().last(), (Call{"play", base + "sterne.mp3", 600'000}));
         // While it starts the entries take no input.
-        QCOMPARE(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Description), QStringLiteral("nicht verfügbar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
         screen.click(findAccessible(page, "1. Morgenstern, 0:00"));
         QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
@@ -373,13 +375,17 @@ private slots:
         auto *popup = chooser->property("popup").value<QObject *>();
         QTRY_VERIFY(popup->property("opened").toBool());
         QTRY_COMPARE(::testing::chooserRows(screen.window()).size(), 3);
-        QStringList problems = ::testing::chooserListProblems(screen.window(), 0, 0);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QStringList problems;
+        // Once the list has settled.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = ::testing::chooserListProblems(screen.window(), 0, 0)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
 
         QTest::keyClick(&screen.window(), Qt::Key_Down);
         QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 1);
-        problems = ::testing::chooserListProblems(screen.window(), 0, 1);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = ::testing::chooserListProblems(screen.window(), 0, 1)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
         QQuickItem *longName = ::testing::chooserRows(screen.window()).at(1).text;
         QVERIFY(longName->property("truncated").toBool());
         QCOMPARE(longName->property("elide").toInt(), int(Qt::ElideMiddle));

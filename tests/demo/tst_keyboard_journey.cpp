@@ -91,8 +91,8 @@ public:
     // The program's application object, once it has registered.
     std::optional<Reference> application(const QString &name) const
     {
-        const QList<Reference> apps =
-            children({QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath("/org/a11y/atspi/accessible/root")});
+        const QList<Reference> apps = children(
+            {QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath("/org/a11y/atspi/accessible/root")});
         for (const Reference &app : apps) {
             if (property(app, QStringLiteral("Name")).toString() == name)
                 return app;
@@ -152,8 +152,8 @@ private:
 
     QRect extents(const Reference &object) const
     {
-        const QList<QVariant> reply =
-            call(object, QStringLiteral("GetExtents"), {QVariant::fromValue(0u)}, QStringLiteral("org.a11y.atspi.Component"));
+        const QList<QVariant> reply = call(object, QStringLiteral("GetExtents"), {QVariant::fromValue(0u)},
+                                           QStringLiteral("org.a11y.atspi.Component"));
         if (reply.isEmpty())
             return QRect();
         const QDBusArgument argument = reply.first().value<QDBusArgument>();
@@ -195,9 +195,9 @@ void endWithTheTest()
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
-const QStringList controlRoles{"push button", "toggle button", "check box", "radio button", "combo box", "slider",
-                               "list item", "menu item", "page tab", "scroll bar", "spin button", "text", "link",
-                               "list", "panel", "popup menu"};
+const QStringList controlRoles{"push button", "toggle button", "check box", "radio button", "combo box",   "slider",
+                               "list item",   "menu item",     "page tab",  "scroll bar",   "spin button", "text",
+                               "link",        "list",          "panel",     "popup menu"};
 
 } // namespace
 

@@ -213,8 +213,9 @@ private slots:
         // End: the last section's heading and body are in view.
         QTest::keyClick(&app.window(), Qt::Key_End);
         QVERIFY(text->property("atYEnd").toBool());
-        const QList<QQuickItem *> headings =
-            testing::findItems(page, [](QQuickItem *item) { return item->objectName() == "legalHeading"; });
+        const QList<QQuickItem *> headings = testing::findItems(page, [](QQuickItem *item) {
+            return item->objectName() == "legalHeading";
+        });
         QQuickItem *last = headings.last();
         QCOMPARE(last->property("text").toString(), QStringLiteral("Deine Rechte"));
         const QRectF shown = last->mapRectToItem(text, QRectF(0, 0, last->width(), last->height()));
@@ -253,7 +254,8 @@ private slots:
         QAccessibleInterface *licence = QAccessible::queryAccessibleInterface(testing::findByName(page, "licenseText"));
         QCOMPARE(licence->role(), QAccessible::EditableText);
         QVERIFY(licence->textInterface());
-        QVERIFY(licence->textInterface()->text(0, licence->textInterface()->characterCount())
+        QVERIFY(licence->textInterface()
+                    ->text(0, licence->textInterface()->characterCount())
                     .contains("GNU LESSER GENERAL PUBLIC LICENSE"));
     }
 

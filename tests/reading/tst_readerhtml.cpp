@@ -127,8 +127,8 @@ private slots:
         QTest::newRow("h7 is no heading") << "<h7>Sieben</h7>" << 0 << "Sieben";
         QTest::newRow("text") << "<p>Es regnet.</p>" << 0 << "Es regnet.";
         QTest::newRow("a picture") << "<figure>" + picture + " alt=\" Ein  Turm \"></figure>" << 0 << "Ein Turm";
-        QTest::newRow("two pictures") << "<p>" + picture + " alt=\"Ein Turm\">" + picture + " alt=\"Ein Boot\"></p>" << 0
-                                      << "Ein Turm. Ein Boot";
+        QTest::newRow("two pictures") << "<p>" + picture + " alt=\"Ein Turm\">" + picture + " alt=\"Ein Boot\"></p>"
+                                      << 0 << "Ein Turm. Ein Boot";
         QTest::newRow("a picture without alt text") << "<p>" + picture + "></p>" << 0 << "";
         QTest::newRow("a picture from elsewhere") << "<p><img src=\"https://localhost/x.png\" alt=\"x\"></p>" << 0 << "";
     }

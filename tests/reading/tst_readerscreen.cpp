@@ -25,8 +25,8 @@ using ::testing::isShown;
 
 namespace {
 
-const QString longTitle =
-    QStringLiteral("Das sehr lange Kapitel über den Leuchtturm, das Meer und die Möwen am Strand der kleinen Insel");
+const QString longTitle = QStringLiteral(
+    "Das sehr lange Kapitel über den Leuchtturm, das Meer und die Möwen am Strand der kleinen Insel");
 
 QString picture(const QString &alt)
 {
@@ -36,17 +36,22 @@ QString picture(const QString &alt)
     QBuffer buffer(&bytes);
     image.save(&buffer, "PNG");
     const QString altAttribute = alt.isNull() ? QString() : QStringLiteral(" alt=\"%1\"").arg(alt);
-    return QStringLiteral("<p><img src=\"data:image/png;base64,%1\"%2/></p>").arg(QString::fromLatin1(bytes.toBase64()), altAttribute);
+    return QStringLiteral("<p><img src=\"data:image/png;base64,%1\"%2/></p>")
+        .arg(QString::fromLatin1(bytes.toBase64()), altAttribute);
 }
 
 QList<Chapter> book()
 {
-    Chapter first{QStringLiteral("anfang"), {QStringLiteral("<h1>Der Anfang</h1>"), picture("Ein Leuchtturm im Sturm"), picture({})}, QStringLiteral("Der Anfang")};
+    Chapter first{QStringLiteral("anfang"),
+                  {QStringLiteral("<h1>Der Anfang</h1>"), picture("Ein Leuchtturm im Sturm"), picture({})},
+                  QStringLiteral("Der Anfang")};
     for (int i = 1; i <= 40; ++i)
-        first.paragraphs.append(QStringLiteral("<p>Absatz %1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm.</p>").arg(i));
+        first.paragraphs.append(
+            QStringLiteral("<p>Absatz %1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm.</p>").arg(i));
     Chapter second{QStringLiteral("lang"), {QStringLiteral("<h2>Am Strand</h2>")}, longTitle};
     for (int i = 1; i <= 40; ++i)
-        second.paragraphs.append(QStringLiteral("<p>Strand %1: Die Möwen kreisen über dem Sand und rufen einander zu.</p>").arg(i));
+        second.paragraphs.append(
+            QStringLiteral("<p>Strand %1: Die Möwen kreisen über dem Sand und rufen einander zu.</p>").arg(i));
     Chapter third{QStringLiteral("ende"), {QStringLiteral("<p>Ende.</p>")}, QStringLiteral("Das Ende")};
     return {first, second, third};
 }
@@ -161,7 +166,8 @@ private slots:
         QCOMPARE(field->property("elide").toInt(), int(Qt::ElideMiddle));
         const auto *arrow = chooser->property("indicator").value<QQuickItem *>();
         QVERIFY(arrow);
-        const qreal textEnd = field->mapToItem(chooser, QPointF(field->width() - field->property("rightPadding").toReal(), 0)).x();
+        const qreal textEnd =
+            field->mapToItem(chooser, QPointF(field->width() - field->property("rightPadding").toReal(), 0)).x();
         QVERIFY2(textEnd <= arrow->x(), qPrintable(QStringLiteral("%1 > %2").arg(textEnd).arg(arrow->x())));
 
         // Opened by keyboard, the highlight on the chapter shown, then one further down.
@@ -170,12 +176,16 @@ private slots:
         auto *popup = chooser->property("popup").value<QObject *>();
         QTRY_VERIFY(popup->property("opened").toBool());
         QTRY_COMPARE(testing::chooserRows(screen.window()).size(), 3);
-        QStringList problems = testing::chooserListProblems(screen.window(), 1, 1);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QStringList problems;
+        // Once the list has settled.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 1)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
         QTest::keyClick(&screen.window(), Qt::Key_Down);
         QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 2);
-        problems = testing::chooserListProblems(screen.window(), 1, 2);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 2)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
         QQuickItem *longRow = testing::chooserRows(screen.window()).at(1).text;
         QVERIFY(longRow->property("truncated").toBool());
         QCOMPARE(longRow->property("elide").toInt(), int(Qt::ElideMiddle));
@@ -232,7 +242,8 @@ private slots:
         // On the last chapter "Nächstes Kapitel" is not available and says so.
         QTest::keyClick(&screen.window(), Qt::Key_Right);
         QCOMPARE(screen.chapter(), 2);
-        QCOMPARE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Description), QStringLiteral("nicht verfügbar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
         QCOMPARE(QAccessible::queryAccessibleInterface(findAccessible(screen.reader(), "Vorheriges Kapitel"))
                      ->text(QAccessible::Description),
                  QString());
@@ -246,7 +257,8 @@ private slots:
         QVERIFY(screen.ready());
         QVERIFY(screen.opened());
         QQuickItem *list = screen.find("paragraphList");
-        QTRY_VERIFY(testing::findAccessible(list, "Absatz 1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm."));
+        QTRY_VERIFY(testing::findAccessible(
+            list, "Absatz 1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm."));
 
         QAccessibleInterface *text = QAccessible::queryAccessibleInterface(list);
         QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Text des Kapitels: Der Anfang"));

@@ -90,7 +90,10 @@ class FocusRingTest : public QObject
     ::testing::LoopbackServer m_server;
     QTemporaryDir m_localAppData;
 
-    static QQuickItem *topPage(RunningApp &app) { return app.navigation()->property("currentItem").value<QQuickItem *>(); }
+    static QQuickItem *topPage(RunningApp &app)
+    {
+        return app.navigation()->property("currentItem").value<QQuickItem *>();
+    }
 
     static bool settled(RunningApp &app, int depth)
     {
@@ -139,9 +142,12 @@ private slots:
         check("title bar icon button", window, app.find("refreshButton"), heading);
         check("pill", window, app.accessible("Musik"), heading);
         check("selected pill", window, app.accessible("Übersicht"), heading);
-        check("section card", window, ::testing::findItem(app.find("sectionTiles"), [](QQuickItem *item) {
-                  return item->property("label").toString() == QStringLiteral("E-Books");
-              }), heading);
+        check("section card", window,
+              ::testing::findItem(app.find("sectionTiles"),
+                                  [](QQuickItem *item) {
+                                      return item->property("label").toString() == QStringLiteral("E-Books");
+                                  }),
+              heading);
         check("footer link", window, app.accessible("Datenschutz"), heading);
         check("heading", window, heading, app.accessible("Musik"));
 

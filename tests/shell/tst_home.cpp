@@ -409,7 +409,8 @@ private slots:
         const auto focusedName = [&app] {
             QQuickItem *focused = app.window().activeFocusItem();
             QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
-            return accessible && testing::isShown(focused) ? accessible->text(QAccessible::Name) : QStringLiteral("(hidden)");
+            return accessible && testing::isShown(focused) ? accessible->text(QAccessible::Name)
+                                                           : QStringLiteral("(hidden)");
         };
         QCOMPARE(focusedName(), QStringLiteral("Dadoro- und Rozidizazeririz"));
 

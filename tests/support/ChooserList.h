@@ -25,9 +25,8 @@ inline QList<ChooserRow> chooserRows(QQuickWindow &window)
     QList<QQuickItem *> rows = findItems(window.contentItem(), [](QQuickItem *item) {
         return item->objectName() == QLatin1String("chooserRow") && isShown(item);
     });
-    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
-    });
+    std::sort(rows.begin(), rows.end(),
+              [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
     QList<ChooserRow> found;
     for (QQuickItem *row : rows)
         found.append(ChooserRow{row, findByName(row, QStringLiteral("chooserRowText"))});
@@ -68,10 +67,12 @@ inline QStringList chooserListProblems(QQuickWindow &window, int currentRow, int
         if ((i == currentRow) != (mark >= 3))
             problems.append(QStringLiteral("row %1: mark of the current entry %2").arg(i).arg(mark, 0, 'f', 2));
     }
-    // Every row but the highlighted one on the list's plain surface.
+    // Every row but the highlighted one on the list's plain surface, the
+    // highlighted one on a surface that stands out from it.
     const QColor plain = backgrounds.value(highlightedRow == 0 ? 1 : 0);
     for (int i = 0; i < backgrounds.size(); ++i) {
-        if ((i == highlightedRow) == (backgrounds[i] == plain))
+        const bool setApart = contrastRatio(backgrounds[i], plain) >= 1.2;
+        if ((i == highlightedRow) != setApart)
             problems.append(QStringLiteral("row %1: highlighted %2, surface %3 against the list's %4")
                                 .arg(i)
                                 .arg(i == highlightedRow)
