@@ -33,7 +33,6 @@ ComboBox {
 
     contentItem: Text {
         id: fieldText
-        objectName: "chooserText"
         leftPadding: 14
         rightPadding: chooser.indicator.width + 12 + 10
         text: chooser.displayText
@@ -57,7 +56,6 @@ ComboBox {
 
     delegate: ItemDelegate {
         id: row
-        objectName: "chooserRow"
 
         required property int index
         required property string modelData
@@ -77,7 +75,6 @@ ComboBox {
             implicitHeight: rowText.implicitHeight
             Text {
                 id: rowText
-                objectName: "chooserRowText"
                 anchors.left: parent.left
                 anchors.right: mark.left
                 anchors.rightMargin: 8

@@ -195,9 +195,18 @@ void endWithTheTest()
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
+// The roles of what a user works with, which must have a name.
+// A step of the journey; the journey ends at the first one that fails.
+#define STEP(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 const QStringList controlRoles{"push button", "toggle button", "check box", "radio button", "combo box",   "slider",
                                "list item",   "menu item",     "page tab",  "scroll bar",   "spin button", "text",
-                               "link",        "list",          "panel",     "popup menu"};
+                               "link",        "list",          "panel",     "popup menu",   "dialog"};
 
 } // namespace
 
@@ -216,6 +225,7 @@ class KeyboardJourneyTest : public QObject
     std::optional<AccessibilityTree> m_tree;
     std::optional<Reference> m_application;
     QList<Node> m_nodes;
+    bool m_lost = false;
 
     QProcessEnvironment displayEnvironment() const
     {
@@ -382,6 +392,14 @@ private slots:
         QVERIFY(xdotool({"search", "--sync", "--name", "KESTRAVA Dadoro", "windowfocus", "--sync"}));
     }
 
+    // The steps build on each other: after a failed one the rest has nothing to stand on.
+    void init()
+    {
+        if (m_lost)
+            QSKIP("an earlier part of the journey failed");
+    }
+    void cleanup() { m_lost = m_lost || QTest::currentTestFailed(); }
+
     void cleanupTestCase()
     {
         if (m_program.state() != QProcess::NotRunning) {
@@ -401,57 +419,57 @@ private slots:
     // Overview → a section → a folder → an album → play → Space on the focused button.
     void fromTheOverviewToAnAlbumThatPlays()
     {
-        expectFocus("Dadoro- und Rozidizazeririz", "heading");
-        verifyScreen({"Dadoro- und Rozidizazeririz"});
+        STEP(expectFocus("Dadoro- und Rozidizazeririz", "heading"));
+        STEP(verifyScreen({"Dadoro- und Rozidizazeririz"}));
 
-        press("Tab");
-        expectFocus("Musik", "push button");
-        press("Return");
-        expectFocus("Musik", "heading");
-        moveFocusTo("Ordner Zum Tanzen");
-        press("Return");
-        expectFocus("Zum Tanzen", "heading");
-        moveFocusTo("Ordner Fröhliche Rhythmen");
-        press("Return");
-        expectFocus("Fröhliche Rhythmen", "heading");
-        verifyScreen({"Fröhliche Rhythmen"});
-        moveFocusTo("Sonnentanz");
-        press("Return");
-        expectFocus("Sonnentanz", "heading");
-        verifyScreen({"Sonnentanz"});
+        STEP(press("Tab"));
+        STEP(expectFocus("Musik", "push button"));
+        STEP(press("Return"));
+        STEP(expectFocus("Musik", "heading"));
+        STEP(moveFocusTo("Ordner Zum Tanzen"));
+        STEP(press("Return"));
+        STEP(expectFocus("Zum Tanzen", "heading"));
+        STEP(moveFocusTo("Ordner Fröhliche Rhythmen"));
+        STEP(press("Return"));
+        STEP(expectFocus("Fröhliche Rhythmen", "heading"));
+        STEP(verifyScreen({"Fröhliche Rhythmen"}));
+        STEP(moveFocusTo("Sonnentanz"));
+        STEP(press("Return"));
+        STEP(expectFocus("Sonnentanz", "heading"));
+        STEP(verifyScreen({"Sonnentanz"}));
 
-        moveFocusTo("Abspielen");
-        press("Return");
+        STEP(moveFocusTo("Abspielen"));
+        STEP(press("Return"));
         // Once it plays "Abspielen" goes, and the focus moves on to the bar.
-        expectFocus("Pausieren", "push button");
-        verifyScreen({"Sonnentanz"});
+        STEP(expectFocus("Pausieren", "push button"));
+        STEP(verifyScreen({"Sonnentanz"}));
         // Space presses the focused button: it pauses once, and plays on at the next press.
-        press("space");
-        expectFocus("Abspielen", "push button");
-        press("space");
-        expectFocus("Pausieren", "push button");
+        STEP(press("space"));
+        STEP(expectFocus("Abspielen", "push button"));
+        STEP(press("space"));
+        STEP(expectFocus("Pausieren", "push button"));
 
-        press("Escape");
-        expectFocus("Sonnentanz", "push button");
+        STEP(press("Escape"));
+        STEP(expectFocus("Sonnentanz", "push button"));
     }
 
     // A story's third track, chosen from the track list, plays in that track.
     void aStorysThirdTrackPlaysInThatTrack()
     {
-        moveFocusTo("Hörgeschichten", "shift+Tab");
-        press("Return");
-        moveFocusTo("Ordner Abenteuer");
-        press("Return");
-        expectFocus("Abenteuer", "heading");
-        moveFocusTo("Ordner Im Wald");
-        press("Return");
-        moveFocusTo("Fuchs Fridolin und die Laterne");
-        press("Return");
-        expectFocus("Fuchs Fridolin und die Laterne", "heading");
-        verifyScreen({"Fuchs Fridolin und die Laterne", "Trackliste"});
+        STEP(moveFocusTo("Hörgeschichten", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Abenteuer"));
+        STEP(press("Return"));
+        STEP(expectFocus("Abenteuer", "heading"));
+        STEP(moveFocusTo("Ordner Im Wald"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Fuchs Fridolin und die Laterne"));
+        STEP(press("Return"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(verifyScreen({"Fuchs Fridolin und die Laterne", "Trackliste"}));
 
-        moveFocusTo("3. Die Eule Olga, 0:43");
-        press("Return");
+        STEP(moveFocusTo("3. Die Eule Olga, 0:43"));
+        STEP(press("Return"));
         // The bar names the track, and its slider stands inside it.
         const QRegularExpression inTrack("^0:[0-2][0-9] von 0:[0-9][0-9]$");
         const bool playing = waitForTree([&](const QList<Node> &nodes) {
@@ -465,33 +483,33 @@ private slots:
             return named && inside;
         });
         QVERIFY2(playing, qPrintable(describe(m_nodes.isEmpty() ? std::nullopt : std::optional(m_nodes.first()))));
-        expectFocus("3. Die Eule Olga, 0:43", "list item");
-        press("Escape");
-        expectFocus("Fuchs Fridolin und die Laterne", "push button");
+        STEP(expectFocus("3. Die Eule Olga, 0:43", "list item"));
+        STEP(press("Escape"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
     }
 
     // A book → the reader → the next chapter → Page Down → Escape.
     void aBookReadByKeyboard()
     {
-        moveFocusTo("E-Books", "shift+Tab");
-        press("Return");
-        moveFocusTo("Ordner Selbst lesen");
-        press("Return");
-        moveFocusTo("Ordner Abenteuer & Fantasie");
-        press("Return");
-        moveFocusTo("Lotta und der Leuchtturm");
-        press("Return");
-        expectFocus("Lotta und der Leuchtturm", "heading");
-        verifyScreen({"Lotta und der Leuchtturm"});
-        moveFocusTo("E-Book lesen");
-        press("Return");
-        expectFocus("Text des Kapitels: Der Sturm", "list");
-        verifyScreen({"Lotta und der Leuchtturm", "Der Sturm"});
+        STEP(moveFocusTo("E-Books", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Selbst lesen"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Abenteuer & Fantasie"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Lotta und der Leuchtturm"));
+        STEP(press("Return"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "heading"));
+        STEP(verifyScreen({"Lotta und der Leuchtturm"}));
+        STEP(moveFocusTo("E-Book lesen"));
+        STEP(press("Return"));
+        STEP(expectFocus("Text des Kapitels: Der Sturm", "list"));
+        STEP(verifyScreen({"Lotta und der Leuchtturm", "Der Sturm"}));
 
-        moveFocusTo("Nächstes Kapitel", "shift+Tab");
-        press("Return");
-        expectFocus("Text des Kapitels: Das dunkle Licht", "list");
-        verifyScreen({"Das dunkle Licht"});
+        STEP(moveFocusTo("Nächstes Kapitel", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
+        STEP(verifyScreen({"Das dunkle Licht"}));
 
         // Page Down moves the chapter's first paragraph of text up by most of a screen.
         const QString paragraph = "Plötzlich wird es draußen ganz finster. Der Lichtstrahl, der sonst über das Wasser "
@@ -500,28 +518,28 @@ private slots:
         const Node *before = find(paragraph);
         QVERIFY2(before, "the chapter's first paragraph is not in view");
         const int top = before->extents.top();
-        press("Next");
+        STEP(press("Next"));
         const bool scrolled = waitForTree([&](const QList<Node> &) {
             const Node *after = find(paragraph);
             return !after || after->extents.top() < top - 300;
         });
         QVERIFY2(scrolled, "Page Down did not scroll the text");
-        expectFocus("Text des Kapitels: Das dunkle Licht", "list");
+        STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
 
-        press("Escape");
-        expectFocus("E-Book lesen", "push button");
+        STEP(press("Escape"));
+        STEP(expectFocus("E-Book lesen", "push button"));
     }
 
     // A legal page from the legal menu → End reaches its last section → Ctrl+Q ends the program.
     void aLegalPageAndTheWayOut()
     {
-        moveFocusTo("Rechtliches", "shift+Tab");
-        press("Return");
-        moveFocusTo("Datenschutz", "Down", 5);
-        verifyScreen({});
-        press("Return");
-        expectFocus("Datenschutz", "panel");
-        verifyScreen({"Datenschutz", "Verantwortlicher", "Verbindungen zu KESTRAVA"});
+        STEP(moveFocusTo("Rechtliches", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Datenschutz", "Down", 5));
+        STEP(verifyScreen({}));
+        STEP(press("Return"));
+        STEP(expectFocus("Datenschutz", "panel"));
+        STEP(verifyScreen({"Datenschutz", "Verantwortlicher", "Verbindungen zu KESTRAVA"}));
 
         const auto lastSectionInView = [this](const QList<Node> &) {
             const Node *last = find("Deine Rechte", "heading");
@@ -529,11 +547,11 @@ private slots:
             return last && page && page->extents.contains(last->extents);
         };
         QVERIFY2(!lastSectionInView(readTree()), "the last section shows before End");
-        press("End");
+        STEP(press("End"));
         QVERIFY2(waitForTree(lastSectionInView), "End did not reach the last section");
-        expectFocus("Datenschutz", "panel");
+        STEP(expectFocus("Datenschutz", "panel"));
 
-        press("ctrl+q");
+        STEP(press("ctrl+q"));
         QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
                  "Ctrl+Q did not end the program");
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);

@@ -155,20 +155,8 @@ private slots:
         QVERIFY(screen.opened());
         QQuickItem *chooser = screen.find("chapterChooser");
         QVERIFY(chooser);
-        QCOMPARE(accessibleName(chooser), QStringLiteral("Kapitel: Der Anfang"));
-
-        // The long title in the field: shortened, and clear of the arrow.
         QMetaObject::invokeMethod(screen.state(), "selectChapter", Q_ARG(int, 1));
         QTRY_COMPARE(chooser->property("displayText").toString(), longTitle);
-        QQuickItem *field = findByName(chooser, "chooserText");
-        QVERIFY(field);
-        QVERIFY(field->property("truncated").toBool());
-        QCOMPARE(field->property("elide").toInt(), int(Qt::ElideMiddle));
-        const auto *arrow = chooser->property("indicator").value<QQuickItem *>();
-        QVERIFY(arrow);
-        const qreal textEnd =
-            field->mapToItem(chooser, QPointF(field->width() - field->property("rightPadding").toReal(), 0)).x();
-        QVERIFY2(textEnd <= arrow->x(), qPrintable(QStringLiteral("%1 > %2").arg(textEnd).arg(arrow->x())));
 
         // Opened by keyboard, the highlight on the chapter shown, then one further down.
         screen.focusByTab(chooser);
@@ -189,6 +177,18 @@ private slots:
         QQuickItem *longRow = testing::chooserRows(screen.window()).at(1).text;
         QVERIFY(longRow->property("truncated").toBool());
         QCOMPARE(longRow->property("elide").toInt(), int(Qt::ElideMiddle));
+
+        // The long title in the field: shortened, and clear of the arrow; read out with the chapter.
+        QQuickItem *field = chooser->property("contentItem").value<QQuickItem *>();
+        QVERIFY(field);
+        QVERIFY(field->property("truncated").toBool());
+        QCOMPARE(field->property("elide").toInt(), int(Qt::ElideMiddle));
+        const auto *arrow = chooser->property("indicator").value<QQuickItem *>();
+        QVERIFY(arrow);
+        const qreal textEnd =
+            field->mapToItem(chooser, QPointF(field->width() - field->property("rightPadding").toReal(), 0)).x();
+        QVERIFY2(textEnd <= arrow->x(), qPrintable(QStringLiteral("%1 > %2").arg(textEnd).arg(arrow->x())));
+        QCOMPARE(accessibleName(chooser), "Kapitel: " + longTitle);
 
         // Return takes the chapter; the text is read next.
         QTest::keyClick(&screen.window(), Qt::Key_Return);

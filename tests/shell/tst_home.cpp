@@ -451,6 +451,16 @@ private slots:
         QTRY_COMPARE(app.navigation()->property("depth").toInt(), 1);
         QTRY_VERIFY(!app.navigation()->property("busy").toBool());
         QCOMPARE(focusedName(), entry);
+
+        // F5 and Ctrl+R refresh the catalog, whatever has the focus.
+        app.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        const int requests = m_server.requestCount(catalogPath);
+        QTest::keyClick(&app.window(), Qt::Key_F5);
+        QTRY_COMPARE(m_server.requestCount(catalogPath), requests + 1);
+        QTRY_VERIFY(app.entry()->isSettled() && !app.homeState()->property("refreshing").toBool());
+        QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(m_server.requestCount(catalogPath), requests + 2);
     }
 
     void anotherSectionStartsAtTheTop()

@@ -19,17 +19,20 @@ struct ChooserRow
     QQuickItem *text = nullptr;
 };
 
-// The rows of the open list of a chooser, in order.
+// The rows of the open list of a chooser, in order: the delegates of the
+// list view in its popup, each with the text it shows.
 inline QList<ChooserRow> chooserRows(QQuickWindow &window)
 {
     QList<QQuickItem *> rows = findItems(window.contentItem(), [](QQuickItem *item) {
-        return item->objectName() == QLatin1String("chooserRow") && isShown(item);
+        return item->inherits("QQuickItemDelegate") && isShown(item) && item->parentItem() != nullptr
+               && item->parentItem()->parentItem() != nullptr
+               && item->parentItem()->parentItem()->inherits("QQuickListView");
     });
     std::sort(rows.begin(), rows.end(),
               [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
     QList<ChooserRow> found;
     for (QQuickItem *row : rows)
-        found.append(ChooserRow{row, findByName(row, QStringLiteral("chooserRowText"))});
+        found.append(ChooserRow{row, findItem(row, [](QQuickItem *item) { return item->inherits("QQuickText"); })});
     return found;
 }
 
@@ -59,6 +62,14 @@ inline QStringList chooserListProblems(QQuickWindow &window, int currentRow, int
         // The row's own surface, in the gap between its left edge and its text.
         const QColor background = grab.pixelColor(area.left() + 10, area.center().y());
         backgrounds.append(background);
+        // One surface along the row's top edge: the list covers what lies beneath it.
+        for (const double share : {0.1, 0.5, 0.9}) {
+            const QColor edge = grab.pixelColor(area.left() + int(share * area.width()), area.top() + 1);
+            if (contrastRatio(edge, background) >= 1.05) {
+                problems.append(QStringLiteral("row %1: what lies beneath the list shows through").arg(i));
+                break;
+            }
+        }
         const double text = strongestContrast(grab, sceneRect(row.text), background);
         if (text < 4.5)
             problems.append(QStringLiteral("row %1: text contrast %2").arg(i).arg(text, 0, 'f', 2));
