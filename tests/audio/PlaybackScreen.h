@@ -7,6 +7,7 @@
 #include "EngineRig.h"
 
 #include "catalog/CatalogEntryValue.h"
+#include "support/RunningApp.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -55,15 +56,8 @@ StackView {
                           QUrl());
         m_root.reset(qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)}})));
-        if (!m_root) {
-            qWarning().noquote() << component.errorString();
-            return;
-        }
-        m_window.resize(size);
-        m_root->setParentItem(m_window.contentItem());
-        m_root->setSize(size);
-        m_window.show();
-        m_window.requestActivate();
+        if (::testing::showInWindow(m_window, m_root.get(), component, size))
+            m_window.requestActivate();
     }
 
     ~PlaybackScreen()

@@ -86,15 +86,8 @@ StackView {
             {{"loader", QVariant::fromValue(ChapterLoaderValue(load))},
              {"progress", QVariant::fromValue(ReadingProgressValue(
                               ReadingProgress::onFile(m_folder.filePath("Lesestand/insel.json"))))}})));
-        if (!m_root) {
-            qWarning().noquote() << component.errorString();
-            return;
-        }
-        m_window.resize(size);
-        m_root->setParentItem(m_window.contentItem());
-        m_root->setSize(size);
-        m_window.show();
-        m_root->forceActiveFocus();
+        if (::testing::showInWindow(m_window, m_root.get(), component, size))
+            m_root->forceActiveFocus();
     }
 
     ~ReaderScreen()
