@@ -99,7 +99,8 @@ ComboBox {
         }
 
         background: Rectangle {
-            color: row.highlighted || row.hovered ? AppTheme.surfaceContainerHighest : "transparent"
+            // The keyboard's highlight on a lighter surface, the pointer's only a shade lighter.
+            color: row.highlighted ? AppTheme.surfaceContainerHighest : (row.hovered ? AppTheme.hoverOverlay : "transparent")
             Rectangle {
                 visible: row.current
                 width: 4
@@ -109,9 +110,20 @@ ComboBox {
         }
     }
 
+    // The list is as wide as its longest entry needs, at least as wide as the field.
+    FontMetrics {
+        id: entryMetrics
+        font: chooser.font
+        readonly property real widest: chooser.model && chooser.model.reduce
+                                       ? chooser.model.reduce((widest, entry) => Math.max(widest, advanceWidth(entry)), 0)
+                                       : 0
+    }
+
     popup: Popup {
         y: chooser.height + 4
-        width: chooser.width
+        // The entry's padding, the check mark and its gap, the list's padding.
+        width: Math.max(chooser.width, Math.min(chooser.Window.width - 24,
+                                                Math.ceil(entryMetrics.widest) + 16 + 12 + 20 + 8 + 2 * 6 + 2))
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
                                  chooser.Window.height - topMargin - bottomMargin)
         topMargin: 12
