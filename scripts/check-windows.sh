@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Checks the Windows build under Wine, by hand and as root (like
+# scripts/check-deb.sh; it is no part of ./test.sh): builds the installer
+# (scripts/windows/build.sh; the first run builds the mingw Qt, which takes
+# hours of CPU), then in a fresh Wine prefix on a private Xvfb display
+#   1. installs it silently,
+#   2. takes a screenshot of the installed program without a catalog,
+#   3. serves the demo library with the loopback server on this side and takes
+#      screenshots of the overview, a folder and a book in the reader, the
+#      catalog fetched over schannel TLS with KESTRAVA_CA_FILE, and looks for
+#      the book's reading position in %LOCALAPPDATA%\kestrava-jugend,
+#   4. checks the window's place at 100 % and 150 % (LogPixels 96 and 144),
+#   5. uninstalls silently and checks that nothing installed is left.
+# Every Wine step runs under timeout. Audio is not checked: this Wine plays no
+# sound through Media Foundation. The screenshots and logs land in
+# build/check-windows.
+#   scripts/check-windows.sh [CMAKE_ARGUMENTS…]   (handed to scripts/windows/build.sh)
+set -euo pipefail
+. "$(dirname "$0")/windows/lib.sh"
+kw_need_root
+root_dir=$kw_root_dir
+out="$root_dir/build/check-windows"
+
+passed=0
+check() { # DESCRIPTION: one line per passed check
+  passed=$((passed + 1))
+  printf '[check] ok: %s\n' "$1"
+}
+fail() {
+  printf '[check] FEHLER: %s\n' "$1" >&2
+  exit 1
+}
+
+"$root_dir/scripts/windows/build.sh" "$@"
+setup=$(ls -t "$root_dir"/build/windows/kestrava-jugend-*-setup.exe | head -n1)
+check "Installationsprogramm gebaut: $(basename "$setup") ($(du -h "$setup" | cut -f1))"
+
+# The loopback server and the demo library come from the Linux release build.
+scripts_dir="$root_dir/scripts"
+"$scripts_dir/configure.sh" release
+cmake --build --preset release --target kestrava_testserver_program kestrava_test_certificates >/dev/null
+"$scripts_dir/demo/build-content.sh" "$root_dir/build/release/demo"
+kw_host_packages wine wine64 xvfb xauth
+
+rm -rf "$out"
+mkdir -p "$out"
+export WINEPREFIX="$out/prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their set-up would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Qt Quick's OpenGL backend: the only one whose frames Wine shows on Xvfb.
+export QSG_RHI_BACKEND=opengl
+unset LOCALAPPDATA KESTRAVA_SITE_DOMAIN KESTRAVA_DOWNLOAD_HOST KESTRAVA_CATALOG_HOST KESTRAVA_CA_FILE QT_QPA_PLATFORM
+
+server=
+xvfb=
+cleanup() {
+  timeout 20 wineserver -k 2>/dev/null || true
+  [ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }
+  [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+}
+trap cleanup EXIT
+
+# A display of our own.
+exec 4< <(exec Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp -noreset 2>"$out/xvfb.log")
+xvfb=$!
+read -r -t 20 display <&4 || fail "Xvfb ist nicht gestartet (siehe $out/xvfb.log)"
+export DISPLAY=":$display"
+
+# wine_run SECONDS LOG COMMAND…: one Wine step with a time limit; then waits
+# for the prefix's processes to end (an installer's or uninstaller's child).
+wine_run() {
+  local seconds=$1 log=$2 status=0
+  shift 2
+  timeout -k 5 "$seconds" "$@" >"$out/$log" 2>&1 || status=$?
+  timeout 60 wineserver -w || true
+  return "$status"
+}
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+wine_run 180 wineboot.log wineboot --init || fail "wineboot (siehe $out/wineboot.log)"
+local_appdata=$(winepath -u "$(timeout 30 wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+program_files=$(winepath -u "$(timeout 30 wine cmd /c 'echo %ProgramW6432%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kestrava-jugend'
+install_dir="${program_files%/}/KESTRAVA Jugend"
+exe='C:\Program Files\KESTRAVA Jugend\kestrava_jugend.exe'
+
+# 1. Silent installation.
+wine_run 180 install.log wine "$setup" /S || fail "Installation (siehe $out/install.log)"
+[ -f "$install_dir/kestrava_jugend.exe" ] || fail "kestrava_jugend.exe fehlt in $install_dir"
+[ -f "$install_dir/uninstall.exe" ] || fail "uninstall.exe fehlt"
+[ -f "$start_menu/KESTRAVA Dadoro- und Rozidizazeririz.lnk" ] || fail "Startmenü-Eintrag fehlt"
+timeout 30 wine reg query "$uninstall_key" >"$out/uninstall-key.txt" 2>&1 || fail "Uninstall-Schlüssel fehlt"
+grep -q 'DisplayVersion.*0\.2\.3+5' "$out/uninstall-key.txt" || fail "DisplayVersion im Uninstall-Schlüssel"
+check "still installiert: $(find "$install_dir" -type f | wc -l) Dateien in C:\\Program Files\\KESTRAVA Jugend, Startmenü-Eintrag, Uninstall-Schlüssel"
+
+# screenshot NAME SECONDS [ARGUMENTS…]: the installed program's --screenshot
+# in the real window system of Wine.
+screenshot() {
+  local name=$1 seconds=$2 status=0
+  shift 2
+  wine_run "$seconds" "$name.log" env QT_QPA_PLATFORM=windows wine "$exe" --screenshot "$(winpath "$out/$name.png")" "$@" || status=$?
+  [ "$status" -eq 0 ] || fail "Bildschirmfoto $name: Exit-Code $status (siehe $out/$name.log)"
+  [ -s "$out/$name.png" ] || fail "Bildschirmfoto $name fehlt"
+  check "Bildschirmfoto $name.png ($(identify -format '%wx%h' "$out/$name.png" 2>/dev/null || echo '?'))"
+}
+
+# 2. Without a catalog server: the overview with its offline notice.
+screenshot offline 120
+
+# 3. The demo library from the loopback server on this side.
+run="$out/served"
+mkdir -p "$run/wp-json/kestrava-youth/v1"
+cp -al "$root_dir/build/release/demo/root/media" "$run/media" 2>/dev/null || cp -a "$root_dir/build/release/demo/root/media" "$run/media"
+exec 3< <(exec "$root_dir/build/release/kestrava_testserver" --root "$run" 2>"$out/server.log")
+server=$!
+read -r -t 20 _ port <&3 || fail "der Testserver ist nicht gestartet (siehe $out/server.log)"
+sed "s/@PORT@/$port/g" "$root_dir/build/release/demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
+export KESTRAVA_SITE_DOMAIN=localhost KESTRAVA_DOWNLOAD_HOST=localhost KESTRAVA_CATALOG_HOST="127.0.0.1:$port"
+KESTRAVA_CA_FILE=$(winpath "$root_dir/build/release/testca/ca.pem")
+export KESTRAVA_CA_FILE
+
+screenshot overview 120
+grep -q 'GET /wp-json/kestrava-youth/v1/catalog' "$out/server.log" || fail "kein Katalogabruf im Serverprotokoll"
+[ -s "$local_appdata/kestrava-jugend/Katalog/jugend.json" ] || fail "Katalog nicht in %LOCALAPPDATA%\\kestrava-jugend gespeichert"
+check "Katalog über schannel-TLS geladen und in %LOCALAPPDATA%\\kestrava-jugend\\Katalog\\jugend.json gespeichert"
+screenshot folder 120 --section ebooks --folder 31,311
+screenshot reader 180 --section ebooks --entry jugend-301 --reader
+[ -s "$local_appdata/kestrava-jugend/EPUB/jugend-301.epub" ] || fail "keine EPUB-Kopie unter %LOCALAPPDATA%\\kestrava-jugend\\EPUB"
+check "Buch heruntergeladen: %LOCALAPPDATA%\\kestrava-jugend\\EPUB\\jugend-301.epub ($(stat -c %s "$local_appdata/kestrava-jugend/EPUB/jugend-301.epub") Bytes)"
+position="$local_appdata/kestrava-jugend/Lesestand/jugend-301.json"
+[ -s "$position" ] || fail "kein Lesestand unter %LOCALAPPDATA%\\kestrava-jugend\\Lesestand (Inhalt: $(find "$local_appdata/kestrava-jugend" -type f | sed "s|$local_appdata/||" | tr '\n' ' '))"
+check "Lesestand gespeichert: %LOCALAPPDATA%\\kestrava-jugend\\Lesestand\\jugend-301.json = $(cat "$position")"
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
+server=
+
+# 4. The window's place by the monitor's DPI.
+geometry() { # LOGPIXELS EXPECTED
+  timeout 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+  local status=0
+  wine_run 120 "geometry-$1.log" env QT_QPA_PLATFORM=windows wine "$exe" --print-geometry || status=$?
+  local line
+  line=$(grep -a 'physisch' "$out/geometry-$1.log" | tr -d '\r' || true)
+  [ "$status" -eq 0 ] || fail "--print-geometry bei LogPixels $1: Exit-Code $status (siehe $out/geometry-$1.log)"
+  case $line in *"physisch $2;"*) ;; *) fail "--print-geometry bei LogPixels $1: „$line“, erwartet physisch $2" ;; esac
+  check "LogPixels $1: $line"
+}
+geometry 96 "10,10 1280x720"
+geometry 144 "15,15 1920x1080"
+
+# 5. Silent uninstallation: nothing installed is left.
+wine_run 120 uninstall.log wine 'C:\Program Files\KESTRAVA Jugend\uninstall.exe' /S || fail "Deinstallation (siehe $out/uninstall.log)"
+[ ! -e "$install_dir" ] || fail "nach der Deinstallation noch da: $(find "$install_dir" | head -n 5 | tr '\n' ' ')"
+[ ! -e "$start_menu/KESTRAVA Dadoro- und Rozidizazeririz.lnk" ] || fail "Startmenü-Eintrag noch da"
+if timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "Uninstall-Schlüssel noch da"; fi
+check "still deinstalliert: Programmordner, Startmenü-Eintrag und Uninstall-Schlüssel entfernt (der Datenordner des Benutzers bleibt)"
+
+echo "[check] $passed Prüfungen bestanden; Bildschirmfotos und Protokolle in ${out#"$root_dir/"}"
+echo "[check] nicht geprüft: die Tonwiedergabe (Media Foundation spielt unter diesem Wine nichts ab)"
