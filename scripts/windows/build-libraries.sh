@@ -123,13 +123,15 @@ mixed_case_headers() {
     grep -rhoE '#include *[<\"][A-Za-z0-9_]+\\.h[>\"]' \"\$src/src\" | sed -E 's/.*[<\"]([^>\"]+)[>\"]/\\1/' | sort -u |
     while read -r h; do
       lower=\$(printf %s \"\$h\" | tr A-Z a-z)
-      [ \"\$h\" != \"\$lower\" ] && [ ! -e \"\$inc/\$h\" ] && [ -e \"\$inc/\$lower\" ] && ln -s \"\$inc/\$lower\" \"\$dir/\$h\"
+      if [ \"\$h\" != \"\$lower\" ] && [ ! -e \"\$inc/\$h\" ] && [ -e \"\$inc/\$lower\" ]; then
+        ln -s \"\$inc/\$lower\" \"\$dir/\$h\"
+      fi
     done
     # Qt's own headers included by class name with a .h, as Windows' file system allows.
     for h in \$(grep -rhoE '#include *\"Q[A-Za-z]+\\.h\"' \"\$src/src\" | sed -E 's/.*\"([^\"]+)\".*/\\1/' | sort -u); do
       lower=\$(printf %s \"\$h\" | tr A-Z a-z)
       f=\$(find $KW_QT/include -name \"\$lower\" | head -n1)
-      [ -n \"\$f\" ] && ln -sf \"\$f\" \"\$dir/\$h\"
+      if [ -n \"\$f\" ]; then ln -sf \"\$f\" \"\$dir/\$h\"; fi
     done
     ls \$dir | tr '\n' ' '; echo
   "
