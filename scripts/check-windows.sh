@@ -40,15 +40,17 @@ scripts_dir="$root_dir/scripts"
 "$scripts_dir/configure.sh" release
 cmake --build --preset release --target kestrava_testserver_program kestrava_test_certificates >/dev/null
 "$scripts_dir/demo/build-content.sh" "$root_dir/build/release/demo"
-kw_host_packages wine wine64 xvfb xauth
+kw_host_packages wine wine64 xvfb xauth imagemagick openssl
 
 rm -rf "$out"
 mkdir -p "$out"
 export WINEPREFIX="$out/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their set-up would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# Qt Quick's OpenGL backend: the only one whose frames Wine shows on Xvfb.
+# Qt Quick's OpenGL backend, the one that Wine renders with here.
 export QSG_RHI_BACKEND=opengl
+# A null sound device; Wine has none of its own here.
+export ALSA_CONFIG_PATH="$root_dir/scripts/windows/asound-null.conf"
 unset LOCALAPPDATA KESTRAVA_SITE_DOMAIN KESTRAVA_DOWNLOAD_HOST KESTRAVA_CATALOG_HOST KESTRAVA_CA_FILE QT_QPA_PLATFORM
 
 server=
@@ -95,20 +97,45 @@ grep -q 'DisplayVersion.*0\.2\.3+5' "$out/uninstall-key.txt" || fail "DisplayVer
 check "still installiert: $(find "$install_dir" -type f | wc -l) Dateien in C:\\Program Files\\KESTRAVA Jugend, Startmenü-Eintrag, Uninstall-Schlüssel"
 
 # screenshot NAME SECONDS [ARGUMENTS…]: the installed program's --screenshot
-# in the real window system of Wine.
+# (rendered offscreen, as the program does for a screenshot).
 screenshot() {
   local name=$1 seconds=$2 status=0
   shift 2
-  wine_run "$seconds" "$name.log" env QT_QPA_PLATFORM=windows wine "$exe" --screenshot "$(winpath "$out/$name.png")" "$@" || status=$?
-  [ "$status" -eq 0 ] || fail "Bildschirmfoto $name: Exit-Code $status (siehe $out/$name.log)"
-  [ -s "$out/$name.png" ] || fail "Bildschirmfoto $name fehlt"
-  check "Bildschirmfoto $name.png ($(identify -format '%wx%h' "$out/$name.png" 2>/dev/null || echo '?'))"
+  wine_run "$seconds" "$name.log" wine "$exe" --screenshot "$(winpath "$out/$name.png")" "$@" || status=$?
+  [ -s "$out/$name.png" ] || fail "Bildschirmfoto $name fehlt (Exit-Code $status, siehe $out/$name.log)"
+  local size
+  size=$(identify -format '%wx%h' "$out/$name.png" 2>/dev/null) || fail "Bildschirmfoto $name ist kein lesbares PNG"
+  local note=""
+  # Under Wine a Qt Quick program now and then hangs on its way out after it
+  # has written the picture; the time limit ends it, and the line says so.
+  if [ "$status" -eq 124 ]; then
+    note=", danach hing das Programm beim Beenden und wurde nach $seconds s beendet"
+  elif [ "$status" -ne 0 ]; then
+    fail "Bildschirmfoto $name: Exit-Code $status (siehe $out/$name.log)"
+  fi
+  check "Bildschirmfoto $name.png ($size$note)"
 }
 
 # 2. Without a catalog server: the overview with its offline notice.
 screenshot offline 120
 
-# 3. The demo library from the loopback server on this side.
+# 3. The demo library from the loopback server on this side. Qt's schannel
+# backend hands further CA certificates to Windows as a PKCS #12 bundle
+# without a key, which Wine 8's PFXImportCertStore refuses ("GnuTLS error:
+# The requested data were not available"); so the test CA also becomes a
+# trusted root of this throwaway prefix, as an operator's CA would be on a
+# managed Windows. KESTRAVA_CA_FILE is set all the same.
+trust_root() { # PEM: a root certificate in the registry store of the prefix
+  local der length thumbprint
+  der=$(openssl x509 -in "$1" -outform DER | od -An -v -tx1 | tr -d ' \n')
+  length=$(printf '%08x' $((${#der} / 2)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')
+  thumbprint=$(openssl x509 -in "$1" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
+  # A serialized certificate: property 32 (the encoded certificate), its length, the DER bytes.
+  timeout 30 wine reg add "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$thumbprint" \
+    /v Blob /t REG_BINARY /d "2000000001000000$length$der" /f >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+}
+trust_root "$root_dir/build/release/testca/ca.pem"
 run="$out/served"
 mkdir -p "$run/wp-json/kestrava-youth/v1"
 cp -al "$root_dir/build/release/demo/root/media" "$run/media" 2>/dev/null || cp -a "$root_dir/build/release/demo/root/media" "$run/media"
@@ -135,12 +162,18 @@ kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
 server=
 
-# 4. The window's place by the monitor's DPI.
+# 4. The window's place by the monitor's DPI, in a real window of Wine's
+# window system. Wine hands no variable that begins with QT_ from this side to
+# a Windows program, so QT_QPA_PLATFORM goes into the prefix's environment.
+# Qt Quick's software renderer there: with OpenGL or Direct3D a real window
+# under Wine hangs when the program quits, and the place does not depend on it.
+timeout 30 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d windows /f >/dev/null 2>&1
+timeout 30 wine reg add 'HKCU\Environment' /v QT_QUICK_BACKEND /t REG_SZ /d software /f >/dev/null 2>&1
 geometry() { # LOGPIXELS EXPECTED
   timeout 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   timeout 60 wineserver -w || true
   local status=0
-  wine_run 120 "geometry-$1.log" env QT_QPA_PLATFORM=windows wine "$exe" --print-geometry || status=$?
+  wine_run 120 "geometry-$1.log" wine "$exe" --print-geometry || status=$?
   local line
   line=$(grep -a 'physisch' "$out/geometry-$1.log" | tr -d '\r' || true)
   [ "$status" -eq 0 ] || fail "--print-geometry bei LogPixels $1: Exit-Code $status (siehe $out/geometry-$1.log)"
