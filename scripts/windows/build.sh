@@ -7,6 +7,7 @@
 #   scripts/windows/build.sh [CMAKE_ARGUMENTS…]
 # The arguments go to the application's configuration, for example the
 # operator's values: -DKESTRAVA_SITE_DOMAIN=example.org (see the README).
+# KESTRAVA_WINDOWS_BUILD names another build folder.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 kw_need_root
@@ -15,7 +16,7 @@ kw_need_root
 # The fetched font and the rendered section pictures, as for the Linux build.
 "$kw_root_dir/scripts/prepare.sh" run
 
-build="$kw_root_dir/build/windows"
+build=${KESTRAVA_WINDOWS_BUILD:-$kw_root_dir/build/windows}
 stage="$build/deploy/kestrava-jugend"
 mkdir -p "$build"
 # Arguments to hand into the chroot, each quoted for the shell there.
