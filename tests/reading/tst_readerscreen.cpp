@@ -215,7 +215,8 @@ private slots:
         const qreal paged = top();
         QVERIFY(paged > start + list->height());
         QTest::keyClick(&screen.window(), Qt::Key_Up);
-        QCOMPARE(top(), paged - 60);
+        // The list may realign by a fraction of a pixel as it lays out the paragraphs it scrolls into.
+        QVERIFY2(qAbs(top() - (paged - 60)) < 1, qPrintable(QString::number(top())));
         QTest::keyClick(&screen.window(), Qt::Key_End);
         QTRY_VERIFY(list->property("atYEnd").toBool());
         QTest::keyClick(&screen.window(), Qt::Key_Home);
