@@ -15,6 +15,8 @@ Column {
     property Playback playback: Playback
 
     readonly property alias controlsState: controlsState
+    // A row of the track list: one line, as high as the style's list rows.
+    readonly property int trackRowHeight: 48
 
     // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
     PlaybackControlsState { // qmllint disable property
@@ -142,44 +144,56 @@ Column {
         }
         Item { width: 1; height: 4 }
 
-        Repeater {
+        // Only the rows near the screen exist, however long the list is.
+        VirtualGrid {
+            id: trackRows
+            width: controls.width
             model: controlsState.tracks
+            extraHeight: controls.trackRowHeight
 
-            ItemDelegate {
-                id: trackEntry
-                required property var modelData
-                required property int index
+            Repeater {
+                model: trackRows.items
 
-                width: controls.width
-                enabled: !controlsState.busy
-                highlighted: index === controlsState.playingTrack
-                Accessible.selectable: true
-                Accessible.selected: highlighted
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
-                onClicked: controlsState.playTrack(index)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                ItemDelegate {
+                    id: trackEntry
+                    required property var modelData
+                    required property int itemIndex
+                    required property real itemY
+                    readonly property int index: itemIndex
 
-                contentItem: RowLayout {
-                    spacing: 16
-                    opacity: trackEntry.enabled ? 1 : 0.5
-                    Label {
-                        text: trackEntry.modelData.number
-                        Layout.minimumWidth: 20
-                        Accessible.ignored: true
-                    }
-                    Label {
-                        text: trackEntry.modelData.title
-                        font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
-                        color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                        Accessible.ignored: true
-                    }
-                    Label {
-                        text: trackEntry.modelData.time
-                        Accessible.ignored: true
+                    y: itemY
+                    width: controls.width
+                    height: controls.trackRowHeight
+                    enabled: !controlsState.busy
+                    highlighted: index === controlsState.playingTrack
+                    Accessible.selectable: true
+                    Accessible.selected: highlighted
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
+                    onClicked: controlsState.playTrack(index)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+
+                    contentItem: RowLayout {
+                        spacing: 16
+                        opacity: trackEntry.enabled ? 1 : 0.5
+                        Label {
+                            text: trackEntry.modelData.number
+                            Layout.minimumWidth: 20
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.title
+                            font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
+                            color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.time
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }
