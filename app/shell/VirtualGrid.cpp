@@ -212,9 +212,15 @@ void VirtualGrid::updateShown()
         for (int i = first; i < last; ++i)
             shown.append(i);
     }
-    // The tile with the keyboard focus stays, wherever the page has scrolled.
-    if (m_focusedIndex >= 0 && m_focusedIndex < m_geometry.count() && !shown.contains(m_focusedIndex))
-        shown.insert(std::lower_bound(shown.begin(), shown.end(), m_focusedIndex), m_focusedIndex);
+    // The tile with the keyboard focus stays, wherever the page has scrolled,
+    // with its neighbours, so that Tab and Backtab move on from it.
+    if (m_focusedIndex >= 0) {
+        for (int index = m_focusedIndex - 1; index <= m_focusedIndex + 1; ++index) {
+            const auto at = std::lower_bound(shown.begin(), shown.end(), index);
+            if (index >= 0 && index < m_geometry.count() && (at == shown.end() || *at != index))
+                shown.insert(at, index);
+        }
+    }
     m_items->show(shown);
 }
 

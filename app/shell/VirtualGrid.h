@@ -17,8 +17,10 @@ class VisibleTiles;
 // scrolling page that holds it (the nearest Flickable above it), it lays out
 // every tile of its model but shows, through `items`, only the tiles of the
 // rows within half a screen of the visible part, and the one that has the
-// keyboard focus. A Repeater with `model: grid.items` makes the tiles and
-// places each at (model.itemX, model.itemY) with model.itemWidth.
+// keyboard focus with its neighbours. A Repeater with `model: grid.items`
+// makes the tiles and places each at (model.itemX, model.itemY) with
+// model.itemWidth; the source's roles come along (model.modelData for a
+// plain list).
 //
 // A tile's height, known without creating it: a picture of the tile's width
 // divided by `pictureAspect` (rounded, as the card does; none when 0), plus the

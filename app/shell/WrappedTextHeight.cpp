@@ -48,7 +48,10 @@ qreal WrappedTextHeight::of(const QString &text, qreal width) const
     constexpr qreal spare = 0.5;
     if (!breaksLines(text) && QFontMetricsF(m_font).horizontalAdvance(text) < lineWidth - spare)
         return m_lineHeight + 2 * m_padding;
-    return linesHeight(text, m_font, lineWidth) + 2 * m_padding;
+    // As a Text item of plain text, a line break breaks the line.
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    return linesHeight(lines, m_font, lineWidth) + 2 * m_padding;
 }
 
 } // namespace kestrava
