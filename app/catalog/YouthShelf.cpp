@@ -12,7 +12,10 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <exception>
+#include <numeric>
 #include <optional>
 
 #include <vector>
@@ -60,6 +63,39 @@ private:
     QJsonArray m_items;
 };
 
+// Items decoded and parsed at a time; one block's worth is spread over the threads.
+constexpr qsizetype blockSize = 512;
+
+// The results of make(0) … make(count - 1), computed side by side on the
+// thread pool (the calling thread takes part) when there are enough of them.
+// A failure comes out as the first one in index order would in a loop.
+template<typename Result, typename Make>
+std::vector<Result> inParallel(qsizetype count, const Make &make)
+{
+    std::vector<Result> results(static_cast<std::size_t>(count));
+    constexpr qsizetype worthSharing = 32;
+    if (count < worthSharing) {
+        for (qsizetype i = 0; i < count; ++i)
+            results[std::size_t(i)] = make(i);
+        return results;
+    }
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
+    std::vector<qsizetype> indexes(static_cast<std::size_t>(count));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+        try {
+            results[std::size_t(i)] = make(i);
+        } catch (...) {
+            failures[std::size_t(i)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return results;
+}
+
 class ShelfBuilder
 {
 public:
@@ -78,22 +114,38 @@ public:
         const qsizetype itemCount = m_items.size();
 
         // Every item is decoded once: its keys are kept for placing it on the
-        // shelves, its folders join the index just before its post is parsed
-        // (a post looks up only its own categories), and its entry is indexed
-        // by item id (the later wins).
+        // shelves, its folders join the index before its post is parsed (a
+        // post looks up only its own categories), and its entry is indexed by
+        // item id (the later wins). The items go in blocks, so that only a
+        // block is held decoded at a time: a block's items are decoded side
+        // by side on the thread pool, their folders join the index in document
+        // order, then their posts are parsed side by side against the index,
+        // which no one changes meanwhile.
         std::vector<ItemKeys> keys;
         keys.reserve(std::size_t(itemCount));
         QHash<qint64, CatalogEntry> entries;
         entries.reserve(itemCount);
-        for (qsizetype i = 0; i < itemCount; ++i) {
-            const QJsonValue value = m_items.at(i);
-            const QJsonObject item = value.toObject();
-            const ItemKeys &itemKeys = keys.emplace_back(keysOf(item));
-            addFolders(itemKeys.cats, index);
-            if (!value.isObject())
-                continue;
-            if (std::optional<CatalogEntry> entry = youthEntry(item, itemKeys, index))
-                entries.insert(*itemKeys.id, std::move(*entry));
+        for (qsizetype first = 0; first < itemCount; first += blockSize) {
+            const qsizetype end = std::min(itemCount, first + blockSize);
+            const std::vector<QJsonValue> values = inParallel<QJsonValue>(
+                end - first, [this, first](qsizetype i) { return m_items.at(first + i); });
+            std::vector<char> candidates(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const ItemKeys &itemKeys = keys.emplace_back(keysOf(values[i].toObject()));
+                addFolders(itemKeys.cats, index);
+                candidates[i] = values[i].isObject() && isCandidate(values[i].toObject(), itemKeys);
+            }
+            const ItemKeys *blockKeys = keys.data() + first;
+            std::vector<std::optional<CatalogEntry>> parsed = inParallel<std::optional<CatalogEntry>>(
+                end - first, [&](qsizetype i) -> std::optional<CatalogEntry> {
+                    if (!candidates[std::size_t(i)])
+                        return std::nullopt;
+                    return youthEntry(values[std::size_t(i)].toObject(), blockKeys[i], index);
+                });
+            for (std::size_t i = 0; i < parsed.size(); ++i) {
+                if (parsed[i])
+                    entries.insert(*blockKeys[i].id, std::move(*parsed[i]));
+            }
         }
         return placeOnShelves(keys, entries, index);
     }
@@ -139,23 +191,25 @@ private:
         }
     }
 
-    // The entry of an item: one with a positive id, a name, its HTML, its
-    // article URL and categories of which one lies in a section, whose post
-    // parses into the youth section; none otherwise.
-    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys, const CategoryIndex &index)
+    // Whether an item can have an entry: a positive id, a name, its HTML,
+    // its article URL and categories of which one lies in a section.
+    bool isCandidate(const QJsonObject &item, const ItemKeys &keys)
     {
-        const QJsonValue name = item.value(QLatin1StringView("name"));
-        const QJsonValue html = item.value(QLatin1StringView("html"));
-        const QJsonValue url = item.value(QLatin1StringView("url"));
-        if (!keys.id || !name.isString() || !html.isString() || !url.isString() || !keys.cats.isArray() || *keys.id < 1)
-            return std::nullopt;
-        if (!inAnySection(keys.cats.toArray()))
-            return std::nullopt;
+        return keys.id && *keys.id >= 1 && item.value(QLatin1StringView("name")).isString()
+               && item.value(QLatin1StringView("html")).isString() && item.value(QLatin1StringView("url")).isString()
+               && keys.cats.isArray() && inAnySection(keys.cats.toArray());
+    }
+
+    // The entry of a candidate whose post parses into the youth section; none
+    // otherwise. Reads only what it is given: it runs on several threads at once.
+    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys,
+                                           const CategoryIndex &index) const
+    {
         detail::PostFields post;
         post.slug = QStringLiteral("jugend-") + QString::number(*keys.id);
-        post.title = name;
-        post.content = html;
-        post.link = url;
+        post.title = item.value(QLatin1StringView("name"));
+        post.content = item.value(QLatin1StringView("html"));
+        post.link = item.value(QLatin1StringView("url"));
         post.categories = keys.cats;
         post.hasFeaturedMedium = true;
         const QJsonValue cover = item.value(QLatin1StringView("cover"));
