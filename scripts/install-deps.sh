@@ -45,6 +45,8 @@ test_packages=(
   xvfb xauth
   # the media controls test runs its own session bus
   dbus
+  # the keyboard journey through the real program: the accessibility bus and key presses
+  at-spi2-core xdotool
   # the Windows host's compile check, and its icon
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils
   # the checks in a fresh Debian system (scripts/check-deb.sh, scripts/check-fresh.sh)

@@ -3,15 +3,19 @@ import QtQuick.Controls.Material
 import Kestrava.Jugend
 
 // The foot of the home, album and book detail screens: the now-playing bar
-// (while something is current) and under it the credits line.
+// (while something is current) and under it the credits line. It stands in
+// the footer of its page, whose Space key the bar takes for play and pause.
 Column {
     id: footer
 
     property Playback playback: Playback
+    readonly property Item playPauseButton: bar.playPauseButton
 
     NowPlayingBar {
+        id: bar
         width: footer.width
         playback: footer.playback
+        keyScope: footer.parent
     }
 
     Item {

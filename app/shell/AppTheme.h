@@ -45,8 +45,10 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor faintLine READ faintLine CONSTANT)
     // The background of a banner that reports a failure.
     Q_PROPERTY(QColor errorBanner READ errorBanner CONSTANT)
-    // The keyboard focus frame of a section card.
+    // The keyboard focus ring: a light line outside a dark one, so that it
+    // stands out on the dark surfaces and on the light cards and pills alike.
     Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    Q_PROPERTY(QColor focusRingHalo READ focusRingHalo CONSTANT)
     // Selected text and its background.
     Q_PROPERTY(QColor selection READ selection CONSTANT)
     Q_PROPERTY(QColor onSelection READ onSelection CONSTANT)
@@ -98,7 +100,8 @@ public:
     static QColor cardPressOverlay() { return QColor::fromRgba(0x33000000); }
     static QColor faintLine() { return QColor::fromRgba(0x33FFFFFF); }
     static QColor errorBanner() { return QColor::fromRgba(0xFF4A2230); }
-    static QColor focusRing() { return QColor::fromRgba(0xFF6A3FC4); }
+    static QColor focusRing() { return QColor::fromRgba(0xFFFFFFFF); }
+    static QColor focusRingHalo() { return QColor::fromRgba(0xFF0B0814); }
     static QColor selection() { return QColor::fromRgba(0xFF6A3FC4); }
     static QColor onSelection() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor outlinedBorder() { return QColor::fromRgba(0xFFC7A8F5); }

@@ -57,12 +57,12 @@ AbstractButton {
         }
     }
 
-    // Hover, press and keyboard focus, drawn over the whole card.
+    // Hover and press, drawn over the whole card.
     Rectangle {
         anchors.fill: parent
         radius: 16
         color: card.pressed ? AppTheme.cardPressOverlay : (card.hovered ? AppTheme.hoverOverlay : "transparent")
-        border.width: card.visualFocus ? 3 : 0
-        border.color: AppTheme.focusRing
     }
+
+    FocusRing {}
 }

@@ -6,7 +6,7 @@ import Kestrava.Jugend
 Shape {
     id: icon
 
-    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight" or "chevronDown"
+    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown" or "check"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -22,7 +22,8 @@ Shape {
         book: "M 12 7 Q 8 4.5 3 5 V 18.5 Q 8 18 12 20 Q 16 18 21 18.5 V 5 Q 16 4.5 12 7 Z M 12 7 V 20",
         chevronLeft: "M 14.5 6 L 8.5 12 L 14.5 18",
         chevronRight: "M 9.5 6 L 15.5 12 L 9.5 18",
-        chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5"
+        chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5",
+        check: "M 5 12.5 L 10 17.5 L 19 7"
     })
 
     ShapePath {
