@@ -127,8 +127,9 @@ public:
         entries.reserve(itemCount);
         for (qsizetype first = 0; first < itemCount; first += blockSize) {
             const qsizetype end = std::min(itemCount, first + blockSize);
-            const std::vector<QJsonValue> values = inParallel<QJsonValue>(
-                end - first, [this, first](qsizetype i) { return m_items.at(first + i); });
+            const std::vector<QJsonValue> values = inParallel<QJsonValue>(end - first, [this, first](qsizetype i) {
+                return m_items.at(first + i);
+            });
             std::vector<char> candidates(values.size());
             for (std::size_t i = 0; i < values.size(); ++i) {
                 const ItemKeys &itemKeys = keys.emplace_back(keysOf(values[i].toObject()));
@@ -136,8 +137,8 @@ public:
                 candidates[i] = values[i].isObject() && isCandidate(values[i].toObject(), itemKeys);
             }
             const ItemKeys *blockKeys = keys.data() + first;
-            std::vector<std::optional<CatalogEntry>> parsed = inParallel<std::optional<CatalogEntry>>(
-                end - first, [&](qsizetype i) -> std::optional<CatalogEntry> {
+            std::vector<std::optional<CatalogEntry>> parsed =
+                inParallel<std::optional<CatalogEntry>>(end - first, [&](qsizetype i) -> std::optional<CatalogEntry> {
                     if (!candidates[std::size_t(i)])
                         return std::nullopt;
                     return youthEntry(values[std::size_t(i)].toObject(), blockKeys[i], index);
@@ -202,8 +203,7 @@ private:
 
     // The entry of a candidate whose post parses into the youth section; none
     // otherwise. Reads only what it is given: it runs on several threads at once.
-    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys,
-                                           const CategoryIndex &index) const
+    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys, const CategoryIndex &index) const
     {
         detail::PostFields post;
         post.slug = QStringLiteral("jugend-") + QString::number(*keys.id);

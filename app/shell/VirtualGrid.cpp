@@ -202,16 +202,19 @@ void VirtualGrid::updateShown()
 {
     if (!isComponentComplete())
         return;
+    // A grid that is not shown (a screen above it, another section) keeps its
+    // tiles as they are, so that the tile that opened a screen is still there
+    // to take the focus back when that screen closes.
     const QRectF visible = viewport();
     m_lastViewport = visible;
+    if (visible.isEmpty())
+        return;
     QList<int> shown;
-    if (!visible.isEmpty()) {
-        const qreal ahead = visible.height() * aheadShare;
-        const auto [first, last] = m_geometry.tilesBetween(visible.top() - ahead, visible.bottom() + ahead);
-        shown.reserve(last - first + 1);
-        for (int i = first; i < last; ++i)
-            shown.append(i);
-    }
+    const qreal ahead = visible.height() * aheadShare;
+    const auto [first, last] = m_geometry.tilesBetween(visible.top() - ahead, visible.bottom() + ahead);
+    shown.reserve(last - first + 3);
+    for (int i = first; i < last; ++i)
+        shown.append(i);
     // The tile with the keyboard focus stays, wherever the page has scrolled,
     // with its neighbours, so that Tab and Backtab move on from it.
     if (m_focusedIndex >= 0) {
