@@ -63,18 +63,15 @@ private:
     QJsonArray m_items;
 };
 
-// Items decoded and parsed at a time; one block's worth is spread over the threads.
-constexpr qsizetype blockSize = 512;
-
 // The results of make(0) … make(count - 1), computed side by side on the
-// thread pool (the calling thread takes part) when there are enough of them.
-// A failure comes out as the first one in index order would in a loop.
+// thread pool (the calling thread takes part) when there are at least
+// `minShared` of them. A failure comes out as the first one in index order
+// would in a loop.
 template<typename Result, typename Make>
-std::vector<Result> inParallel(qsizetype count, const Make &make)
+std::vector<Result> inParallel(qsizetype count, qsizetype minShared, const Make &make)
 {
     std::vector<Result> results(static_cast<std::size_t>(count));
-    constexpr qsizetype worthSharing = 32;
-    if (count < worthSharing) {
+    if (count < minShared) {
         for (qsizetype i = 0; i < count; ++i)
             results[std::size_t(i)] = make(i);
         return results;
@@ -99,10 +96,12 @@ std::vector<Result> inParallel(qsizetype count, const Make &make)
 class ShelfBuilder
 {
 public:
-    ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts)
+    ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts,
+                 detail::ItemSharing sharing)
         : m_root(root)
         , m_items(items)
         , m_hosts(allowedHosts)
+        , m_sharing(sharing)
     {
     }
 
@@ -125,11 +124,11 @@ public:
         keys.reserve(std::size_t(itemCount));
         QHash<qint64, CatalogEntry> entries;
         entries.reserve(itemCount);
+        const qsizetype blockSize = std::max<qsizetype>(1, m_sharing.blockSize);
         for (qsizetype first = 0; first < itemCount; first += blockSize) {
             const qsizetype end = std::min(itemCount, first + blockSize);
-            const std::vector<QJsonValue> values = inParallel<QJsonValue>(end - first, [this, first](qsizetype i) {
-                return m_items.at(first + i);
-            });
+            const std::vector<QJsonValue> values = inParallel<QJsonValue>(
+                end - first, m_sharing.minShared, [this, first](qsizetype i) { return m_items.at(first + i); });
             std::vector<char> candidates(values.size());
             for (std::size_t i = 0; i < values.size(); ++i) {
                 const ItemKeys &itemKeys = keys.emplace_back(keysOf(values[i].toObject()));
@@ -137,8 +136,8 @@ public:
                 candidates[i] = values[i].isObject() && isCandidate(values[i].toObject(), itemKeys);
             }
             const ItemKeys *blockKeys = keys.data() + first;
-            std::vector<std::optional<CatalogEntry>> parsed =
-                inParallel<std::optional<CatalogEntry>>(end - first, [&](qsizetype i) -> std::optional<CatalogEntry> {
+            std::vector<std::optional<CatalogEntry>> parsed = inParallel<std::optional<CatalogEntry>>(
+                end - first, m_sharing.minShared, [&](qsizetype i) -> std::optional<CatalogEntry> {
                     if (!candidates[std::size_t(i)])
                         return std::nullopt;
                     return youthEntry(values[std::size_t(i)].toObject(), blockKeys[i], index);
@@ -387,6 +386,7 @@ private:
     const QJsonObject &m_root;
     const ItemSource &m_items;
     const QStringList &m_hosts;
+    const detail::ItemSharing m_sharing;
     QHash<qint64, YouthSection> m_sectionIds;
     QHash<qint64, FolderInfo> m_folders;
     QHash<qint64, Resolution> m_resolutions;
@@ -411,7 +411,8 @@ private:
 // The shelves of a split document, or none when a piece does not decode or
 // the shelves cannot be built: the whole document then decides, so that an
 // error is the one that its decoding or its checks report.
-std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts)
+std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts,
+                                       detail::ItemSharing sharing)
 {
     const std::optional<detail::SplitDocument> document = detail::splitDocument(utf8);
     if (!document)
@@ -422,7 +423,7 @@ std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList
         if (!root.value(QLatin1StringView("sections")).isArray())
             return std::nullopt;
         const SplitItems items(document->items);
-        return ShelfBuilder(root, items, allowedHosts).build();
+        return ShelfBuilder(root, items, allowedHosts, sharing).build();
     } catch (const detail::NotPlain &) {
         return std::nullopt;
     } catch (const FormatError &) {
@@ -450,7 +451,7 @@ QJsonValue decodeWhole(const QByteArray &text)
 
 namespace detail {
 
-Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts)
+Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts, ItemSharing sharing)
 {
     if (!document.isObject())
         throw formatError(invalidCatalog);
@@ -458,7 +459,7 @@ Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHo
     if (!root.value(QLatin1StringView("sections")).isArray() || !root.value(QLatin1StringView("items")).isArray())
         throw formatError(invalidCatalog);
     const DecodedItems items(root.value(QLatin1StringView("items")).toArray());
-    return ShelfBuilder(root, items, allowedHosts).build();
+    return ShelfBuilder(root, items, allowedHosts, sharing).build();
 }
 
 QJsonValue decodeYouthCatalog(const QByteArray &utf8)
@@ -468,14 +469,14 @@ QJsonValue decodeYouthCatalog(const QByteArray &utf8)
     return decodeWhole(withFractionsKept(utf8));
 }
 
-Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts)
+Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts, ItemSharing sharing)
 {
     if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
         throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
     const QByteArray text = withFractionsKept(utf8);
-    if (std::optional<Shelves> shelves = shelvesOfPieces(text, allowedHosts))
+    if (std::optional<Shelves> shelves = shelvesOfPieces(text, allowedHosts, sharing))
         return std::move(*shelves);
-    return parseYouthShelf(decodeWhole(text), allowedHosts);
+    return parseYouthShelf(decodeWhole(text), allowedHosts, sharing);
 }
 
 } // namespace detail
