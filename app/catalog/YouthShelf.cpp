@@ -12,10 +12,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <exception>
-#include <numeric>
+#include <iterator>
 #include <optional>
 
 #include <vector>
@@ -63,32 +65,58 @@ private:
     QJsonArray m_items;
 };
 
-// The results of make(0) … make(count - 1), computed side by side on the
-// thread pool (the calling thread takes part) when there are at least
-// `minShared` of them. A failure comes out as the first one in index order
-// would in a loop.
+// The results of make(0) … make(count - 1), computed side by side when there
+// are at least `minShared` of them: in as many contiguous parts as the thread
+// pool has threads, all but the last on the pool, the last on this thread. A
+// part stops at its first failure; the failure that comes out is the first in
+// index order, as from a loop.
 template<typename Result, typename Make>
 std::vector<Result> inParallel(qsizetype count, qsizetype minShared, const Make &make)
 {
-    std::vector<Result> results(static_cast<std::size_t>(count));
-    if (count < minShared) {
-        for (qsizetype i = 0; i < count; ++i)
-            results[std::size_t(i)] = make(i);
-        return results;
-    }
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
-    std::vector<qsizetype> indexes(static_cast<std::size_t>(count));
-    std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+    struct Part
+    {
+        std::vector<Result> results;
+        std::exception_ptr failure;
+    };
+    const qsizetype partCount = count < minShared
+                                    ? 1
+                                    : std::clamp<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), 1, count);
+    std::vector<Part> parts(static_cast<std::size_t>(partCount));
+    // The pool orders what this thread wrote before it starts a part, and the
+    // part's results before the wait for it ends, by locks inside Qt, where
+    // ThreadSanitizer does not look; these two atomics show it that order.
+    std::atomic<bool> started{false};
+    std::atomic<qsizetype> finished{0};
+    const auto work = [&](qsizetype p) {
+        [[maybe_unused]] const bool ordered = started.load(std::memory_order_acquire);
+        Part &part = parts[static_cast<std::size_t>(p)];
+        const qsizetype begin = count * p / partCount;
+        const qsizetype end = count * (p + 1) / partCount;
+        part.results.reserve(static_cast<std::size_t>(end - begin));
         try {
-            results[std::size_t(i)] = make(i);
+            for (qsizetype i = begin; i < end; ++i)
+                part.results.push_back(make(i));
         } catch (...) {
-            failures[std::size_t(i)] = std::current_exception();
+            part.failure = std::current_exception();
         }
-    });
-    for (const std::exception_ptr &failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
+        finished.fetch_add(1, std::memory_order_release);
+    };
+    started.store(true, std::memory_order_release);
+    std::vector<QFuture<void>> onThePool;
+    for (qsizetype p = 0; p + 1 < partCount; ++p)
+        onThePool.push_back(QtConcurrent::run(work, p));
+    work(partCount - 1);
+    // Waiting runs a part that no thread has taken yet on this one.
+    for (QFuture<void> &part : onThePool)
+        part.waitForFinished();
+    [[maybe_unused]] const qsizetype all = finished.load(std::memory_order_acquire);
+
+    std::vector<Result> results;
+    results.reserve(static_cast<std::size_t>(count));
+    for (Part &part : parts) {
+        std::move(part.results.begin(), part.results.end(), std::back_inserter(results));
+        if (part.failure)
+            std::rethrow_exception(part.failure);
     }
     return results;
 }

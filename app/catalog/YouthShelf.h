@@ -43,11 +43,11 @@ namespace detail {
 // however they are spread.
 struct ItemSharing
 {
-    qsizetype blockSize = 512;
+    qsizetype blockSize = 256;
     qsizetype minShared = 32;
 };
 // One thread for everything.
-inline constexpr ItemSharing sequentially{512, std::numeric_limits<qsizetype>::max()};
+inline constexpr ItemSharing sequentially{256, std::numeric_limits<qsizetype>::max()};
 
 // parseYouthShelf and parseYouthShelfBytes with an explicit set of allowed hosts (lower case).
 Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts, ItemSharing sharing = {});

@@ -526,7 +526,7 @@ private slots:
             reference = detail::parseYouthShelf(detail::decodeYouthCatalog(bytes), hosts, detail::sequentially);
         });
         // However the items are spread over threads: on one, in blocks of
-        // 512 from 32 items on, or every block of three on several.
+        // 256 from 32 items on, or every block of three on several.
         for (const detail::ItemSharing sharing :
              {detail::sequentially, detail::ItemSharing{}, detail::ItemSharing{3, 1}}) {
             Shelves whole, piecewise;
