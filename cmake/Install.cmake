@@ -2,6 +2,21 @@
 # lib/kestrava-jugend, a link in bin, and the desktop integration files.
 include(GNUInstallDirs)
 
+if(WIN32)
+  # Windows: the program and its "data" folder at the top of the installation;
+  # scripts/windows/deploy.sh adds Qt's DLLs, plugins and QML modules beside
+  # it, and scripts/windows/make-installer.sh the installer. The icon is in
+  # the executable's resources.
+  install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION .)
+  install(TARGETS app LIBRARY DESTINATION data/Kestrava/Jugend)
+  install(FILES
+      "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/qmldir"
+      "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/kestrava_app.qmltypes"
+    DESTINATION data/Kestrava/Jugend)
+  install(DIRECTORY "${KESTRAVA_DATA_DIR}/assets" DESTINATION data)
+  return()
+endif()
+
 set(KESTRAVA_INSTALL_APPDIR "${CMAKE_INSTALL_LIBDIR}/kestrava-jugend")
 
 install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION "${KESTRAVA_INSTALL_APPDIR}")

@@ -3,7 +3,10 @@ import QtQuick.Shapes
 import Kestrava.Jugend
 
 // A small line icon, drawn as a path on a 24 × 24 grid, in the given colour.
-Shape {
+// The path's scale follows this item's size, never the shape's own: from Qt 6.7
+// on a Shape takes the size of its path as its implicit size, and a scale
+// bound to that would feed back into itself.
+Item {
     id: icon
 
     // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown" or "check"
@@ -26,13 +29,17 @@ Shape {
         check: "M 5 12.5 L 10 17.5 L 19 7"
     })
 
-    ShapePath {
-        strokeColor: icon.color
-        strokeWidth: 2
-        fillColor: "transparent"
-        capStyle: ShapePath.RoundCap
-        joinStyle: ShapePath.RoundJoin
-        scale: Qt.size(icon.width / 24, icon.height / 24)
-        PathSvg { path: icon.paths[icon.name] || "" }
+    Shape {
+        anchors.fill: parent
+
+        ShapePath {
+            strokeColor: icon.color
+            strokeWidth: 2
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            scale: Qt.size(icon.width / 24, icon.height / 24)
+            PathSvg { path: icon.paths[icon.name] || "" }
+        }
     }
 }

@@ -171,7 +171,7 @@ private slots:
         QStringList packages;
         for (const QVariant &package : page->property("packages").toList())
             packages.append(package.toMap().value("name").toString());
-        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Qt", "QCoro", "gumbo", "QuaZip"}));
+        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Qt", "QCoro", "gumbo", "minizip"}));
 
         // A package opens with its licence text.
         QQuickItem *qt = testing::findAccessible(page, "Qt");
