@@ -16,6 +16,8 @@ Column {
 
     readonly property alias controlsState: controlsState
     readonly property alias startButton: startButton
+    // A row of the track list: one line, as high as the style's list rows.
+    readonly property int trackRowHeight: 48
 
     // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
     PlaybackControlsState { // qmllint disable property
@@ -144,58 +146,70 @@ Column {
         }
         Item { width: 1; height: 4 }
 
-        Repeater {
+        // Only the rows near the screen exist, however long the list is.
+        VirtualGrid {
+            id: trackRows
+            width: controls.width
             model: controlsState.tracks
+            extraHeight: controls.trackRowHeight
 
-            ItemDelegate {
-                id: trackEntry
-                required property var modelData
-                required property int index
+            Repeater {
+                model: trackRows.items
 
-                width: controls.width
-                // Keeps the keyboard focus while the engine is busy with the start that it asked for.
-                enabled: !controlsState.busy || activeFocus
-                highlighted: index === controlsState.playingTrack
-                Accessible.selectable: true
-                Accessible.selected: highlighted
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
-                Accessible.description: controlsState.busy ? "nicht verfügbar" : (highlighted ? "läuft" : "")
-                Accessible.onPressAction: trackEntry.clicked()
-                onClicked: controlsState.playTrack(index)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                ItemDelegate {
+                    id: trackEntry
+                    required property var modelData
+                    required property int itemIndex
+                    required property real itemY
+                    readonly property int index: itemIndex
 
-                // The playing track on the lighter surface, hover and press over it; the focus has the ring.
-                background: Rectangle {
-                    implicitHeight: 48
-                    color: trackEntry.pressed ? AppTheme.pressOverlay
-                           : (trackEntry.highlighted ? AppTheme.surfaceContainerHighest
-                              : (trackEntry.hovered ? AppTheme.hoverOverlay : "transparent"))
-                }
-                FocusRing {
-                    offset: -2
-                }
+                    y: itemY
+                    width: controls.width
+                    height: controls.trackRowHeight
+                    // Keeps the keyboard focus while the engine is busy with the start that it asked for.
+                    enabled: !controlsState.busy || activeFocus
+                    highlighted: index === controlsState.playingTrack
+                    Accessible.selectable: true
+                    Accessible.selected: highlighted
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
+                    Accessible.description: controlsState.busy ? "nicht verfügbar" : (highlighted ? "läuft" : "")
+                    Accessible.onPressAction: trackEntry.clicked()
+                    onClicked: controlsState.playTrack(index)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
 
-                contentItem: RowLayout {
-                    spacing: 16
-                    opacity: controlsState.busy ? 0.5 : 1
-                    Label {
-                        text: trackEntry.modelData.number
-                        Layout.minimumWidth: 20
-                        Accessible.ignored: true
+                    // The playing track on the lighter surface, hover and press over it; the focus has the ring.
+                    background: Rectangle {
+                        implicitHeight: controls.trackRowHeight
+                        color: trackEntry.pressed ? AppTheme.pressOverlay
+                               : (trackEntry.highlighted ? AppTheme.surfaceContainerHighest
+                                  : (trackEntry.hovered ? AppTheme.hoverOverlay : "transparent"))
                     }
-                    Label {
-                        text: trackEntry.modelData.title
-                        font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
-                        color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                        Accessible.ignored: true
+                    FocusRing {
+                        offset: -2
                     }
-                    Label {
-                        text: trackEntry.modelData.time
-                        Accessible.ignored: true
+
+                    contentItem: RowLayout {
+                        spacing: 16
+                        opacity: controlsState.busy ? 0.5 : 1
+                        Label {
+                            text: trackEntry.modelData.number
+                            Layout.minimumWidth: 20
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.title
+                            font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
+                            color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.time
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // The youth catalog document and shelf building. Pure functions:
 // no QObject, no shared state, safe on a worker thread.
 
@@ -35,9 +37,21 @@ Shelves parseYouthShelf(const QJsonValue &document);
 Shelves parseYouthShelfBytes(const QByteArray &utf8);
 
 namespace detail {
+// How the items of a document are spread over the thread pool: they are
+// decoded and parsed in blocks of `blockSize`, a block of at least
+// `minShared` items side by side. The shelves and every error are the same
+// however they are spread.
+struct ItemSharing
+{
+    qsizetype blockSize = 256;
+    qsizetype minShared = 32;
+};
+// One thread for everything.
+inline constexpr ItemSharing sequentially{256, std::numeric_limits<qsizetype>::max()};
+
 // parseYouthShelf and parseYouthShelfBytes with an explicit set of allowed hosts (lower case).
-Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts);
-Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts);
+Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts, ItemSharing sharing = {});
+Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts, ItemSharing sharing = {});
 // The whole document decoded as parseYouthShelfBytes reads it: a number
 // written with a fraction or an exponent decodes as a number that is not
 // integral. Throws FormatError as parseYouthShelfBytes does.

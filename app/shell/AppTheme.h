@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -65,6 +67,11 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor panelGlowMiddle READ panelGlowMiddle CONSTANT)
     Q_PROPERTY(QColor panelGlowEnd READ panelGlowEnd CONSTANT)
     Q_PROPERTY(QString headingFont READ headingFont CONSTANT)
+    // A shelf card: its picture's aspect (width by height), and its caption's
+    // font and padding, which also tell the shelf's grid the card's height.
+    Q_PROPERTY(qreal cardPictureAspect READ cardPictureAspect CONSTANT)
+    Q_PROPERTY(QFont cardCaptionFont READ cardCaptionFont CONSTANT)
+    Q_PROPERTY(int cardCaptionPadding READ cardCaptionPadding CONSTANT)
     Q_PROPERTY(int titleBarTextSize READ titleBarTextSize CONSTANT)
     Q_PROPERTY(int titleBarTextWeight READ titleBarTextWeight CONSTANT)
 
@@ -108,6 +115,15 @@ public:
     static QColor panelGlowMiddle() { return QColor::fromRgba(0x337B4FD6); }
     static QColor panelGlowEnd() { return QColor::fromRgba(0x007B4FD6); }
     static QString headingFont() { return QStringLiteral("Bricolage Grotesque"); }
+    static qreal cardPictureAspect() { return 1.9; }
+    static QFont cardCaptionFont()
+    {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(18);
+        font.setWeight(QFont::ExtraBold);
+        return font;
+    }
+    static int cardCaptionPadding() { return 14; }
     static int titleBarTextSize() { return 17; }
     static int titleBarTextWeight() { return 800; }
 };

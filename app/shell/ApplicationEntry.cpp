@@ -89,8 +89,11 @@ void ApplicationEntry::run()
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
 
     QQmlEngine *engine = qmlEngine(this);
-    // Covers load only from the deployment's hosts over https.
-    static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts());
+    // Covers load only from the deployment's hosts over https, and their
+    // copies stay in the data folder for the next start, also offline.
+    static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts(),
+                                                        MediaNetworkAccessManager::defaultTransferTimeout,
+                                                        dataFolder + QStringLiteral("/Titelbilder"));
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
     QQmlComponent component(engine);

@@ -472,8 +472,10 @@ private slots:
         QVERIFY(first.post.audio.first().durationMs.has_value());
     }
 
-    // The bytes are decoded one item at a time where the document allows it;
-    // shelves and errors are always those of the whole document decoded.
+    // The bytes are decoded one item at a time where the document allows it,
+    // and the items are decoded and parsed on several threads at once; shelves
+    // and errors are always those of the whole document decoded and parsed on
+    // one thread.
     void piecewiseDecodingMatchesTheWholeDocument_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -519,11 +521,24 @@ private slots:
     void piecewiseDecodingMatchesTheWholeDocument()
     {
         QFETCH(QByteArray, bytes);
-        Shelves whole, piecewise;
-        const QString wholeError = errorOf([&] { whole = parse(detail::decodeYouthCatalog(bytes)); });
-        const QString piecewiseError = errorOf([&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts); });
-        QCOMPARE(piecewiseError, wholeError);
-        QVERIFY(piecewise == whole);
+        Shelves reference;
+        const QString referenceError = errorOf([&] {
+            reference = detail::parseYouthShelf(detail::decodeYouthCatalog(bytes), hosts, detail::sequentially);
+        });
+        // However the items are spread over threads: on one, in blocks of
+        // 256 from 32 items on, or every block of three on several.
+        for (const detail::ItemSharing sharing :
+             {detail::sequentially, detail::ItemSharing{}, detail::ItemSharing{3, 1}}) {
+            Shelves whole, piecewise;
+            const QString wholeError = errorOf(
+                [&] { whole = detail::parseYouthShelf(detail::decodeYouthCatalog(bytes), hosts, sharing); });
+            const QString piecewiseError = errorOf(
+                [&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts, sharing); });
+            QCOMPARE(piecewiseError, referenceError);
+            QVERIFY(piecewise == reference);
+            QCOMPARE(wholeError, referenceError);
+            QVERIFY(whole == reference);
+        }
     }
 
     void crossesQtConcurrent()

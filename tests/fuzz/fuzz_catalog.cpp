@@ -42,7 +42,7 @@ QString plainDecodingError(const QByteArray &bytes)
     return decoding.errorString();
 }
 
-// The reference: the whole document decoded at once, then the shelf rules.
+// The reference: the whole document decoded at once, then the shelf rules on one thread.
 Outcome parseWholeDocument(const QByteArray &bytes, const QStringList &hosts)
 {
     QJsonValue document;
@@ -55,7 +55,7 @@ Outcome parseWholeDocument(const QByteArray &bytes, const QStringList &hosts)
     }
     fuzzing::require(plainDecodingError(bytes).isEmpty(), "decodes where QJsonDocument does");
     try {
-        return {kestrava::detail::parseYouthShelf(document, hosts), QString()};
+        return {kestrava::detail::parseYouthShelf(document, hosts, kestrava::detail::sequentially), QString()};
     } catch (const kestrava::FormatError &error) {
         return {std::nullopt, error.message()};
     }
@@ -67,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const QStringList hosts = kestrava::Deployment::current().allowedHosts();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Items in blocks of three, each block spread over the thread pool: the
+    // parallel parse of a large document, at the size of a fuzzing input.
+    constexpr kestrava::detail::ItemSharing thinly{3, 2};
     Outcome outcome;
     try {
-        outcome.shelves = kestrava::detail::parseYouthShelfBytes(bytes, hosts);
+        outcome.shelves = kestrava::detail::parseYouthShelfBytes(bytes, hosts, thinly);
         fuzzing::checkShelves(*outcome.shelves, hosts);
     } catch (const kestrava::FormatError &error) {
         fuzzing::require(!error.message().isEmpty(), "format errors have a message");
@@ -79,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
     }
     const Outcome whole = parseWholeDocument(bytes, hosts);
-    fuzzing::require(outcome.error == whole.error, "the same error as with the whole document decoded");
-    fuzzing::require(outcome.shelves == whole.shelves, "the same shelves as with the whole document decoded");
+    fuzzing::require(outcome.error == whole.error, "the same error as with the whole document decoded on one thread");
+    fuzzing::require(outcome.shelves == whole.shelves,
+                     "the same shelves as with the whole document decoded on one thread");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
+#include "CatalogGenerator.h"
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
 
@@ -551,6 +552,42 @@ private slots:
 
         QTRY_COMPARE(cover->status(), CoverPicture::Status::Ready);
         QCOMPARE(cover->shownUrl(), fallback);
+    }
+
+    // A folder of 3,000 entries makes only the cards near the screen and asks
+    // only for their covers; the last cards exist once the page is at its end.
+    void aFolderOfThousandsMakesOnlyTheCardsNearTheScreen()
+    {
+        const QByteArray origin = "https://localhost:" + QByteArray::number(m_server.port());
+        m_server.script(catalogPath,
+                        Answer{.headers = {{"Content-Type", "application/json"}},
+                               .body = kestrava::bench::generateShelfCatalog(3000, origin, "https://localhost")});
+        RunningApp app(QSize(1280, 720), {"--section", "musik", "--folder", "11"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), 30000);
+        QCOMPARE(app.find("shelfTiles")->property("count").toInt(), 3000);
+        const auto coversAskedFor = [this] {
+            const QList<testing::ReceivedRequest> requests = m_server.requests();
+            return std::count_if(requests.begin(), requests.end(), [](const testing::ReceivedRequest &request) {
+                return request.path.startsWith("/media/covers/");
+            });
+        };
+        const QList<QQuickItem *> cards = shelfCards(app);
+        // Two rows and a half show; half a screen more below.
+        QVERIFY2(cards.size() >= 6 && cards.size() <= 15, qPrintable(QString::number(cards.size())));
+        QCOMPARE(coversAskedFor(), cards.size());
+
+        QQuickItem *list = app.find("homeList");
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        const QList<QQuickItem *> last = shelfCards(app);
+        QVERIFY2(last.size() <= 15, qPrintable(QString::number(last.size())));
+        QCOMPARE(last.back()->property("label").toString(), app.homeState()
+                                                                ->property("entries")
+                                                                .value<QAbstractItemModel *>()
+                                                                ->index(2999, 0)
+                                                                .data(Qt::UserRole + 1)
+                                                                .toString());
     }
 
 private:
