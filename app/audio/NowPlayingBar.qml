@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Kestrava.Jugend
 
 // The live control of the playback engine: the album part ("Album öffnen"),
-// previous track, play/pause and next track, and the playing track's
-// progress. It takes no space while nothing is current. While it is shown,
+// previous track, play/pause, next track and "Schlafmodus", and the playing
+// track's progress. It takes no space while nothing is current. While it is shown,
 // Space plays and pauses on its page where no control takes the key (see
 // NowPlayingBarState), and Ctrl+Space and the keyboard's play/pause keys do
 // so anywhere in the window.
@@ -14,6 +14,8 @@ Rectangle { // qmllint disable alias
     objectName: "nowPlayingBar"
 
     property alias playback: barState.playback
+    // The linter of Qt 6.4 cannot resolve the timer singleton as a property type.
+    property SleepTimer sleepTimer: SleepTimer // qmllint disable property
     // The page that the bar stands on.
     property alias keyScope: barState.keyScope
     readonly property alias barState: barState
@@ -162,6 +164,10 @@ Rectangle { // qmllint disable alias
                 label: "Nächster Titel"
                 available: barState.nextEnabled
                 onClicked: barState.next()
+            }
+            SleepTimerButton {
+                anchors.verticalCenter: parent.verticalCenter
+                timer: bar.sleepTimer
             }
         }
 
