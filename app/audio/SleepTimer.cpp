@@ -136,8 +136,7 @@ SleepTimer::Fade SleepTimer::fadeFrom(milliseconds now, milliseconds left) const
     if (m_mode == Mode::trackEnd) {
         // From here on the track is fixed: the fade ends where it ends.
         const NowPlaying &current = *m_playback.current();
-        const std::optional<qint64> total =
-            m_playback.durationMs() ? m_playback.durationMs() : current.source.durationMs;
+        const std::optional<qint64> total = m_playback.durationMs() ? m_playback.durationMs() : current.source.durationMs;
         fade.endPositionMs = trackWindow(current.source, m_playback.positionMs(), total).endMs;
         fade.atFileEnd = fade.endPositionMs == total;
     }

@@ -56,9 +56,8 @@ StackView {
 }
 )",
                           QUrl());
-        m_root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)},
-                                                   {"timer", QVariant::fromValue(&rig.sleepTimer)}})));
+        m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"engine", QVariant::fromValue(&rig.engine)}, {"timer", QVariant::fromValue(&rig.sleepTimer)}})));
         if (::testing::showInWindow(m_window, m_root.get(), component, size))
             m_window.requestActivate();
     }

@@ -112,11 +112,12 @@ private slots:
         QTest::addColumn<bool>("fileEnds");
 
         QTest::newRow("track of a track list") << 0 << qint64(150'000) << qint64(-1) << qint64(200'000) << false << false;
-        QTest::newRow("last track of a track list") << 0 << qint64(850'000) << qint64(-1) << qint64(900'000) << true << true;
+        QTest::newRow("last track of a track list")
+            << 0 << qint64(850'000) << qint64(-1) << qint64(900'000) << true << true;
         QTest::newRow("file without tracks, its length from the player")
             << 1 << qint64(30'000) << qint64(80'000) << qint64(80'000) << true << true;
-        QTest::newRow("file that plays past its length") << 1 << qint64(30'000) << qint64(80'000) << qint64(80'000) << true
-                                                         << false;
+        QTest::newRow("file that plays past its length")
+            << 1 << qint64(30'000) << qint64(80'000) << qint64(80'000) << true << false;
     }
 
     void atTheEndOfTheTrack()
@@ -212,11 +213,14 @@ private slots:
         QTest::addColumn<bool>("duringTheFade");
 
         const QList<std::pair<const char *, Action>> actions = {
-            {"pause in the bar", [](EngineRig &, NowPlayingBarState &bar, PlaybackControlsState &) { bar.togglePlayback(); }},
+            {"pause in the bar",
+             [](EngineRig &, NowPlayingBarState &bar, PlaybackControlsState &) { bar.togglePlayback(); }},
             {"next track", [](EngineRig &, NowPlayingBarState &bar, PlaybackControlsState &) { bar.next(); }},
             {"previous track", [](EngineRig &, NowPlayingBarState &bar, PlaybackControlsState &) { bar.previous(); }},
-            {"a track of the list", [](EngineRig &, NowPlayingBarState &, PlaybackControlsState &controls) { controls.playTrack(0); }},
-            {"another album", [](EngineRig &rig, NowPlayingBarState &, PlaybackControlsState &) {
+            {"a track of the list",
+             [](EngineRig &, NowPlayingBarState &, PlaybackControlsState &controls) { controls.playTrack(0); }},
+            {"another album",
+             [](EngineRig &rig, NowPlayingBarState &, PlaybackControlsState &) {
                  rig.engine.play(nowPlaying(album(QStringLiteral("Lieder vom Meer"), {audioFile(base + "meer.mp3")}), 0));
              }},
         };
