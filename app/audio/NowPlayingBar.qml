@@ -240,6 +240,26 @@ Rectangle { // qmllint disable alias
                 font.pixelSize: 13
                 Accessible.ignored: true
             }
+            // The sleep timer's time left, below its button in the bar's rows; the buttons stay where they are.
+            Row {
+                visible: bar.sleepTimer.active
+                leftPadding: 8
+                spacing: 4
+                PlaybackIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    name: "sleep"
+                    color: AppTheme.primary
+                }
+                Label {
+                    objectName: "sleepTimerRemaining"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.sleepTimer.remainingText
+                    font.pixelSize: 13
+                    Accessible.ignored: true
+                }
+            }
         }
     }
 }

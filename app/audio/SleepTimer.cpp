@@ -193,6 +193,8 @@ void SleepTimer::setAlarmFor(milliseconds now, milliseconds left)
 QCoro::Task<void> SleepTimer::fallAsleep()
 {
     const float volume = m_fade->volume;
+    // The player goes on for a moment until it has paused: back to where the next track begins.
+    const std::optional<qint64> nextTrackMs = m_fade->atFileEnd ? std::nullopt : m_fade->endPositionMs;
     m_fade.reset();
     m_mode = Mode::off;
     m_remaining.reset();
@@ -204,6 +206,10 @@ QCoro::Task<void> SleepTimer::fallAsleep()
     if (m_playback.hasCurrent() && m_playback.isPlaying()) {
         auto pausing = m_playback.play(*m_playback.current(), {.toggle = true});
         co_await pausing;
+        if (engine && nextTrackMs && engine->state() == EngineState::paused) {
+            auto seeking = engine->seek(*nextTrackMs);
+            co_await seeking;
+        }
     }
     // Silent until paused, then as loud as before for the next play.
     if (engine)

@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls.Material
 import Kestrava.Jugend
 
-// "Schlafmodus" in the now-playing bar: a moon, with the time left beside it
-// while a timer runs, and a menu of the choices: minutes, "Ende des Titels"
-// and "Aus". It can be opened while something plays, or to turn a running
-// timer off; otherwise it is dimmed and says so.
+// "Schlafmodus" in the now-playing bar: a moon, lit while a timer runs, and a
+// menu of the choices: minutes, "Ende des Titels" and "Aus". It can be opened
+// while something plays, or to turn a running timer off; otherwise it is
+// dimmed and says so. The time left is its description (the bar shows it).
 ToolButton {
     id: button
     objectName: "sleepTimerButton"
@@ -40,22 +40,15 @@ ToolButton {
         color: button.pressed ? AppTheme.pressOverlay : (button.hovered ? AppTheme.hoverOverlay : "transparent")
     }
 
-    contentItem: Row {
-        spacing: 6
+    contentItem: Item {
+        implicitWidth: 24
+        implicitHeight: 24
         PlaybackIcon {
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.centerIn: parent
             width: 24
             height: 24
             name: "sleep"
             color: button.timer.active ? AppTheme.primary : AppTheme.onSurface
-        }
-        Label {
-            objectName: "sleepTimerRemaining"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: button.timer.active
-            text: button.timer.remainingText
-            font.pixelSize: 13
-            Accessible.ignored: true
         }
     }
 
@@ -82,7 +75,8 @@ ToolButton {
             width: 20
             height: 20
             name: "check"
-            color: AppTheme.primary
+            // The menu's own colours: the check mark stands like its text.
+            color: choice.Material.foreground
             visible: choice.chosen
         }
         background: Rectangle {

@@ -390,10 +390,14 @@ private slots:
 
         QTest::keyClick(&window, Qt::Key_Up);
         QCOMPARE(window.activeFocusItem(), entry(4));
+        const QRectF nextButton = Screen::sceneRect(findByName(bar, "nextButton"));
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(!menu->property("visible").toBool());
         QVERIFY(rig.sleepTimer.untilTrackEnd());
         QCOMPARE(findByName(bar, "sleepTimerRemaining")->property("text").toString(), QStringLiteral("noch 3 min"));
+        QVERIFY(isShown(findByName(bar, "sleepTimerRemaining")));
+        // The time left comes in without moving the buttons from under the pointer (the layout may round).
+        QVERIFY(qAbs(Screen::sceneRect(findByName(bar, "nextButton")).x() - nextButton.x()) < 1);
         QTRY_COMPARE(window.activeFocusItem(), button);
 
         // Space opens it too, on "Ende des Titels" now; Escape leaves the choice as it is.

@@ -151,10 +151,14 @@ private slots:
         QCOMPARE(rig.player->volume(), 0.0f);
 
         if (!fileEnd) {
-            // Paused where the next track begins, as far as the last position report tells.
+            // Paused, then put where the next track begins: the player has played on a moment, silent.
             QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
-            QVERIFY(rig.engine.positionMs() > endMs - 500 && rig.engine.positionMs() <= endMs);
             rig.player->finish();
+            QCOMPARE(rig.player->calls().last(), (ScriptedPlayer::Call{"seek", QString(), endMs}));
+            QCOMPARE(rig.player->volume(), 0.0f);
+            rig.player->finish();
+            QCOMPARE(rig.engine.positionMs(), endMs);
+            QCOMPARE(rig.engine.state(), EngineState::paused);
             QCOMPARE(rig.player->volume(), 1.0f);
             QVERIFY(!timer.active());
             return;
