@@ -1,7 +1,5 @@
 #include "audio/SleepTimer.h"
 
-#include "audio/TrackArithmetic.h"
-
 #include <QAudio>
 #include <QJSEngine>
 
@@ -121,13 +119,18 @@ std::optional<milliseconds> SleepTimer::timeLeft(milliseconds now) const
 {
     if (m_mode == Mode::minutes)
         return m_deadline - now;
-    const NowPlaying &current = *m_playback.current();
-    const std::optional<qint64> total = m_playback.durationMs() ? m_playback.durationMs() : current.source.durationMs;
-    const qint64 position = m_playback.positionMs();
-    const TrackWindow window = trackWindow(current.source, position, total);
+    const TrackWindow window = playingTrack();
     if (!window.endMs)
         return std::nullopt;
-    return std::max(milliseconds(*window.endMs - position), 0ms);
+    return std::max(milliseconds(*window.endMs - m_playback.positionMs()), 0ms);
+}
+
+TrackWindow SleepTimer::playingTrack() const
+{
+    // The length as the bar takes it: the player's, else the catalog's.
+    const AudioSource &source = m_playback.current()->source;
+    const std::optional<qint64> total = m_playback.durationMs() ? m_playback.durationMs() : source.durationMs;
+    return trackWindow(source, m_playback.positionMs(), total);
 }
 
 SleepTimer::Fade SleepTimer::fadeFrom(milliseconds now, milliseconds left) const
@@ -135,10 +138,9 @@ SleepTimer::Fade SleepTimer::fadeFrom(milliseconds now, milliseconds left) const
     Fade fade{now, now + std::max(left, 0ms), m_playback.volume()};
     if (m_mode == Mode::trackEnd) {
         // From here on the track is fixed: the fade ends where it ends.
-        const NowPlaying &current = *m_playback.current();
-        const std::optional<qint64> total = m_playback.durationMs() ? m_playback.durationMs() : current.source.durationMs;
-        fade.endPositionMs = trackWindow(current.source, m_playback.positionMs(), total).endMs;
-        fade.atFileEnd = fade.endPositionMs == total;
+        const TrackWindow window = playingTrack();
+        fade.endPositionMs = window.endMs;
+        fade.atFileEnd = window.index + 1 >= m_playback.current()->source.tracks.size();
     }
     return fade;
 }

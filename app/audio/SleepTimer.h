@@ -2,6 +2,7 @@
 
 #include "audio/Playback.h"
 #include "audio/SleepClock.h"
+#include "audio/TrackArithmetic.h"
 
 #include <QList>
 #include <QObject>
@@ -98,6 +99,8 @@ private:
     void follow();
     void followFade(std::chrono::milliseconds now);
     std::optional<std::chrono::milliseconds> timeLeft(std::chrono::milliseconds now) const;
+    // The window of the track that plays; only while something is current.
+    TrackWindow playingTrack() const;
     Fade fadeFrom(std::chrono::milliseconds now, std::chrono::milliseconds left) const;
     void setAlarmFor(std::chrono::milliseconds now, std::chrono::milliseconds left);
     QCoro::Task<void> fallAsleep();
