@@ -418,6 +418,10 @@ private slots:
         QCOMPARE(rig.sleepTimer.minutes(), 30);
         QCOMPARE(findByName(bar, "sleepTimerRemaining")->property("text").toString(), QStringLiteral("noch 30 min"));
         QCOMPARE(accessible(button, QAccessible::Description), QStringLiteral("noch 30 min"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(window.activeFocusItem(), entry(2));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
 
         // Pausing by hand ends the timer; paused, there is nothing to put to sleep.
         findByName(bar, "playPauseButton")->forceActiveFocus(Qt::TabFocusReason);
