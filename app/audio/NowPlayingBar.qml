@@ -5,10 +5,10 @@ import Kestrava.Jugend
 
 // The live control of the playback engine: the album part ("Album öffnen"),
 // previous track, play/pause, next track and "Schlafmodus", and the playing
-// track's progress. It takes no space while nothing is current. While it is shown,
-// Space plays and pauses on its page where no control takes the key (see
-// NowPlayingBarState), and Ctrl+Space and the keyboard's play/pause keys do
-// so anywhere in the window.
+// track's progress with the sleep timer's time left. It takes no space while
+// nothing is current. While it is shown, Space plays and pauses on its page
+// where no control takes the key (see NowPlayingBarState), and Ctrl+Space and
+// the keyboard's play/pause keys do so anywhere in the window.
 Rectangle { // qmllint disable alias
     id: bar
     objectName: "nowPlayingBar"
@@ -240,7 +240,7 @@ Rectangle { // qmllint disable alias
                 font.pixelSize: 13
                 Accessible.ignored: true
             }
-            // The sleep timer's time left, below its button in the bar's rows; the buttons stay where they are.
+            // The sleep timer's time left: here, no button moves when it comes and goes.
             Row {
                 visible: bar.sleepTimer.active
                 leftPadding: 8
