@@ -2,15 +2,16 @@
 
 #include "audio/NowPlaying.h"
 #include "audio/Playback.h"
+#include "audio/SleepTimer.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace kestrava {
 
-// The playback engine and its record of what plays, as the screens know
-// them. Both are built in the audio library; these declarations put them into
-// the application's QML module.
+// The playback engine, its record of what plays and the sleep timer, as the
+// screens know them. They are built in the audio library; these declarations
+// put them into the application's QML module.
 
 struct PlaybackForeign
 {
@@ -24,6 +25,21 @@ public:
     static Playback *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     {
         return Playback::create(qmlEngine, jsEngine);
+    }
+};
+
+struct SleepTimerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(kestrava::SleepTimer)
+    QML_NAMED_ELEMENT(SleepTimer)
+    QML_SINGLETON
+
+public:
+    // Every QML engine shares the application's one sleep timer.
+    static SleepTimer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+    {
+        return SleepTimer::create(qmlEngine, jsEngine);
     }
 };
 

@@ -9,12 +9,15 @@ Column {
     id: footer
 
     property Playback playback: Playback
+    // The linter of Qt 6.4 cannot resolve the timer singleton as a property type.
+    property SleepTimer sleepTimer: SleepTimer // qmllint disable property
     readonly property Item playPauseButton: bar.playPauseButton
 
     NowPlayingBar {
         id: bar
         width: footer.width
         playback: footer.playback
+        sleepTimer: footer.sleepTimer
         keyScope: footer.parent
     }
 
