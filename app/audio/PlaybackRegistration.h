@@ -1,8 +1,10 @@
 #pragma once
 
+#include "audio/ListeningKeeper.h"
 #include "audio/NowPlaying.h"
 #include "audio/Playback.h"
 
+#include <QJSEngine>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,23 @@ public:
     static Playback *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     {
         return Playback::create(qmlEngine, jsEngine);
+    }
+};
+
+// Keeps the listening position of the stories that the application's engine plays.
+struct ListeningKeeperForeign
+{
+    Q_GADGET
+    QML_FOREIGN(kestrava::ListeningKeeper)
+    QML_NAMED_ELEMENT(ListeningKeeper)
+    QML_SINGLETON
+
+public:
+    static ListeningKeeper *create(QQmlEngine *, QJSEngine *)
+    {
+        ListeningKeeper *keeper = &ListeningKeeper::forApplication();
+        QJSEngine::setObjectOwnership(keeper, QJSEngine::CppOwnership);
+        return keeper;
     }
 };
 
