@@ -110,6 +110,7 @@ Column {
                         visible: controls.keptPlace !== null && controls.keptPlace.available
                                  && controls.keptPlace.fileIndex === controls.fileIndex
                         text: visible ? controls.keptPlace.label : ""
+                        font.weight: Font.DemiBold
                         enabled: !controlsState.busy || activeFocus
                         opacity: controlsState.busy ? 0.5 : 1
                         Accessible.description: controlsState.busy ? "nicht verfügbar" : ""

@@ -455,6 +455,9 @@ private slots:
         // The book's detail screen and on it the reader.
         QTRY_COMPARE(navigation->property("depth").toInt(), 3);
         QVERIFY(app.find("bookDetail"));
+        QCOMPARE(navigation->property("currentItem").value<QQuickItem *>()->objectName(), "bookReader");
+        // The fixtures hold no book: the reader's download ends before the book cache goes.
+        QTRY_VERIFY_WITH_TIMEOUT(testing::isShown(app.find("failedView")), 15'000);
     }
 
     // The keyboard focus moves with the shelf and never stays on something
