@@ -57,7 +57,8 @@ std::shared_ptr<ListeningProgress> ListeningProgress::onFile(QString file, Write
 QByteArray ListeningProgress::encode(const ListeningPosition &position)
 {
     // Written by hand for the order of the members; QJsonObject sorts them.
-    const QByteArray url = QJsonDocument(QJsonArray{position.url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact);
+    const QByteArray url =
+        QJsonDocument(QJsonArray{position.url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact);
     return QByteArray("{\"url\":") + url.sliced(1, url.size() - 2) + QByteArray(",\"positionMs\":")
            + QByteArray::number(position.positionMs) + QByteArray("}");
 }

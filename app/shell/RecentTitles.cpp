@@ -144,13 +144,19 @@ QCoro::Task<void> RecentTitles::look()
 QList<RecentTitles::Kept> RecentTitles::scan(const QString &listeningFolder, const QString &readingFolder)
 {
     QList<Kept> kept;
-    scanFolder(listeningFolder, YouthSection::stories, [](const QByteArray &bytes, const QString &, Kept &title) {
-        title.place = ListeningProgress::decode(bytes);
-        return title.place.has_value();
-    }, kept);
-    scanFolder(readingFolder, YouthSection::books, [](const QByteArray &bytes, const QString &path, Kept &) {
-        return ReadingProgress::decode(bytes, path).has_value();
-    }, kept);
+    scanFolder(
+        listeningFolder, YouthSection::stories,
+        [](const QByteArray &bytes, const QString &, Kept &title) {
+            title.place = ListeningProgress::decode(bytes);
+            return title.place.has_value();
+        },
+        kept);
+    scanFolder(
+        readingFolder, YouthSection::books,
+        [](const QByteArray &bytes, const QString &path, Kept &) {
+            return ReadingProgress::decode(bytes, path).has_value();
+        },
+        kept);
     // The most recent first; of two at the same moment the story first, then by slug.
     std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
         if (a.savedAt != b.savedAt)
@@ -219,8 +225,7 @@ QVariant RecentTitles::data(const QModelIndex &index, int role) const
     case ImageRole: return title.entry.image.value_or(QUrl());
     case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
     case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
-    case SectionRole:
-        return title.section == YouthSection::books ? int(HomeState::Books) : int(HomeState::Stories);
+    case SectionRole: return title.section == YouthSection::books ? int(HomeState::Books) : int(HomeState::Stories);
     case DescriptionRole: return title.description;
     default: return {};
     }
@@ -228,8 +233,8 @@ QVariant RecentTitles::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RecentTitles::roleNames() const
 {
-    return {{TitleRole, "title"},     {ImageRole, "image"},     {ColorRole, "cardColor"},
-            {EntryRole, "entry"},     {SectionRole, "section"}, {DescriptionRole, "description"}};
+    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
+            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
 }
 
 } // namespace kestrava

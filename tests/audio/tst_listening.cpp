@@ -40,8 +40,8 @@ std::optional<ListeningPosition> place(const QUrl &url, qint64 ms)
 CatalogEntry story()
 {
     CatalogEntry entry = kestrava::testing::album(QStringLiteral("Die Eule Olga"),
-                                        {audioFile(partOne.toString(), QStringLiteral("Teil 1"), 1'200'000),
-                                         audioFile(partTwo.toString(), QStringLiteral("Teil 2"), 900'000)});
+                                                  {audioFile(partOne.toString(), QStringLiteral("Teil 1"), 1'200'000),
+                                                   audioFile(partTwo.toString(), QStringLiteral("Teil 2"), 900'000)});
     entry.slug = QStringLiteral("die-eule-olga");
     return entry;
 }
@@ -55,7 +55,8 @@ NowPlaying storyPlaying(int file)
 
 NowPlaying musicPlaying()
 {
-    CatalogEntry entry = kestrava::testing::album(QStringLiteral("Lieder vom Meer"), {audioFile("https://medien.example/meer.mp3")});
+    CatalogEntry entry = kestrava::testing::album(QStringLiteral("Lieder vom Meer"),
+                                                  {audioFile("https://medien.example/meer.mp3")});
     entry.slug = QStringLiteral("lieder-vom-meer");
     return kestrava::testing::nowPlaying(entry, 0);
 }
@@ -80,8 +81,8 @@ class ListeningTest : public QObject
     {
         return std::make_unique<ListeningKeeper>(
             rig.engine, ListeningKeeper::Options{interval, [this](const QString &slug) {
-                                                      return ListeningProgress::onFile(fileOf(slug));
-                                                  }});
+                                                     return ListeningProgress::onFile(fileOf(slug));
+                                                 }});
     }
 
 private slots:
@@ -108,7 +109,8 @@ private slots:
         const QString file = m_folder->filePath("Hörstand/die-eule-olga.json");
         const auto saved = finish(ListeningProgress::onFile(file)->save({partTwo, 754'000}));
         QVERIFY(saved->done && !saved->error);
-        QCOMPARE(::testing::readFile(file), "{\"url\":\"https://medien.example/hoeren/eule-2.mp3\",\"positionMs\":754000}");
+        QCOMPARE(::testing::readFile(file),
+                 "{\"url\":\"https://medien.example/hoeren/eule-2.mp3\",\"positionMs\":754000}");
         const auto read = finish(ListeningProgress::onFile(file)->read());
         QCOMPARE(*read->value, place(partTwo, 754'000));
         // Saved again at once, on this thread: replaced whole.
@@ -128,7 +130,8 @@ private slots:
         QTest::newRow("at the very start") << "{\"url\":" + url + ",\"positionMs\":0}" << place(partOne, 0);
         QTest::newRow("empty file") << QByteArray() << none;
         QTest::newRow("cut off") << "{\"url\":" + url + ",\"posit" << none;
-        QTest::newRow("not UTF-8") << QByteArray("{\"url\":\"https://medien.example/\xff.mp3\",\"positionMs\":1}") << none;
+        QTest::newRow("not UTF-8") << QByteArray("{\"url\":\"https://medien.example/\xff.mp3\",\"positionMs\":1}")
+                                   << none;
         QTest::newRow("null") << QByteArray("null") << none;
         QTest::newRow("array") << "[" + url + ",1000]" << none;
         QTest::newRow("no url") << QByteArray("{\"positionMs\":1000}") << none;
@@ -314,7 +317,8 @@ private slots:
         controls.setFileIndex(offered.fileIndex());
         controls.setStory(isStory);
         controls.startAt(offered.positionMs());
-        QCOMPARE(rig.player->calls().last(), (kestrava::testing::ScriptedPlayer::Call{"play", partTwo.toString(), 754'000}));
+        QCOMPARE(rig.player->calls().last(),
+                 (kestrava::testing::ScriptedPlayer::Call{"play", partTwo.toString(), 754'000}));
         rig.player->finish();
         QCOMPARE(rig.engine.current()->storySlug, "die-eule-olga");
         QCOMPARE(rig.engine.positionMs(), 754'000);

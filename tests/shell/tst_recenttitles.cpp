@@ -43,13 +43,13 @@ Shelves shelves()
 {
     Shelves made;
     const CategoryPath top;
-    for (const CatalogEntry &story : {entry("igel", "Der mutige Igel", {"igel"}),
-                                      entry("mond", "Die Reise zum Mond", {"mond-1", "mond-2"}),
-                                      entry("eule", "Die Eule Olga", {"eule"}), entry("fuchs", "Fuchs Fridolin", {"fuchs"}),
-                                      entry("wal", "Der kleine Wal", {"wal"})})
+    for (const CatalogEntry &story :
+         {entry("igel", "Der mutige Igel", {"igel"}), entry("mond", "Die Reise zum Mond", {"mond-1", "mond-2"}),
+          entry("eule", "Die Eule Olga", {"eule"}), entry("fuchs", "Fuchs Fridolin", {"fuchs"}),
+          entry("wal", "Der kleine Wal", {"wal"})})
         made[YouthSection::stories].append({{top}, story});
-    for (const CatalogEntry &book : {entry("baumhaus", "Das Baumhaus"), entry("hafen", "Detektive am Hafen"),
-                                     entry("insel", "Die Insel")})
+    for (const CatalogEntry &book :
+         {entry("baumhaus", "Das Baumhaus"), entry("hafen", "Detektive am Hafen"), entry("insel", "Die Insel")})
         made[YouthSection::books].append({{top}, book});
     // Music keeps no place, even when a file of its slug lies in the folder.
     made[YouthSection::music].append({{top}, entry("lieder", "Lieder vom Meer", {"lieder"})});
@@ -104,29 +104,27 @@ private slots:
         read("hafen", 40);
         listened("eule", "eule", 61'000, 50);
         listened("fuchs", "fuchs", 5'000, 60);
-        read("insel", 5);                    // the seventh: not shown
-        listened("wal", "wal", 0, 70);       // played to its end: from the start
-        listened("lieder", "lieder", 9'000, 80); // music
+        read("insel", 5);                           // the seventh: not shown
+        listened("wal", "wal", 0, 70);              // played to its end: from the start
+        listened("lieder", "lieder", 9'000, 80);    // music
         listened("verschwunden", "weg", 9'000, 90); // no longer in the catalog
-        read("wal", 95);                     // a story's slug among the books
+        read("wal", 95);                            // a story's slug among the books
         keep(reading(), "kaputt", "{\"chapter\":", 100);
         keep(listening(), "Kein-Slug", ListeningProgress::encode({fileUrl("igel"), 9'000}), 110);
 
-        const QList<RecentTitles::Title> titles = RecentTitles::titlesFrom(RecentTitles::scan(listening(), reading()), shelves());
-        QCOMPARE(titlesShown(titles), QStringList({"Fuchs Fridolin · Hörgeschichte, weiterhören bei 0:05",
-                                                   "Die Eule Olga · Hörgeschichte, weiterhören bei 1:01",
-                                                   "Detektive am Hafen · E-Book, weiterlesen",
-                                                   "Die Reise zum Mond · Hörgeschichte, weiterhören bei 0:00",
-                                                   "Das Baumhaus · E-Book, weiterlesen",
-                                                   "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
+        const QList<RecentTitles::Title> titles = RecentTitles::titlesFrom(RecentTitles::scan(listening(), reading()),
+                                                                           shelves());
+        QCOMPARE(titlesShown(titles),
+                 QStringList(
+                     {"Fuchs Fridolin · Hörgeschichte, weiterhören bei 0:05",
+                      "Die Eule Olga · Hörgeschichte, weiterhören bei 1:01", "Detektive am Hafen · E-Book, weiterlesen",
+                      "Die Reise zum Mond · Hörgeschichte, weiterhören bei 0:00", "Das Baumhaus · E-Book, weiterlesen",
+                      "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
         QVERIFY(titles.first().section == YouthSection::stories);
         QVERIFY(titles.at(2).section == YouthSection::books);
     }
 
-    void noFoldersNoTitles()
-    {
-        QVERIFY(RecentTitles::scan(listening(), reading()).isEmpty());
-    }
+    void noFoldersNoTitles() { QVERIFY(RecentTitles::scan(listening(), reading()).isEmpty()); }
 
     // The model on the folders: hidden (no rows) until a place is kept, then
     // cards that open the album or the book; the same titles keep their rows.
