@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audio/ListeningKeeper.h"
 #include "audio/NowPlaying.h"
 #include "audio/Playback.h"
 #include "audio/SleepTimer.h"
 
+#include <QJSEngine>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,6 +42,23 @@ public:
     static SleepTimer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     {
         return SleepTimer::create(qmlEngine, jsEngine);
+    }
+};
+
+// Keeps the listening position of the stories that the application's engine plays.
+struct ListeningKeeperForeign
+{
+    Q_GADGET
+    QML_FOREIGN(kestrava::ListeningKeeper)
+    QML_NAMED_ELEMENT(ListeningKeeper)
+    QML_SINGLETON
+
+public:
+    static ListeningKeeper *create(QQmlEngine *, QJSEngine *)
+    {
+        ListeningKeeper *keeper = &ListeningKeeper::forApplication();
+        QJSEngine::setObjectOwnership(keeper, QJSEngine::CppOwnership);
+        return keeper;
     }
 };
 

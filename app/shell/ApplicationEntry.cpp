@@ -1,5 +1,6 @@
 #include "shell/ApplicationEntry.h"
 
+#include "audio/ListeningKeeper.h"
 #include "audio/MediaTls.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
@@ -80,6 +81,8 @@ void ApplicationEntry::run()
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
+    // The stories keep their listening position from the first start on, and on close.
+    ListeningKeeper::forApplication();
 #ifdef KESTRAVA_MEDIA_CONTROLS
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
