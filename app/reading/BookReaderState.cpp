@@ -143,8 +143,8 @@ QCoro::Task<void> BookReaderState::open()
     try {
         if (!loader || !store)
             throw std::invalid_argument("Dem Lesebildschirm fehlt der Kapitellader oder der Lesestand.");
-        const std::shared_ptr<TypeSizeSetting> typeSizeSetting =
-            m_typeSizeSetting ? m_typeSizeSetting : TypeSizeSetting::shared();
+        const std::shared_ptr<TypeSizeSetting> typeSizeSetting = m_typeSizeSetting ? m_typeSizeSetting
+                                                                                   : TypeSizeSetting::shared();
         const DownloadProgress onProgress = [self](std::optional<double> fraction) {
             if (self)
                 self->showDownloadProgress(fraction);

@@ -162,8 +162,9 @@ QQuickItem *paragraphItem(QQuickItem *list, int index)
 int paragraphTextSize(QQuickItem *list, int index)
 {
     QQuickItem *item = paragraphItem(list, index);
-    return item && !item->childItems().isEmpty() ? item->childItems().first()->property("font").value<QFont>().pixelSize()
-                                                 : -1;
+    return item && !item->childItems().isEmpty()
+               ? item->childItems().first()->property("font").value<QFont>().pixelSize()
+               : -1;
 }
 
 QString accessibleName(QQuickItem *item)
