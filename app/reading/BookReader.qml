@@ -255,8 +255,9 @@ Page {
                 readonly property int paragraphIndex: index
 
                 width: paragraphList.width
-                // The gap to the next paragraph belongs to this one.
-                height: paragraph.height + 20
+                // The gap to the next paragraph belongs to this one; it grows with the type
+                // (20 at the default 18 px), since the text's last line brings no leading of its own.
+                height: paragraph.height + Math.round(20 * reader.typeSize / 18)
 
                 Text {
                     id: paragraph
