@@ -5,15 +5,18 @@
 // fails at once and every cover falls back to its section's picture. Queries
 // are typed into the search field key by key, at a child's pace (a pause
 // after each key, so that what a key started has ended before the next). Per
-// keystroke: the time from the key press until the application has handled
-// it (the query looked up in the index, the results' models and grids
-// updated, their cards made), and until the frame that shows it is on screen.
+// keystroke: the time the window takes to deliver its press and release (the
+// field's text, the query looked up in the index, the results' models and
+// grids updated, the cards near the screen made), and the time until the
+// frame that shows it is on screen (with what the event loop does before:
+// the cards that went are deleted, the heights of the cards far below are
+// worked out in slices, the frame is drawn).
 // Also: how long the index takes to build on the catalog's worker, against
 // parsing the document.
 //
 // Target: median and 99th percentile of a keystroke at most 16 ms.
 //
-//   bench_search [--rounds N]     (default 3 rounds of all queries)
+//   bench_search [--rounds N] [--verbose]     (default 3 rounds of all queries; --verbose: each keystroke)
 
 #include "CatalogGenerator.h"
 #include "catalog/TitleSearch.h"
@@ -24,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -120,11 +125,14 @@ const char *verdict(bool met)
 int main(int argc, char **argv)
 {
     int rounds = 3;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
         else {
-            std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--verbose]\n", argv[0]);
             return 2;
         }
     }
@@ -230,12 +238,22 @@ int main(int argc, char **argv)
             QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
             for (const char *key = query; *key; ++key) {
                 // What the key before started (covers falling back) has ended.
-                QTest::qWaitFor([] { return !kestrava::PendingWork::instance().busy(); }, 2000);
+                [[maybe_unused]] const bool idle =
+                    QTest::qWaitFor([] { return !kestrava::PendingWork::instance().busy(); }, 2000);
                 QTest::qWait(30);
                 swapped = false;
+                // Delivered as the window delivers a key of the keyboard, press and release.
+                const QString text = QString(QLatin1Char(*key));
+                const int code = *key == ' ' ? Qt::Key_Space : QKeySequence(text).isEmpty() ? 0 : QKeySequence(text)[0].key();
+                QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+                QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
                 const Clock::time_point start = Clock::now();
-                QTest::keyClick(&window, *key);
+                QCoreApplication::sendEvent(&window, &press);
+                QCoreApplication::sendEvent(&window, &release);
                 handled.push_back(msSince(start));
+                if (verbose)
+                    std::fprintf(stderr, "%-20s %8.2f ms %6d found\n", qPrintable(field->property("text").toString()),
+                                 handled.back(), search->property("count").toInt());
                 if (!QTest::qWaitFor([&] { return swapped; }, 5000)) {
                     std::fprintf(stderr, "no frame after a key\n");
                     return 1;

@@ -423,13 +423,13 @@ private slots:
         QTRY_VERIFY(app.entry()->isSettled()); // the refresh button is enabled again
         app.accessible("KESTRAVA")->forceActiveFocus(Qt::TabFocusReason);
         QStringList reached;
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QQuickItem *focused = app.window().activeFocusItem();
             QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
             reached.append(accessible ? accessible->text(QAccessible::Name) : QString());
             QTest::keyClick(&app.window(), Qt::Key_Tab);
         }
-        for (const char *name : {"KESTRAVA", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
+        for (const char *name : {"KESTRAVA", "Suchen", "Titel suchen", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
                                  "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"})
             QVERIFY2(reached.contains(QString::fromUtf8(name)), qPrintable(reached.join(" | ")));
         // The section cards come between the pills and the links.
