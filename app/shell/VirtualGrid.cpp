@@ -281,6 +281,8 @@ void VirtualGrid::rebuild()
     if (m_geometry.count() != oldCount)
         emit countChanged();
     updateShown();
+    // A filled tile that has the keyboard focus keeps it, and stays.
+    followFocus();
 }
 
 void VirtualGrid::relayout()
