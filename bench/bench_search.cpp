@@ -61,8 +61,9 @@ const QSize windowSize(1280, 720);
 constexpr qsizetype catalogLimit = 12 * 1024 * 1024;
 constexpr double targetMs = 16;
 // Typed one after the other; each replaces the one before (Ctrl+A, then its first key).
-const char *const queries[] = {"drache", "maerchen im wald", "grosse ritter", "zauberer und katze",
-                               "schatz der insel", "ueber", "robo", "xylophon"};
+const char *const queries[] = {
+    "drache", "maerchen im wald", "grosse ritter", "zauberer und katze", "schatz der insel", "ueber",
+    "robo",   "xylophon"};
 
 double msSince(Clock::time_point start)
 {
@@ -186,9 +187,8 @@ int main(int argc, char **argv)
         const kestrava::SearchIndex index(shelves);
         indexes.push_back(msSince(start));
     }
-    std::printf("platform offscreen; window %dx%d; catalog document %lld bytes, %lld shelf items\n",
-                windowSize.width(), windowSize.height(), static_cast<long long>(catalog.size()),
-                static_cast<long long>(items));
+    std::printf("platform offscreen; window %dx%d; catalog document %lld bytes, %lld shelf items\n", windowSize.width(),
+                windowSize.height(), static_cast<long long>(catalog.size()), static_cast<long long>(items));
     std::printf("on the worker: parsing the document %.1f ms, building the search index %.1f ms (medians)\n",
                 median(parses), median(indexes));
     std::fflush(stdout);
@@ -244,7 +244,9 @@ int main(int argc, char **argv)
                 swapped = false;
                 // Delivered as the window delivers a key of the keyboard, press and release.
                 const QString text = QString(QLatin1Char(*key));
-                const int code = *key == ' ' ? Qt::Key_Space : QKeySequence(text).isEmpty() ? 0 : QKeySequence(text)[0].key();
+                const int code = *key == ' '                    ? Qt::Key_Space
+                                 : QKeySequence(text).isEmpty() ? 0
+                                                                : QKeySequence(text)[0].key();
                 QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
                 QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
                 const Clock::time_point start = Clock::now();

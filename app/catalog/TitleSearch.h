@@ -57,8 +57,8 @@ private:
         quint32 first = 0; // into m_itemWords
         quint32 count = 0;
     };
-    QStringList m_words;               // distinct, as searchWords gives them
-    std::vector<quint32> m_itemWords;  // the items' words, as positions in m_words
+    QStringList m_words;              // distinct, as searchWords gives them
+    std::vector<quint32> m_itemWords; // the items' words, as positions in m_words
     std::array<std::vector<Item>, 3> m_items;
 };
 

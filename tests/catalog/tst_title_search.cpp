@@ -27,43 +27,72 @@ private slots:
         // Letter case.
         QTest::newRow("lower case finds capitals") << "fuchs" << fuchs << none << true;
         QTest::newRow("capitals find lower case") << "LATERNE" << fuchs << none << true;
-        QTest::newRow("capital umlaut") << "ÄRGER" << "Kein Ärger" << none << true;
+        QTest::newRow("capital umlaut") << "ÄRGER"
+                                        << "Kein Ärger" << none << true;
         // Umlauts and their ASCII spellings.
-        QTest::newRow("umlaut as umlaut") << "märchen" << "Märchen vom Meer" << none << true;
-        QTest::newRow("umlaut as ae") << "maerchen" << "Märchen vom Meer" << none << true;
-        QTest::newRow("umlaut as a") << "marchen" << "Märchen vom Meer" << none << true;
-        QTest::newRow("umlaut as oe") << "hoerspiel" << "Das Hörspiel" << none << true;
-        QTest::newRow("umlaut as o") << "horspiel" << "Das Hörspiel" << none << true;
-        QTest::newRow("umlaut as ue") << "ruebe" << "Robo Rübe gießt den Garten" << none << true;
-        QTest::newRow("umlaut as u") << "rube" << "Robo Rübe gießt den Garten" << none << true;
-        QTest::newRow("a word start that ends inside ae") << "ma" << "Märchen" << none << true;
-        QTest::newRow("a word start that ends on the e of ae") << "mae" << "Märchen" << none << true;
-        QTest::newRow("two umlauts, two spellings") << "ubergrosse" << "Übergröße" << none << true;
-        QTest::newRow("two umlauts, mixed spellings") << "uebergrosse" << "Übergröße" << none << true;
-        QTest::newRow("an umlaut of the query finds its ASCII spelling") << "märchen" << "Maerchen" << none << true;
+        QTest::newRow("umlaut as umlaut") << "märchen"
+                                          << "Märchen vom Meer" << none << true;
+        QTest::newRow("umlaut as ae") << "maerchen"
+                                      << "Märchen vom Meer" << none << true;
+        QTest::newRow("umlaut as a") << "marchen"
+                                     << "Märchen vom Meer" << none << true;
+        QTest::newRow("umlaut as oe") << "hoerspiel"
+                                      << "Das Hörspiel" << none << true;
+        QTest::newRow("umlaut as o") << "horspiel"
+                                     << "Das Hörspiel" << none << true;
+        QTest::newRow("umlaut as ue") << "ruebe"
+                                      << "Robo Rübe gießt den Garten" << none << true;
+        QTest::newRow("umlaut as u") << "rube"
+                                     << "Robo Rübe gießt den Garten" << none << true;
+        QTest::newRow("a word start that ends inside ae") << "ma"
+                                                          << "Märchen" << none << true;
+        QTest::newRow("a word start that ends on the e of ae") << "mae"
+                                                               << "Märchen" << none << true;
+        QTest::newRow("two umlauts, two spellings") << "ubergrosse"
+                                                    << "Übergröße" << none << true;
+        QTest::newRow("two umlauts, mixed spellings") << "uebergrosse"
+                                                      << "Übergröße" << none << true;
+        QTest::newRow("an umlaut of the query finds its ASCII spelling") << "märchen"
+                                                                         << "Maerchen" << none << true;
         QTest::newRow("a decomposed umlaut") << QString::fromUtf8("ma\xcc\x88rchen") << "Märchen" << none << true;
-        QTest::newRow("an e that is not the umlaut's") << "mar" << "Maerchen" << none << false;
-        QTest::newRow("ae is no other letter") << "maerz" << "Marz" << none << false;
+        QTest::newRow("an e that is not the umlaut's") << "mar"
+                                                       << "Maerchen" << none << false;
+        QTest::newRow("ae is no other letter") << "maerz"
+                                               << "Marz" << none << false;
         // ß.
-        QTest::newRow("ss finds ß") << "strasse" << "Die Straße der Kinder" << none << true;
-        QTest::newRow("ß finds ß") << "straße" << "Die Straße der Kinder" << none << true;
-        QTest::newRow("ß finds ss") << "straße" << "Die Strasse der Kinder" << none << true;
-        QTest::newRow("a start up to ß") << "gie" << "Robo Rübe gießt den Garten" << none << true;
-        QTest::newRow("capital sharp s") << "strasse" << "DIE STRAẞE" << none << true;
+        QTest::newRow("ss finds ß") << "strasse"
+                                    << "Die Straße der Kinder" << none << true;
+        QTest::newRow("ß finds ß") << "straße"
+                                   << "Die Straße der Kinder" << none << true;
+        QTest::newRow("ß finds ss") << "straße"
+                                    << "Die Strasse der Kinder" << none << true;
+        QTest::newRow("a start up to ß") << "gie"
+                                         << "Robo Rübe gießt den Garten" << none << true;
+        QTest::newRow("capital sharp s") << "strasse"
+                                         << "DIE STRAẞE" << none << true;
         // Accents and other letters.
-        QTest::newRow("accent of the title") << "cafe" << "Café am Meer" << none << true;
-        QTest::newRow("accent of the query") << "café" << "Cafe am Meer" << none << true;
-        QTest::newRow("cedilla and tilde") << "garcon senor" << "Garçon und Señor" << none << true;
-        QTest::newRow("a letter without a mark") << "oresund" << "Øresund" << none << true;
-        QTest::newRow("a ligature") << "aesop" << "Æsop erzählt" << none << true;
+        QTest::newRow("accent of the title") << "cafe"
+                                             << "Café am Meer" << none << true;
+        QTest::newRow("accent of the query") << "café"
+                                             << "Cafe am Meer" << none << true;
+        QTest::newRow("cedilla and tilde") << "garcon senor"
+                                           << "Garçon und Señor" << none << true;
+        QTest::newRow("a letter without a mark") << "oresund"
+                                                 << "Øresund" << none << true;
+        QTest::newRow("a ligature") << "aesop"
+                                    << "Æsop erzählt" << none << true;
         // Word starts.
         QTest::newRow("the start of a later word") << "lat" << fuchs << none << true;
         QTest::newRow("the middle of a word") << "terne" << fuchs << none << false;
         QTest::newRow("a word longer than the title's") << "fuchsbau" << fuchs << none << false;
-        QTest::newRow("words split at a hyphen") << "nacht" << "Gute-Nacht-Geschichten" << none << true;
-        QTest::newRow("words split at an apostrophe") << "s" << "Omas's Garten" << none << true;
-        QTest::newRow("digits are words") << "3" << "Die 3 Detektive" << none << true;
-        QTest::newRow("a number starts") << "20" << "Im Jahr 2050" << none << true;
+        QTest::newRow("words split at a hyphen") << "nacht"
+                                                 << "Gute-Nacht-Geschichten" << none << true;
+        QTest::newRow("words split at an apostrophe") << "s"
+                                                      << "Omas's Garten" << none << true;
+        QTest::newRow("digits are words") << "3"
+                                          << "Die 3 Detektive" << none << true;
+        QTest::newRow("a number starts") << "20"
+                                         << "Im Jahr 2050" << none << true;
         // Several words.
         QTest::newRow("every word begins one") << "fuchs lat" << fuchs << none << true;
         QTest::newRow("in any order") << "lat fuchs" << fuchs << none << true;
@@ -73,8 +102,7 @@ private slots:
             << "fuchs einschl" << fuchs << QStringList({"Zum Einschlafen"}) << true;
         QTest::newRow("a word of the second folder")
             << "abenteuer" << fuchs << QStringList({"Zum Einschlafen", "Abenteuer & Spaß"}) << true;
-        QTest::newRow("a folder's word with ß as ss")
-            << "spass" << fuchs << QStringList({"Abenteuer & Spaß"}) << true;
+        QTest::newRow("a folder's word with ß as ss") << "spass" << fuchs << QStringList({"Abenteuer & Spaß"}) << true;
         // Nothing found, nothing asked.
         QTest::newRow("nothing matches") << "drache" << fuchs << none << false;
         QTest::newRow("an empty query") << "" << fuchs << none << false;

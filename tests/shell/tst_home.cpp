@@ -429,8 +429,9 @@ private slots:
             reached.append(accessible ? accessible->text(QAccessible::Name) : QString());
             QTest::keyClick(&app.window(), Qt::Key_Tab);
         }
-        for (const char *name : {"KESTRAVA", "Suchen", "Titel suchen", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
-                                 "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"})
+        for (const char *name :
+             {"KESTRAVA", "Suchen", "Titel suchen", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
+              "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"})
             QVERIFY2(reached.contains(QString::fromUtf8(name)), qPrintable(reached.join(" | ")));
         // The section cards come between the pills and the links.
         QCOMPARE(reached.count("E-Books"), 2);
