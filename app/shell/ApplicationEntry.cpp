@@ -1,6 +1,7 @@
 #include "shell/ApplicationEntry.h"
 
 #include "audio/MediaTls.h"
+#include "audio/Playback.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "legal/ComponentLicenses.h"
@@ -14,6 +15,7 @@
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
 #include "shell/MediaNetworkAccess.h"
+#include "shell/RequestTiming.h"
 #include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
 
@@ -109,6 +111,22 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
+    timeFirstPlay();
+}
+
+void ApplicationEntry::timeFirstPlay()
+{
+    if (!RequestTiming::enabled())
+        return;
+    RequestTiming::instance().setRoot(m_root);
+    // The engine is busy from the moment it is asked to play.
+    Playback *engine = &_playback();
+    m_firstPlay = connect(engine, &Playback::changed, this, [this, engine] {
+        if (!engine->busy())
+            return;
+        disconnect(m_firstPlay);
+        RequestTiming::instance().begin(QStringLiteral("nowPlayingBar"));
+    });
 }
 
 void ApplicationEntry::settleOncePicturesShow()

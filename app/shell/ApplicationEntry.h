@@ -60,6 +60,8 @@ signals:
 private:
     void run();
     void settleOncePicturesShow();
+    // For the start-up benchmark: how long the first play takes until the now-playing bar shows it.
+    void timeFirstPlay();
     void loadFonts() const;
     void registerFontLicense() const;
     void fail(const QString &message);
@@ -71,6 +73,7 @@ private:
     QPointer<QQuickItem> m_root;
     QString m_errorString;
     bool m_settled = false;
+    QMetaObject::Connection m_firstPlay;
 };
 
 } // namespace kestrava
