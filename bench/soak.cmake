@@ -8,5 +8,5 @@ add_executable(bench_soak
   "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.h"
   "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.cpp")
 target_include_directories(bench_soak PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
-target_link_libraries(bench_soak PRIVATE kestrava_app QuaZip::QuaZip ZLIB::ZLIB)
+target_link_libraries(bench_soak PRIVATE kestrava_app kestrava_ebook QuaZip::QuaZip ZLIB::ZLIB)
 set_target_properties(bench_soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

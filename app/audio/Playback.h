@@ -77,7 +77,8 @@ public:
     // The url whose playback failed last; empty when the last attempt did not fail.
     QUrl failedUrl() const { return m_failedUrl.value_or(QUrl()); }
 
-    // The platform player, made on first use and kept for the whole run.
+    // The platform player, made on first use and kept for the whole run;
+    // throws what the factory throws when it cannot make one.
     PlatformPlayer &engine();
 
     // Starts, resumes, pauses (toggle) or repositions the file of `item`.
@@ -119,8 +120,9 @@ private:
     std::optional<QUrl> m_failedUrl;
 };
 
-// The application's one engine on Qt Multimedia, made on first access (on the
-// user-interface thread) and never released.
+// The application's one engine, made on first access (on the user-interface
+// thread) and never released. Its player on Qt Multimedia comes from the
+// player library on the first play (PlayerLibrary.h).
 Playback &_playback();
 
 } // namespace kestrava

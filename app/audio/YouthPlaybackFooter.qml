@@ -9,9 +9,19 @@ Column {
 
     property Playback playback: Playback
 
-    NowPlayingBar {
+    // The bar lies in the audio module, which the album screen has loaded
+    // by the time anything plays; it loads with the first play.
+    Loader {
+        id: bar
         width: footer.width
-        playback: footer.playback
+        active: footer.playback.hasCurrent
+
+        function load() {
+            if (active && source.toString() === "")
+                setSource(Screens.nowPlayingBar(), { playback: footer.playback })
+        }
+        onActiveChanged: load()
+        Component.onCompleted: load()
     }
 
     Item {

@@ -38,7 +38,8 @@ private:
 // Delivers the chapters of an e-book: from its local copy in the folder
 // `directory` when that opens, otherwise by downloading the EPUB file,
 // extracting its chapters on a worker thread and only then saving the bytes as
-// the new local copy. Concurrent openings of one book share one load; no
+// the new local copy. The extraction is parseEpub or the application's EPUB
+// library (EpubLibrary.h). Concurrent openings of one book share one load; no
 // chapters are kept once a load is over. The cache must outlive the loads it
 // starts.
 class BookCache : public QObject
@@ -59,8 +60,8 @@ public:
         QStringList allowedHosts;
     };
 
-    explicit BookCache(QString directory, QObject *parent = nullptr);
-    BookCache(QString directory, Options options, QObject *parent = nullptr);
+    BookCache(QString directory, ChapterExtraction extract, QObject *parent = nullptr);
+    BookCache(QString directory, ChapterExtraction extract, Options options, QObject *parent = nullptr);
 
     const QString &directory() const { return m_directory; }
     // The local copy of the book with this key (a catalog slug: a-z, 0-9 and "-").
@@ -81,6 +82,7 @@ private:
     QCoro::Task<std::unique_ptr<HttpStream>> openFollowingRedirects(QNetworkAccessManager &network, QUrl uri);
 
     QString m_directory;
+    ChapterExtraction m_extract;
     Options m_options;
     QHash<QString, QFuture<QList<Chapter>>> m_pending;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +16,9 @@ struct Chapter
 
     bool operator==(const Chapter &) const = default;
 };
+
+// How the chapters come out of the complete bytes of an EPUB file (parseEpub):
+// a pure function that may run on any thread and throws the reader's errors.
+using ChapterExtraction = QList<Chapter> (*)(const QByteArray &bytes);
 
 } // namespace kestrava

@@ -1,9 +1,9 @@
 #include "shell/ApplicationEntry.h"
 
-#include "audio/MediaTls.h"
 #include "audio/Playback.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
+#include "ebook/EpubLibrary.h"
 #include "legal/ComponentLicenses.h"
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
@@ -11,16 +11,19 @@
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
+#include "core/ApplicationLibrary.h"
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/RequestTiming.h"
+#include "shell/Screens.h"
 #include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -58,6 +61,8 @@ void ApplicationEntry::run()
     registerFontLicense();
     registerComponentLicenses(LicenseRegistry::instance(), m_assetFolder);
     AppAssets::setFolder(m_assetFolder);
+    // The player and the EPUB reader lie beside the assets, in the data folder of the installation.
+    ApplicationLibrary::setFolder(QFileInfo(m_assetFolder).path());
 
     const StartOptions start = StartOptions::parse(m_arguments);
     if (!start.error.isEmpty()) {
@@ -75,13 +80,12 @@ void ApplicationEntry::run()
 
     // A deployment's own CA is trusted in addition to the system's; a broken
     // file only means that its hosts fail verification.
+    // (The player library does the same for the media backend, PlayerLibrary.h.)
     if (const QString problem = trustDeploymentCertificates(Deployment::current()); !problem.isEmpty())
-        qCInfo(lcStartup).noquote() << problem;
-    if (const QString problem = trustDeploymentCertificatesForMedia(Deployment::current()); !problem.isEmpty())
         qCInfo(lcStartup).noquote() << problem;
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
-    m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
+    m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
 #ifdef KESTRAVA_MEDIA_CONTROLS
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
@@ -111,7 +115,26 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
+    prepareScreensAfterFirstFrame();
     timeFirstPlay();
+}
+
+void ApplicationEntry::prepareScreensAfterFirstFrame()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    auto *screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    if (screens == nullptr)
+        return;
+    // The host puts the root into its window once it is built.
+    connect(m_root, &QQuickItem::windowChanged, this, [screens](QQuickWindow *window) {
+        if (window == nullptr)
+            return;
+        connect(
+            window, &QQuickWindow::frameSwapped, screens,
+            // Behind whatever else waits for the first frame.
+            [screens] { QTimer::singleShot(0, screens, &Screens::prepare); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
 }
 
 void ApplicationEntry::timeFirstPlay()

@@ -46,12 +46,12 @@ Page {
         const navigation = home.StackView.view
         const transition = atStart ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
-            navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
-                                          startReading: atStart && home.start.reader }, transition)
+            navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu,
+                                                    startReading: atStart && home.start.reader }, transition)
         else
-            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section,
-                                           startPlaying: atStart && home.start.play,
-                                           backWhenPlaying: atStart && home.start.back }, transition)
+            navigation.push(Screens.albumPlayer(), { entry: entry, menu: menu, section: section,
+                                                     startPlaying: atStart && home.start.play,
+                                                     backWhenPlaying: atStart && home.start.back }, transition)
     }
 
     HomeState {
@@ -183,24 +183,19 @@ Page {
                     }
                 }
 
-                Shelf {
+                // The shelf and the progress line load when they show.
+                Loader {
                     objectName: "shelf"
                     width: parent.width
-                    visible: homeModel.section >= 0
-                    homeState: homeModel
-                    onOpenEntry: entry => home._open(entry, homeModel.section)
+                    active: homeModel.section >= 0
+                    Component.onCompleted: setSource(Screens.shelf(), { homeState: homeModel })
+                    onLoaded: item.openEntry.connect(entry => home._open(entry, homeModel.section))
                 }
 
-                Column {
-                    objectName: "progress"
+                Loader {
                     width: parent.width
-                    visible: homeModel.refreshing
-                    Item { width: 1; height: 18 }
-                    ProgressBar {
-                        width: parent.width
-                        indeterminate: true
-                        Accessible.name: "Katalog wird geladen"
-                    }
+                    active: homeModel.refreshing
+                    source: Screens.progressLine()
                 }
 
                 Column {
@@ -234,13 +229,5 @@ Page {
             navigation: home.StackView.view
             homeState: homeModel
         }
-    }
-    Component {
-        id: albumPlayer
-        AlbumPlayer {}
-    }
-    Component {
-        id: bookDetail
-        BookDetail {}
     }
 }

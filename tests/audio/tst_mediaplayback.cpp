@@ -4,6 +4,7 @@
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
 #include "audio/Playback.h"
+#include "core/ApplicationLibrary.h"
 
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
@@ -64,6 +65,8 @@ private:
 
 void MediaPlaybackTest::initTestCase()
 {
+    // The application's engine plays through the player library of the build.
+    ApplicationLibrary::setFolder(QStringLiteral(KESTRAVA_BINARY_DIR "/data"));
     QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
     m_server.serveFolder("/", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
     QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));

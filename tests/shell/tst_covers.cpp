@@ -5,6 +5,7 @@
 #include "net/UrlRule.h"
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
+#include "support/ApplicationModules.h"
 
 #include <QImage>
 #include <QNetworkReply>
@@ -14,8 +15,6 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
-
-void qml_register_types_Kestrava_Jugend();
 
 using namespace kestrava;
 
@@ -58,7 +57,7 @@ private slots:
         m_server.script("/away",
                         {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
         m_server.script("/downgrade", {.status = 301, .headers = {{"Location", "http://localhost/media/cover.png"}}});
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void onlyTheDeploymentsHostsOverHttps_data()
