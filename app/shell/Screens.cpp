@@ -79,8 +79,8 @@ void Screens::prepare()
 bool Screens::isPrepared() const
 {
     return !m_compiling.isEmpty()
-           && std::none_of(m_compiling.begin(), m_compiling.end(),
-                           [](const QQmlComponent *component) { return component->isLoading(); });
+           && std::all_of(m_compiling.begin(), m_compiling.end(),
+                          [](const QQmlComponent *component) { return component->isReady(); });
 }
 
 void Screens::compiled(QQmlComponent *component)

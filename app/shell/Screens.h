@@ -35,12 +35,14 @@ public:
     // Compiles the album and book screens, the shelf and the progress line
     // without blocking; once only.
     void prepare();
-    // Whether the screens that prepare() compiles are ready.
+    // Whether every screen that prepare() compiles is ready; one that fails
+    // to compile is reported in the log and fails again when it is opened.
     bool isPrepared() const;
 
     static Screens *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
 signals:
+    // All of them are ready.
     void prepared();
 
 private:

@@ -4,6 +4,7 @@
 #include "catalog/CatalogEntryValue.h"
 #include "shell/CoverPicture.h"
 #include "shell/HomeState.h"
+#include "shell/Screens.h"
 #include "shell/SectionInfo.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -402,6 +403,18 @@ private slots:
         list->setProperty("contentY", 100);
         QMetaObject::invokeMethod(app.homeState(), "_select", Q_ARG(int, 2));
         QCOMPARE(list->property("contentY").toReal(), 0.0);
+    }
+
+    // The screens that the home screen opens are compiled in the background
+    // once its first frame is on screen, and they compile without errors.
+    void theScreensItOpensAreCompiledAfterTheFirstFrame()
+    {
+        RunningApp app(QSize(1000, 700));
+        QVERIFY(app.started());
+        auto *screens =
+            qmlEngine(app.root())->singletonInstance<kestrava::Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+        QVERIFY(screens);
+        QTRY_VERIFY(screens->isPrepared());
     }
 
     void aPillOnAnOpenedScreenClosesItAndSelectsOnTheHomeScreen_data()
