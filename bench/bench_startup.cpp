@@ -26,11 +26,15 @@
 // now-playing bar (the log category "kestrava.timing"); the program is stopped
 // once it has printed it.
 //
-//   bench_startup [--runs N] [--verbose] [--keep-data DIR]
-//     --runs N          runs of each program (default 15)
-//     --verbose         keeps the programs' diagnostics
-//     --keep-data DIR   writes the data folder with the cached catalog into the
-//                       new folder DIR and leaves it there, for profiling
+//   bench_startup [--runs N] [--verbose] [--keep-data DIR] [--compare HOST ...] [--first-frame-only]
+//     --runs N            runs of each program (default 15)
+//     --verbose           keeps the programs' diagnostics
+//     --keep-data DIR     writes the data folder with the cached catalog into the
+//                         new folder DIR and leaves it there, for profiling
+//     --compare HOST      times the host program of another build (its
+//                         kestrava_jugend, with its data/ beside it) in the same
+//                         rounds, right after this build's, for a before and after
+//     --first-frame-only  leaves out the screens after the start
 
 #include "CatalogGenerator.h"
 
@@ -236,6 +240,14 @@ struct Timed
     std::string failure;
 };
 
+// An application's host program and what the rounds measured of it.
+struct Subject
+{
+    std::string program;
+    std::vector<Run> cachedRuns, emptyRuns;
+    std::vector<double> albumPushes, bookPushes, firstPlays;
+};
+
 // Runs the application until its log line "NAME gezeigt nach MS ms" for
 // `shown` and stops it then; the figure is that line's.
 Timed timeRequest(const std::string &program, const std::vector<std::string> &arguments,
@@ -367,6 +379,8 @@ int main(int argc, char **argv)
 {
     int runs = 15;
     QString keptData;
+    bool screens = true;
+    std::vector<Subject> subjects{{KESTRAVA_APPLICATION}};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -374,8 +388,14 @@ int main(int argc, char **argv)
             verbose = true;
         else if (std::strcmp(argv[i], "--keep-data") == 0 && i + 1 < argc)
             keptData = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc)
+            subjects.push_back({argv[++i]});
+        else if (std::strcmp(argv[i], "--first-frame-only") == 0)
+            screens = false;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--verbose] [--keep-data DIR]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--verbose] [--keep-data DIR] [--compare HOST ...] [--first-frame-only]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -462,45 +482,64 @@ int main(int argc, char **argv)
         {"LOCALAPPDATA", screensParent.path().toStdString()},
     });
     const std::string minimal = KESTRAVA_MINIMAL_WINDOW;
-    const std::string application = KESTRAVA_APPLICATION;
     // Every run starts without a cached catalog, so that it waits for the server's.
-    const auto timeScreen = [&](const std::vector<std::string> &arguments, const std::string &shown) {
+    const auto timeScreen = [&](const std::string &program, const std::vector<std::string> &arguments,
+                                const std::string &shown) {
         QDir(screensData).removeRecursively();
-        return timeRequest(application, arguments, screensEnvironment, shown);
+        return timeRequest(program, arguments, screensEnvironment, shown);
     };
 
     std::printf("platform offscreen; catalog document %lld bytes; %d runs of each program, alternating\n",
                 static_cast<long long>(catalog.size()), runs);
     std::fflush(stdout);
 
-    std::vector<Run> minimalRuns, controlsRuns, cachedRuns, emptyRuns;
-    std::vector<double> albumPushes, bookPushes, firstPlays;
+    std::vector<Run> minimalRuns, controlsRuns;
     // One unmeasured round first, so that every program starts from warm file caches.
     for (int round = -1; round < runs; ++round) {
         Run first = launch(minimal, {}, cachedEnvironment);
-        const std::string log = temporaryParent.filePath("log.txt").toStdString();
-        Run cached = launch(application, {"--report-start"}, cachedEnvironment, log);
-        // The figures mean something only if the cache was really loaded.
-        if (const long titles = cachedTitles(contentOf(log)); !verbose && titles <= 0) {
-            std::fprintf(stderr, "the application did not load the cached catalog:\n%s\n", contentOf(log).c_str());
-            return 1;
-        } else if (round < 0 && !verbose) {
-            std::printf("the application loaded %ld titles from the cached catalog\n", titles);
-        }
         Run controls = launch(minimal, {"--controls"}, cachedEnvironment);
-        Run empty = launch(application, {"--report-start"}, emptyEnvironment);
-        const Timed album = timeScreen({"--section", "musik", "--entry", "jugend-1"}, "albumPlayer");
-        const Timed book = timeScreen({"--section", "ebooks", "--entry", "jugend-2"}, "bookDetail");
-        const Timed play = timeScreen({"--section", "musik", "--entry", "jugend-1", "--play"}, "nowPlayingBar");
-        for (const Run *run : {&first, &cached, &controls, &empty}) {
+        std::vector<Run> cached(subjects.size()), empty(subjects.size());
+        std::vector<Timed> timed(3 * subjects.size());
+        // Every other round the other way round, so that no build always runs first.
+        for (std::size_t step = 0; step < subjects.size(); ++step) {
+            const std::size_t i = round % 2 ? subjects.size() - 1 - step : step;
+            const Subject &subject = subjects[i];
+            const std::string log = temporaryParent.filePath("log.txt").toStdString();
+            cached[i] = launch(subject.program, {"--report-start"}, cachedEnvironment, log);
+            // The figures mean something only if the cache was really loaded.
+            if (const long titles = cachedTitles(contentOf(log)); !verbose && titles <= 0) {
+                std::fprintf(stderr, "%s did not load the cached catalog:\n%s\n", subject.program.c_str(),
+                             contentOf(log).c_str());
+                return 1;
+            } else if (round < 0 && !verbose && i == 0) {
+                std::printf("the application loaded %ld titles from the cached catalog\n", titles);
+            }
+            empty[i] = launch(subject.program, {"--report-start"}, emptyEnvironment);
+            if (screens) {
+                timed[3 * i] = timeScreen(subject.program, {"--section", "musik", "--entry", "jugend-1"}, "albumPlayer");
+                timed[3 * i + 1] = timeScreen(subject.program, {"--section", "ebooks", "--entry", "jugend-2"},
+                                              "bookDetail");
+                timed[3 * i + 2] = timeScreen(subject.program, {"--section", "musik", "--entry", "jugend-1", "--play"},
+                                              "nowPlayingBar");
+            }
+        }
+        for (const Run *run : {&first, &controls}) {
             if (!run->ok) {
                 std::fprintf(stderr, "%s\n", run->failure.c_str());
                 return 1;
             }
         }
-        for (const Timed *timed : {&album, &book, &play}) {
-            if (!timed->ok) {
-                std::fprintf(stderr, "%s\n", timed->failure.c_str());
+        for (const std::vector<Run> *runsOfRound : {&cached, &empty}) {
+            for (const Run &run : *runsOfRound) {
+                if (!run.ok) {
+                    std::fprintf(stderr, "%s\n", run.failure.c_str());
+                    return 1;
+                }
+            }
+        }
+        for (const Timed &one : timed) {
+            if (screens && !one.ok) {
+                std::fprintf(stderr, "%s\n", one.failure.c_str());
                 return 1;
             }
         }
@@ -508,11 +547,15 @@ int main(int argc, char **argv)
             continue;
         minimalRuns.push_back(first);
         controlsRuns.push_back(controls);
-        cachedRuns.push_back(cached);
-        emptyRuns.push_back(empty);
-        albumPushes.push_back(album.ms);
-        bookPushes.push_back(book.ms);
-        firstPlays.push_back(play.ms);
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            subjects[i].cachedRuns.push_back(cached[i]);
+            subjects[i].emptyRuns.push_back(empty[i]);
+            if (screens) {
+                subjects[i].albumPushes.push_back(timed[3 * i].ms);
+                subjects[i].bookPushes.push_back(timed[3 * i + 1].ms);
+                subjects[i].firstPlays.push_back(timed[3 * i + 2].ms);
+            }
+        }
     }
     close(refusing);
     kill(server.process.child, SIGTERM);
@@ -523,28 +566,35 @@ int main(int argc, char **argv)
     const auto readyTime = [](const Run &run) { return run.readyMs; };
     const auto peak = [](const Run &run) { return run.peakKiB; };
     const double minimalMs = medianOf(minimalRuns, firstFrame);
-    const double cachedMs = medianOf(cachedRuns, firstFrame);
-    const double emptyMs = medianOf(emptyRuns, firstFrame);
-    const double startRatio = cachedMs / minimalMs;
-    std::printf("first frame, median: minimal window %.1f ms; application with the cached catalog %.1f ms "
-                "(catalog shown, settled: %.1f ms); application without a catalog %.1f ms\n",
-                minimalMs, cachedMs, medianOf(cachedRuns, readyTime), emptyMs);
-    std::printf("start-up ratio: %.2f (target at most 1.3): %s\n", startRatio, startRatio <= 1.3 ? "met" : "missed");
     const double controlsMs = medianOf(controlsRuns, firstFrame);
-    std::printf("for comparison: a window of Material controls (minimal_window --controls) %.1f ms, %.2f x the minimal "
-                "window; the application %.2f x that window\n",
-                controlsMs, controlsMs / minimalMs, cachedMs / controlsMs);
-
-    std::printf("first push after start, median (from the request to the screen's first frame; the entry of the "
-                "start options, a second after the start): album screen %.1f ms, book screen %.1f ms\n",
-                median(albumPushes), median(bookPushes));
-    std::printf("first play, median (from the request to the first frame with the now-playing bar; a file on the "
-                "loopback server, fake audio sink): %.1f ms\n",
-                median(firstPlays));
+    const Subject &own = subjects.front();
+    const std::vector<Run> &cachedRuns = own.cachedRuns;
+    for (const Subject &subject : subjects) {
+        if (&subject != &own)
+            std::printf("compared with %s:\n", subject.program.c_str());
+        const double cachedMs = medianOf(subject.cachedRuns, firstFrame);
+        const double emptyMs = medianOf(subject.emptyRuns, firstFrame);
+        const double startRatio = cachedMs / minimalMs;
+        std::printf("first frame, median: minimal window %.1f ms; application with the cached catalog %.1f ms "
+                    "(catalog shown, settled: %.1f ms); application without a catalog %.1f ms\n",
+                    minimalMs, cachedMs, medianOf(subject.cachedRuns, readyTime), emptyMs);
+        std::printf("start-up ratio: %.2f (target at most 1.3): %s\n", startRatio, startRatio <= 1.3 ? "met" : "missed");
+        std::printf("for comparison: a window of Material controls (minimal_window --controls) %.1f ms, %.2f x the "
+                    "minimal window; the application %.2f x that window\n",
+                    controlsMs, controlsMs / minimalMs, cachedMs / controlsMs);
+        if (!screens)
+            continue;
+        std::printf("first push after start, median (from the request to the screen's first frame; the entry of the "
+                    "start options, a second after the start): album screen %.1f ms, book screen %.1f ms\n",
+                    median(subject.albumPushes), median(subject.bookPushes));
+        std::printf("first play, median (from the request to the first frame with the now-playing bar; a file on the "
+                    "loopback server, fake audio sink): %.1f ms\n",
+                    median(subject.firstPlays));
+    }
 
     const double minimalKiB = medianOf(minimalRuns, peak);
     const double cachedKiB = medianOf(cachedRuns, peak);
-    const double emptyKiB = medianOf(emptyRuns, peak);
+    const double emptyKiB = medianOf(own.emptyRuns, peak);
     const double documentKiB = double(catalog.size()) / 1024;
     const double allowedKiB = minimalKiB + 6 * documentKiB;
     std::printf("peak resident memory, median: minimal window %.1f MiB; application with the cached catalog "
