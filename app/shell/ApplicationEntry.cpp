@@ -57,6 +57,10 @@ void ApplicationEntry::run()
         fail(QStringLiteral("Die grafische Oberfläche ist nicht initialisiert."));
         return;
     }
+    // The root's QML compiles on the engine's loader thread meanwhile.
+    QQmlEngine *engine = qmlEngine(this);
+    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/shell/YouthApp.qml"));
+    QQmlComponent compiling(engine, rootFile, QQmlComponent::Asynchronous);
     loadFonts();
     registerFontLicense();
     registerComponentLicenses(LicenseRegistry::instance(), m_assetFolder);
@@ -94,13 +98,12 @@ void ApplicationEntry::run()
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
 
-    QQmlEngine *engine = qmlEngine(this);
     // Covers load only from the deployment's hosts over https.
     static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts());
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
-    QQmlComponent component(engine);
-    component.setData("import Kestrava.Jugend\nYouthApp {}\n", QUrl());
+    // Waits for what the loader thread has not compiled yet.
+    QQmlComponent component(engine, rootFile);
     if (!component.isReady()) {
         fail(component.errorString());
         return;
