@@ -19,7 +19,8 @@ for argument in "$@"; do
 done
 
 scripts/prepare.sh run
-scripts/configure.sh release
+# The demo builds with made-up operator values (no placeholders on its legal pages).
+scripts/configure.sh release scripts/demo/operator.cmake
 cmake --build --preset release
 
 # A screenshot or a geometry report renders offscreen; anything else needs a display.

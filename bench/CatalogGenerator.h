@@ -191,4 +191,57 @@ inline QByteArray generateYouthCatalog(qsizetype targetBytes, std::uint64_t seed
     return out;
 }
 
+// A catalog whose music folder 11 ("Alle Lieder") holds `entries` albums, each
+// with a title of two to five words, one MP3 file and a cover of its own at
+// `mediaOrigin` + "/media/covers/N.png" (N from 1), and whose entries are
+// on `siteOrigin` (e.g. "https://localhost"). The same arguments always give
+// the same bytes.
+inline QByteArray generateShelfCatalog(int entries, const QByteArray &mediaOrigin, const QByteArray &siteOrigin)
+{
+    using namespace generator_detail;
+    Random random(7);
+    QByteArray out = "{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"H\xc3\xb6rgeschichten\"},"
+                     "{\"id\":3,\"label\":\"E-Books\"}],\"folders\":{\"11\":{\"id\":11,\"parent\":1,"
+                     "\"label\":\"Alle Lieder\"}},\"items\":[";
+    for (int i = 1; i <= entries; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        if (i > 1)
+            out += ',';
+        out += "{\"id\":" + number + ",\"name\":";
+        appendJsonString(out, sentence(random, 2 + random.below(4)));
+        out += ",\"url\":\"" + siteOrigin + "/jugend/" + number + "/\",\"cats\":[11],\"cover\":\"" + mediaOrigin
+               + "/media/covers/" + number + ".png\",\"html\":";
+        appendJsonString(out, "<p><a href=\"" + mediaOrigin + "/media/audio/" + number + ".mp3\">Lied " + number
+                                  + "</a></p>");
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+// A catalog with one story (id 1, in the stories folder 21) of `tracks`
+// tracks in the album player's markup over one audio file, with a cover.
+inline QByteArray generateStoryCatalog(int tracks, const QByteArray &mediaOrigin, const QByteArray &siteOrigin)
+{
+    using namespace generator_detail;
+    Random random(11);
+    const qint64 trackMs = 60'000;
+    QByteArray html = "<p>Eine Geschichte in " + QByteArray::number(tracks)
+                      + " Kapiteln.</p><div class=\"kv-album-player\" data-kv-duration-ms=\""
+                      + QByteArray::number(trackMs * tracks) + "\"><audio src=\"" + mediaOrigin
+                      + "/media/audio/story.mp3\" aria-label=\"Die lange Geschichte\"></audio><ol>";
+    for (int t = 0; t < tracks; ++t)
+        html += "<li data-kv-track-ms=\"" + QByteArray::number(trackMs * t) + "\">"
+                + sentence(random, 2 + random.below(4)) + "</li>";
+    html += "</ol></div>";
+    QByteArray out = "{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"H\xc3\xb6rgeschichten\"},"
+                     "{\"id\":3,\"label\":\"E-Books\"}],\"folders\":{\"21\":{\"id\":21,\"parent\":2,"
+                     "\"label\":\"Lange Geschichten\"}},\"items\":[{\"id\":1,\"name\":\"Die lange Geschichte\",\"url\":\""
+                     + siteOrigin + "/jugend/1/\",\"cats\":[21],\"cover\":\"" + mediaOrigin
+                     + "/media/covers/1.png\",\"html\":";
+    appendJsonString(out, html);
+    out += "}]}";
+    return out;
+}
+
 } // namespace kestrava::bench

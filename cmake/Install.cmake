@@ -2,9 +2,18 @@
 # lib/kestrava-jugend, a link in bin, and the desktop integration files.
 include(GNUInstallDirs)
 
-set(KESTRAVA_INSTALL_APPDIR "${CMAKE_INSTALL_LIBDIR}/kestrava-jugend")
+if(WIN32)
+  # Windows: the program and its "data" folder at the top of the installation;
+  # scripts/windows/deploy.sh adds Qt's DLLs, plugins and QML modules beside
+  # it, and scripts/windows/make-installer.sh the installer. The icon is in
+  # the executable's resources.
+  install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION .)
+  set(KESTRAVA_INSTALL_APPDIR ".")
+else()
+  set(KESTRAVA_INSTALL_APPDIR "${CMAKE_INSTALL_LIBDIR}/kestrava-jugend")
+  install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION "${KESTRAVA_INSTALL_APPDIR}")
+endif()
 
-install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION "${KESTRAVA_INSTALL_APPDIR}")
 # The three QML modules (their QML is compiled into the plugins) and the two
 # libraries that open on first use.
 foreach(module IN ITEMS "Jugend:app:kestrava_app" "Jugend/Audio:app_audio:kestrava_app_audio"
@@ -21,6 +30,10 @@ foreach(module IN ITEMS "Jugend:app:kestrava_app" "Jugend/Audio:app_audio:kestra
 endforeach()
 install(TARGETS kestrava_player_library kestrava_epub_library LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
 install(DIRECTORY "${KESTRAVA_DATA_DIR}/assets" DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
+
+if(WIN32)
+  return()
+endif()
 
 # The host finds data/ beside its real location, so a link in bin is enough.
 install(CODE "

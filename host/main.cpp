@@ -43,13 +43,22 @@ void takeScreenshot(EngineWindow &window, const QString &file)
 
 // One line on standard output: the window's place in logical pixels, the same
 // in physical pixels by the monitor's scaling (truncated toward zero), the
-// scaling and the size of the rendered frame.
+// scaling and the size of the rendered frame. On Windows the place is the
+// window's outer rectangle as the system holds it, title bar and border
+// included (that is what is created at the origin and size), and the logical
+// place is that divided by the scaling.
 void printGeometry(EngineWindow &window)
 {
-    const QRect logical = window.geometry();
     const double scale = window.devicePixelRatio();
+#ifdef Q_OS_WIN
+    const kestrava::PixelRect physical = kestrava::windowRectangle(window);
+    const QRect logical(qRound(physical.x / scale), qRound(physical.y / scale), qRound(physical.width / scale),
+                        qRound(physical.height / scale));
+#else
+    const QRect logical = window.geometry();
     const kestrava::PixelRect physical =
         kestrava::scaledPlacement({logical.x(), logical.y(), logical.width(), logical.height()}, scale);
+#endif
     const QImage frame = window.grabWindow();
     std::printf("logisch %d,%d %dx%d; physisch %d,%d %dx%d; Skalierung %g; Bild %dx%d\n", logical.x(), logical.y(),
                 logical.width(), logical.height(), physical.x, physical.y, physical.width, physical.height, scale,

@@ -23,7 +23,7 @@ run_packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtmultimedia
   # libraries
-  qcoro-qt6-dev libgumbo-dev libquazip1-qt6-dev libglib2.0-dev
+  qcoro-qt6-dev libgumbo-dev libminizip-dev libglib2.0-dev
   # media playback and TLS at run time; openssl also makes the demo's certificates
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good glib-networking openssl ca-certificates
   # the font's package from the npm registry (scripts/fetch-font.sh)
@@ -45,6 +45,8 @@ test_packages=(
   xvfb xauth
   # the media controls test runs its own session bus
   dbus
+  # the keyboard journey through the real program: the accessibility bus and key presses
+  at-spi2-core xdotool
   # the Windows host's compile check, and its icon
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils
   # the checks in a fresh Debian system (scripts/check-deb.sh, scripts/check-fresh.sh)

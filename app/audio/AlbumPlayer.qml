@@ -22,9 +22,13 @@ Page {
     property bool backWhenPlaying: false
 
     readonly property StackView navigation: StackView.view
+    // Where the keyboard focus starts on this screen: the album's title.
+    readonly property Item focusStart: albumTitle
 
+    title: entry.title
     background: Rectangle { color: AppTheme.pageBackground }
-    StackView.onActivated: forceActiveFocus()
+    // The title the first time, afterwards the control that opened what was on top.
+    StackView.onActivated: KeyboardFocus.restore(page, albumTitle)
     Component.onCompleted: {
         page.menu(menuSlot)
         if (page.startPlaying)
@@ -79,26 +83,9 @@ Page {
         contentHeight: body.implicitHeight + 2 * 24
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
 
-        // Keeps the control that takes the keyboard focus in view.
-        function reveal(item) {
-            let inside = item
-            while (inside && inside !== body)
-                inside = inside.parent
-            if (!inside)
-                return
-            const top = item.mapToItem(body, 0, 0).y + body.y
-            const bottom = top + item.height
-            if (top < contentY)
-                contentY = Math.max(0, top - 24)
-            else if (bottom > contentY + height)
-                contentY = Math.min(contentHeight - height, bottom - height + 24)
-        }
-        Connections {
-            target: page.Window.window
-            function onActiveFocusItemChanged() { list.reveal(page.Window.activeFocusItem) }
-        }
+        readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 
         Column {
             id: body
@@ -106,14 +93,13 @@ Page {
             y: 24
             width: Math.max(0, Math.min(list.width - 2 * 24, 700))
 
-            Label {
+            Heading {
+                id: albumTitle
                 objectName: "albumTitle"
                 width: body.width
                 text: page.entry.title
                 font.pixelSize: 24
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             Item { width: 1; height: 12 }
             AlbumCover {
@@ -146,7 +132,17 @@ Page {
         }
     }
 
+    // Once the file plays, "Abspielen" goes and the bar takes over: so does the keyboard focus.
+    Connections {
+        target: player.startButton
+        function onVisibleChanged() {
+            if (!player.startButton.visible && player.startButton.activeFocus)
+                KeyboardFocus.moveTo(footer.playPauseButton)
+        }
+    }
+
     footer: YouthPlaybackFooter {
+        id: footer
         playback: page.playback
     }
 }

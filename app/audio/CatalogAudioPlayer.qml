@@ -14,6 +14,7 @@ Column {
 
     readonly property alias chooserState: chooserState
     readonly property alias controlsState: controls.controlsState
+    readonly property alias startButton: controls.startButton
 
     spacing: 12
 
@@ -24,54 +25,15 @@ Column {
         entry: player.entry
     }
 
-    ComboBox {
+    Chooser {
         id: chooser
         objectName: "fileChooser"
         width: player.width
         visible: chooserState.hasChoice
+        label: "Datei"
         model: chooserState.fileLabels
         currentIndex: chooserState.selected
-        focusPolicy: Qt.StrongFocus
-        Accessible.name: "Datei: " + displayText
         onActivated: index => chooserState.choose(index)
-
-        // Drawn as a line icon: the style's arrow picture stays in Qt's pixmap cache past the end.
-        indicator: LineIcon {
-            name: "chevronDown"
-            x: chooser.width - width - 10
-            y: (chooser.height - height) / 2
-            width: 20
-            height: 20
-        }
-        // Long file names end in an ellipsis, in the field and in the list.
-        contentItem: Label {
-            leftPadding: 12
-            rightPadding: chooser.indicator.width + 20
-            text: chooser.displayText
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
-            Accessible.ignored: true
-        }
-        delegate: ItemDelegate {
-            required property string modelData
-            required property int index
-            width: ListView.view ? ListView.view.width : implicitWidth
-            highlighted: chooser.highlightedIndex === index
-            contentItem: Label {
-                text: modelData
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-            }
-        }
-
-        background: Rectangle {
-            implicitWidth: 120
-            implicitHeight: 48
-            radius: 8
-            color: AppTheme.surface
-            border.width: chooser.visualFocus ? 2 : 1
-            border.color: chooser.visualFocus ? AppTheme.secondary : AppTheme.outline
-        }
     }
 
     PlaybackControls {

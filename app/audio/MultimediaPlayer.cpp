@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrava {
@@ -15,6 +16,22 @@ namespace kestrava {
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+
+namespace {
+
+// How far from the target playing may go on and still count as landed there:
+// the backend jumps to the frame before the target, and its reports come
+// every 100 ms.
+constexpr milliseconds landingTolerance{1'500};
+// How long the first reports after a seek may take to arrive.
+constexpr milliseconds landingWait{3'000};
+// How long the backend may take to tell the length once the stream flows.
+constexpr milliseconds lengthWait{3'000};
+// Seeks that did not land before the file is loaded anew, and loads in all.
+constexpr int seeksPerLoad = 2;
+constexpr int loads = 2;
+
+} // namespace
 
 // Tells waiting operations that the media player has changed. A wait gets a
 // future that finishes at the next change, or when its time is up, and it
@@ -27,6 +44,8 @@ public:
         connect(&player, &QMediaPlayer::playbackStateChanged, this, &Watch::changed);
         connect(&player, &QMediaPlayer::mediaStatusChanged, this, &Watch::changed);
         connect(&player, &QMediaPlayer::seekableChanged, this, &Watch::changed);
+        connect(&player, &QMediaPlayer::durationChanged, this, &Watch::changed);
+        connect(&player, &QMediaPlayer::positionChanged, this, &Watch::changed);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &Watch::changed);
     }
@@ -74,6 +93,34 @@ private:
     MultimediaPlayer &m_player;
 };
 
+// While the player finds the place to play from, it plays and pauses on its
+// own: the output stays silent meanwhile, and those states are not reported.
+class MultimediaPlayer::Placing
+{
+public:
+    explicit Placing(MultimediaPlayer &player)
+        : m_player(player)
+    {
+        if (m_player.m_placing++ == 0) {
+            m_wasMuted = m_player.m_output.isMuted();
+            m_player.m_output.setMuted(true);
+        }
+    }
+    ~Placing()
+    {
+        if (--m_player.m_placing == 0) {
+            m_player.m_output.setMuted(m_wasMuted);
+            m_player.reportStateIfChanged();
+        }
+    }
+    Placing(const Placing &) = delete;
+    Placing &operator=(const Placing &) = delete;
+
+private:
+    MultimediaPlayer &m_player;
+    bool m_wasMuted = false;
+};
+
 MultimediaPlayer::MultimediaPlayer(QObject *parent)
     : MultimediaPlayer(Options{}, parent)
 {
@@ -99,8 +146,10 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
             [this](QMediaPlayer::Error, const QString &message) { recordFailure(message); });
     connect(&m_player, &QMediaPlayer::durationChanged, this,
             [this](qint64 ms) { emit durationChanged(milliseconds(ms)); });
-    connect(&m_player, &QMediaPlayer::positionChanged, this,
-            [this](qint64 ms) { emit positionChanged(milliseconds(ms)); });
+    connect(&m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        ++m_positionReports;
+        emit positionChanged(milliseconds(ms));
+    });
     m_watch = std::make_unique<Watch>(m_player);
 }
 
@@ -123,6 +172,36 @@ EngineState MultimediaPlayer::state() const
 QCoro::Task<void> MultimediaPlayer::play(QString url, microseconds start)
 {
     Operation operation(*this);
+    auto loading = load(url);
+    co_await loading;
+
+    const milliseconds startMs = duration_cast<milliseconds>(start);
+    if (startMs > milliseconds::zero()) {
+        const Placing placing(*this);
+        for (int attempt = 1;; ++attempt) {
+            auto moving = moveTo(startMs);
+            co_await moving;
+            auto landing = playsFrom(startMs);
+            if (co_await landing)
+                break;
+            if (attempt == seeksPerLoad * loads)
+                throw PlayerError(QStringLiteral("Die Wiedergabe hat nicht an der gewählten Stelle begonnen."));
+            // A backend that dropped the seek again and again gets the file anew.
+            if (attempt % seeksPerLoad == 0) {
+                auto reloading = load(url);
+                co_await reloading;
+            }
+        }
+    }
+
+    m_player.play();
+    auto starting = waitUntil([this] { return hasStarted(); },
+                              QStringLiteral("Die Wiedergabe hat nicht rechtzeitig begonnen."));
+    co_await starting;
+}
+
+QCoro::Task<void> MultimediaPlayer::load(const QString &url)
+{
     // Loading anew also restarts a file whose stream failed or ended.
     m_player.setSource(QUrl());
     m_failed = false;
@@ -133,19 +212,66 @@ QCoro::Task<void> MultimediaPlayer::play(QString url, microseconds start)
     auto loading = waitUntil([this] { return isLoaded(); },
                              QStringLiteral("Die Audiodatei wurde nicht rechtzeitig geladen."));
     co_await loading;
+}
 
-    const milliseconds startMs = duration_cast<milliseconds>(start);
-    if (startMs > milliseconds::zero()) {
-        auto seekable = waitUntil([this] { return m_player.isSeekable(); },
-                                  QStringLiteral("In der Audiodatei kann nicht gesprungen werden."));
-        co_await seekable;
-        m_player.setPosition(startMs.count());
+QCoro::Task<void> MultimediaPlayer::moveTo(milliseconds target)
+{
+    auto seekable = waitUntil([this] { return m_player.isSeekable(); },
+                              QStringLiteral("In der Audiodatei kann nicht gesprungen werden."));
+    co_await seekable;
+    if (!knowsLengthPast(target)) {
+        auto learning = learnLength();
+        co_await learning;
     }
+    m_player.setPosition(target.count());
+    throwIfFailed();
+}
 
+QCoro::Task<void> MultimediaPlayer::learnLength()
+{
+    // The backend reads the length again when it pauses a stream that flows.
+    const Placing placing(*this);
+    const bool wasPlaying = m_player.playbackState() == QMediaPlayer::PlayingState;
     m_player.play();
-    auto starting = waitUntil([this] { return hasStarted(); },
-                              QStringLiteral("Die Wiedergabe hat nicht rechtzeitig begonnen."));
-    co_await starting;
+    const quint64 reportsBefore = m_positionReports;
+    auto flowing = waitAtMost(lengthWait, [this, reportsBefore] {
+        return knowsLengthPast(milliseconds::zero()) || m_positionReports > reportsBefore + 1;
+    });
+    co_await flowing;
+    if (!knowsLengthPast(milliseconds::zero())) {
+        m_player.pause();
+        auto pausing = waitAtMost(lengthWait, [this] { return m_player.playbackState() != QMediaPlayer::PlayingState; });
+        co_await pausing;
+        m_player.play();
+        auto telling = waitAtMost(lengthWait, [this] { return knowsLengthPast(milliseconds::zero()); });
+        co_await telling;
+    }
+    if (!wasPlaying)
+        m_player.pause();
+}
+
+QCoro::Task<bool> MultimediaPlayer::playsFrom(milliseconds target)
+{
+    // Positions are reported while playing only; the first report after a
+    // seek is the seek's own target, made up before the backend has moved.
+    const bool wasPlaying = m_player.playbackState() == QMediaPlayer::PlayingState;
+    m_player.play();
+    const quint64 reportsBefore = m_positionReports;
+    auto reporting = waitAtMost(landingWait, [this, reportsBefore] {
+        return m_player.mediaStatus() == QMediaPlayer::EndOfMedia || m_positionReports >= reportsBefore + 3;
+    });
+    co_await reporting;
+    if (!wasPlaying)
+        m_player.pause();
+    if (m_player.mediaStatus() == QMediaPlayer::EndOfMedia)
+        co_return true;
+    const milliseconds position(m_player.position());
+    co_return position >= target - landingTolerance &&position <= target + landingWait + landingTolerance;
+}
+
+bool MultimediaPlayer::knowsLengthPast(milliseconds target) const
+{
+    return milliseconds(m_player.duration()) > target;
 }
 
 QCoro::Task<void> MultimediaPlayer::pause()
@@ -172,11 +298,32 @@ QCoro::Task<void> MultimediaPlayer::seek(microseconds position)
 {
     Operation operation(*this);
     throwIfFailed();
-    auto seekable = waitUntil([this] { return m_player.isSeekable(); },
-                              QStringLiteral("In der Audiodatei kann nicht gesprungen werden."));
-    co_await seekable;
-    m_player.setPosition(duration_cast<milliseconds>(position).count());
-    throwIfFailed();
+    const milliseconds target = duration_cast<milliseconds>(position);
+    auto moving = moveTo(target);
+    co_await moving;
+    // A paused file is not played to check the jump; a playing one gets a second seek when needed.
+    if (m_player.playbackState() != QMediaPlayer::PlayingState)
+        co_return;
+    auto landing = playsFrom(target);
+    if (co_await landing)
+        co_return;
+    auto again = moveTo(target);
+    co_await again;
+}
+
+QCoro::Task<bool> MultimediaPlayer::waitAtMost(milliseconds within, std::function<bool()> condition)
+{
+    const QDeadlineTimer deadline(std::min(within, m_options.timeout));
+    for (;;) {
+        throwIfFailed();
+        if (condition())
+            co_return true;
+        const milliseconds remaining(deadline.remainingTime());
+        if (remaining <= milliseconds::zero())
+            co_return false;
+        QFuture<void> change = m_watch->nextChange(remaining);
+        co_await change;
+    }
 }
 
 QCoro::Task<void> MultimediaPlayer::waitUntil(std::function<bool()> condition, QString timeoutMessage)
@@ -242,6 +389,8 @@ void MultimediaPlayer::recordFailure(const QString &message)
 
 void MultimediaPlayer::reportStateIfChanged()
 {
+    if (m_placing > 0)
+        return;
     const EngineState current = state();
     if (current == m_reportedState)
         return;

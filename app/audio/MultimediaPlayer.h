@@ -19,6 +19,13 @@ namespace kestrava {
 // not reported as an event; the further errors that a broken stream raises
 // after its first one are dropped, so one failure is reported once. The
 // player must outlive the operations that it runs.
+//
+// A start or a jump inside a file is checked: GStreamer drops a seek that
+// arrives before it knows the file's length (a long stream at a low bit rate
+// may not tell it for a while), and then plays on from where it was. So the
+// player first lets the backend learn the length, muted, then seeks, watches
+// where playing goes on, and seeks again or loads the file anew when it did
+// not land there.
 class MultimediaPlayer final : public PlatformPlayer
 {
     Q_OBJECT
@@ -45,10 +52,22 @@ public:
 private:
     class Watch;
     class Operation;
+    class Placing;
 
     // Waits until `condition` holds; fails with the player's error, or with
     // `timeoutMessage` once the time for the operation has run out.
     QCoro::Task<void> waitUntil(std::function<bool()> condition, QString timeoutMessage);
+    // Waits at most `within` until `condition` holds and says whether it
+    // does; fails only with the player's error.
+    QCoro::Task<bool> waitAtMost(std::chrono::milliseconds within, std::function<bool()> condition);
+    QCoro::Task<void> load(const QString &url);
+    // Moves a loaded file to `target`, once the backend can take the seek.
+    QCoro::Task<void> moveTo(std::chrono::milliseconds target);
+    // Lets the backend find the file's length, without which it drops a seek.
+    QCoro::Task<void> learnLength();
+    // Whether playing has gone on from `target` rather than from somewhere else.
+    QCoro::Task<bool> playsFrom(std::chrono::milliseconds target);
+    bool knowsLengthPast(std::chrono::milliseconds target) const;
     bool isLoaded() const;
     bool hasStarted() const;
     void throwIfFailed() const;
@@ -60,6 +79,11 @@ private:
     QMediaPlayer m_player;
     std::unique_ptr<Watch> m_watch;
     int m_operations = 0;
+    // Counts the position reports of the backend, so that a wait can tell
+    // a fresh report from the one that a seek makes up at once.
+    quint64 m_positionReports = 0;
+    // Placing objects alive; see Placing.
+    int m_placing = 0;
     // The current source has been reported loaded since it was set.
     bool m_sourceLoaded = false;
     bool m_failed = false;

@@ -5,14 +5,19 @@ import Kestrava.Jugend
 
 // The live control of the playback engine: the album part ("Album öffnen"),
 // previous track, play/pause and next track, and the playing track's
-// progress. It takes no space while nothing is current. Space toggles play
-// and pause while the bar is shown, unless a text field has the focus.
+// progress. It takes no space while nothing is current. While it is shown,
+// Space plays and pauses on its page where no control takes the key (see
+// NowPlayingBarState), and Ctrl+Space and the keyboard's play/pause keys do
+// so anywhere in the window.
 Rectangle { // qmllint disable alias
     id: bar
     objectName: "nowPlayingBar"
 
     property alias playback: barState.playback
+    // The page that the bar stands on.
+    property alias keyScope: barState.keyScope
     readonly property alias barState: barState
+    readonly property alias playPauseButton: playPause
 
     visible: barState.shown
     implicitWidth: 0
@@ -22,6 +27,7 @@ Rectangle { // qmllint disable alias
     // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
     NowPlayingBarState { // qmllint disable property
         id: barState
+        keysActive: bar.visible
         windowHeight: bar.Window.window ? bar.Window.height : 0
         barWidth: bar.width
     }
@@ -31,12 +37,6 @@ Rectangle { // qmllint disable alias
     // In one row the album part and the progress row share the free width 4 : 3.
     readonly property real freeWidth: grid.width - buttons.implicitWidth - 12
 
-    // Text fields take the space key for themselves before a shortcut sees it.
-    Shortcut {
-        sequence: "Space"
-        enabled: bar.visible
-        onActivated: barState.togglePlayback()
-    }
 
     GridLayout {
         id: grid
@@ -69,8 +69,10 @@ Rectangle { // qmllint disable alias
             background: Rectangle {
                 radius: 6
                 color: albumPart.pressed ? AppTheme.pressOverlay : (albumPart.hovered ? AppTheme.hoverOverlay : "transparent")
-                border.width: albumPart.visualFocus ? 2 : 0
-                border.color: AppTheme.secondary
+            }
+
+            FocusRing {
+                offset: -1
             }
 
             contentItem: RowLayout {
@@ -140,16 +142,17 @@ Rectangle { // qmllint disable alias
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "previous"
                 label: "Vorheriger Titel"
-                enabled: barState.previousEnabled
+                available: barState.previousEnabled
                 onClicked: barState.previous()
             }
             PlaybackButton {
+                id: playPause
                 objectName: "playPauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: barState.playing ? "pause" : "play"
                 label: barState.playPauseLabel
                 iconSize: 36
-                enabled: barState.playPauseEnabled
+                available: barState.playPauseEnabled
                 onClicked: barState.togglePlayback()
             }
             PlaybackButton {
@@ -157,7 +160,7 @@ Rectangle { // qmllint disable alias
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "next"
                 label: "Nächster Titel"
-                enabled: barState.nextEnabled
+                available: barState.nextEnabled
                 onClicked: barState.next()
             }
         }
@@ -191,10 +194,12 @@ Rectangle { // qmllint disable alias
                 from: 0
                 to: 1
                 value: barState.fraction
-                enabled: barState.sliderEnabled
+                // Keeps the keyboard focus while the engine is busy with the seek that an arrow key started.
+                enabled: barState.sliderEnabled || activeFocus
+                opacity: barState.sliderEnabled ? 1 : 0.5
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: "Position im Titel"
-                Accessible.description: barState.spokenValue(value)
+                Accessible.description: barState.spokenPosition(value)
                 onMoved: {
                     barState.dragTo(value)
                     // Arrow keys move without a press: they seek at once.
@@ -204,6 +209,23 @@ Rectangle { // qmllint disable alias
                 onPressedChanged: {
                     if (!pressed)
                         barState.endDrag()
+                }
+
+                // Without the style's focus halo: the keyboard focus has the ring.
+                handle: Rectangle {
+                    x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                    y: slider.topPadding + (slider.availableHeight - height) / 2
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    radius: 8
+                    color: AppTheme.primary
+                    scale: slider.pressed ? 1.25 : 1
+                }
+
+                FocusRing {
+                    frame: slider
+                    offset: -2
+                    frameRadius: 8
                 }
             }
             Label {

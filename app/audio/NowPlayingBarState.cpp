@@ -1,6 +1,9 @@
 #include "audio/NowPlayingBarState.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -19,6 +22,74 @@ constexpr qreal albumBesideButtonsMinimumWidth = 360;
 NowPlayingBarState::NowPlayingBarState(QObject *parent)
     : PlaybackFollower(parent)
 {
+}
+
+NowPlayingBarState::~NowPlayingBarState()
+{
+    setKeyScope(nullptr);
+    setKeysActive(false);
+}
+
+void NowPlayingBarState::setKeysActive(bool active)
+{
+    if (active == m_keysActive)
+        return;
+    m_keysActive = active;
+    // Ahead of the window: a focused button would take Ctrl+Space as a press of its own.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        if (m_keysActive)
+            application->installEventFilter(this);
+        else
+            application->removeEventFilter(this);
+    }
+    emit keysActiveChanged();
+}
+
+bool NowPlayingBarState::takePlaybackKey(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    bool toggle = false;
+    switch (key.key()) {
+    case Qt::Key_Space: toggle = modifiers == Qt::ControlModifier; break;
+    case Qt::Key_MediaTogglePlayPause: toggle = true; break;
+    case Qt::Key_MediaPlay: toggle = !playing(); break;
+    case Qt::Key_MediaPause: toggle = playing(); break;
+    default: return false;
+    }
+    if (key.key() == Qt::Key_Space && !toggle)
+        return false;
+    if (toggle && !key.isAutoRepeat())
+        togglePlayback();
+    return true;
+}
+
+void NowPlayingBarState::setKeyScope(QQuickItem *scope)
+{
+    if (scope == m_keyScope)
+        return;
+    if (m_keyScope)
+        m_keyScope->removeEventFilter(this);
+    m_keyScope = scope;
+    if (m_keyScope)
+        m_keyScope->installEventFilter(this);
+    emit keyScopeChanged();
+}
+
+bool NowPlayingBarState::eventFilter(QObject *watched, QEvent *event)
+{
+    // The application's events: the play and pause keys of the window that shows the bar.
+    if (m_keysActive && event->type() == QEvent::KeyPress && shown() && m_keyScope && watched == m_keyScope->window()
+        && takePlaybackKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    if (watched == m_keyScope && event->type() == QEvent::KeyPress && shown()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat())
+                togglePlayback();
+            return true;
+        }
+    }
+    return PlaybackFollower::eventFilter(watched, event);
 }
 
 NowPlayingBarState::Arrangement NowPlayingBarState::arrangementFor(qreal windowHeight, qreal barWidth)

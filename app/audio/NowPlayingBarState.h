@@ -4,6 +4,8 @@
 #include "audio/TrackArithmetic.h"
 
 #include <QCoroTask>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -19,10 +21,20 @@ namespace kestrava {
 // The slider's drag moves only the shown position (the elapsed time, the
 // slider and the track title follow it) while the engine plays on; the engine
 // seeks when the drag ends.
+//
+// Space plays and pauses on the bar's page wherever no control takes the key
+// for itself: a button presses, a list opens, a text scrolls. The bar watches
+// the key events that reach its page (`keyScope`) after its controls have
+// passed them up. Ctrl+Space and the keyboard's play and pause keys reach the
+// bar that `keysActive` before any control of its window sees them.
 class NowPlayingBarState : public PlaybackFollower
 {
     Q_OBJECT
     QML_ELEMENT
+    // The page that the bar stands on.
+    Q_PROPERTY(QQuickItem *keyScope READ keyScope WRITE setKeyScope NOTIFY keyScopeChanged)
+    // Whether the bar is on screen and takes the play and pause keys of its page's window.
+    Q_PROPERTY(bool keysActive READ keysActive WRITE setKeysActive NOTIFY keysActiveChanged)
     // The space the bar gets, which decides its arrangement.
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY arrangementChanged)
     Q_PROPERTY(qreal barWidth READ barWidth WRITE setBarWidth NOTIFY arrangementChanged)
@@ -57,6 +69,7 @@ public:
     Q_ENUM(Arrangement)
 
     explicit NowPlayingBarState(QObject *parent = nullptr);
+    ~NowPlayingBarState() override;
 
     static Arrangement arrangementFor(qreal windowHeight, qreal barWidth);
 
@@ -65,6 +78,10 @@ public:
     qreal barWidth() const { return m_barWidth; }
     void setBarWidth(qreal width);
     Arrangement arrangement() const { return arrangementFor(m_windowHeight, m_barWidth); }
+    QQuickItem *keyScope() const { return m_keyScope; }
+    void setKeyScope(QQuickItem *scope);
+    bool keysActive() const { return m_keysActive; }
+    void setKeysActive(bool active);
 
     bool shown() const;
     QString trackTitle() const;
@@ -88,6 +105,8 @@ public:
 
     // The slider at `fraction`, read out.
     Q_INVOKABLE QString spokenValue(qreal fraction) const { return progress().spokenValue(fraction); }
+    // The slider's description: the time at `fraction` and the track's length, "0:04 von 0:22".
+    Q_INVOKABLE QString spokenPosition(qreal fraction) const { return progress().spokenPosition(fraction); }
 
     Q_INVOKABLE void togglePlayback();
     Q_INVOKABLE void previous() { skip(false); }
@@ -102,14 +121,23 @@ public:
 
 signals:
     void arrangementChanged();
+    void keyScopeChanged();
+    void keysActiveChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool busy() const;
     void skip(bool forward);
+    // Handles a play or pause key of the window; false for every other key.
+    bool takePlaybackKey(const QKeyEvent &key);
 
     qreal m_windowHeight = 0;
     qreal m_barWidth = 0;
     std::optional<qint64> m_dragMs;
+    QPointer<QQuickItem> m_keyScope;
+    bool m_keysActive = false;
 };
 
 } // namespace kestrava

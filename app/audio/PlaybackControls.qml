@@ -15,6 +15,9 @@ Column {
     property Playback playback: Playback
 
     readonly property alias controlsState: controlsState
+    readonly property alias startButton: startButton
+    // A row of the track list: one line, as high as the style's list rows.
+    readonly property int trackRowHeight: 48
 
     // The linter of Qt 6.4 cannot resolve the engine singleton as a property type.
     PlaybackControlsState { // qmllint disable property
@@ -49,13 +52,15 @@ Column {
                     id: startButton
                     objectName: "startButton"
                     text: "Abspielen"
-                    enabled: !controlsState.busy
+                    // Keeps the keyboard focus while the start runs.
+                    enabled: !controlsState.busy || activeFocus
                     focusPolicy: Qt.StrongFocus
                     font.capitalization: Font.MixedCase
                     font.weight: Font.DemiBold
                     leftPadding: 16
                     rightPadding: 20
                     Accessible.name: text
+                    Accessible.description: controlsState.busy ? "nicht verfügbar" : ""
                     onClicked: controlsState.start()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -63,17 +68,17 @@ Column {
                     background: Rectangle {
                         implicitHeight: 44
                         radius: 22
-                        opacity: startButton.enabled ? 1 : 0.5
+                        opacity: controlsState.busy ? 0.5 : 1
                         color: startButton.pressed ? Qt.darker(AppTheme.primary, 1.15)
                                                    : (startButton.hovered ? Qt.lighter(AppTheme.primary, 1.06)
                                                                           : AppTheme.primary)
-                        border.width: startButton.visualFocus ? 2 : 0
-                        border.color: AppTheme.secondary
                     }
+
+                    FocusRing {}
 
                     contentItem: Row {
                         spacing: 6
-                        opacity: startButton.enabled ? 1 : 0.5
+                        opacity: controlsState.busy ? 0.5 : 1
                         PlaybackIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 20
@@ -106,7 +111,7 @@ Column {
                 value: 0
                 enabled: false
                 Accessible.name: "Wiedergabeposition"
-                Accessible.description: controlsState.spokenValue(value)
+                Accessible.description: controlsState.spokenPosition(value)
             }
 
             ProgressBar {
@@ -134,52 +139,77 @@ Column {
         visible: controlsState.tracks.length > 0
 
         Item { width: 1; height: 22 }
-        Label {
+        Heading {
+            objectName: "trackListHeading"
             text: "Trackliste"
             font.pixelSize: 22
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
         Item { width: 1; height: 4 }
 
-        Repeater {
+        // Only the rows near the screen exist, however long the list is.
+        VirtualGrid {
+            id: trackRows
+            width: controls.width
             model: controlsState.tracks
+            extraHeight: controls.trackRowHeight
 
-            ItemDelegate {
-                id: trackEntry
-                required property var modelData
-                required property int index
+            Repeater {
+                model: trackRows.items
 
-                width: controls.width
-                enabled: !controlsState.busy
-                highlighted: index === controlsState.playingTrack
-                Accessible.selectable: true
-                Accessible.selected: highlighted
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
-                onClicked: controlsState.playTrack(index)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                ItemDelegate {
+                    id: trackEntry
+                    required property var modelData
+                    required property int itemIndex
+                    required property real itemY
+                    readonly property int index: itemIndex
 
-                contentItem: RowLayout {
-                    spacing: 16
-                    opacity: trackEntry.enabled ? 1 : 0.5
-                    Label {
-                        text: trackEntry.modelData.number
-                        Layout.minimumWidth: 20
-                        Accessible.ignored: true
+                    y: itemY
+                    width: controls.width
+                    height: controls.trackRowHeight
+                    // Keeps the keyboard focus while the engine is busy with the start that it asked for.
+                    enabled: !controlsState.busy || activeFocus
+                    highlighted: index === controlsState.playingTrack
+                    Accessible.selectable: true
+                    Accessible.selected: highlighted
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: modelData.number + ". " + modelData.title + ", " + modelData.time
+                    Accessible.description: controlsState.busy ? "nicht verfügbar" : (highlighted ? "läuft" : "")
+                    Accessible.onPressAction: trackEntry.clicked()
+                    onClicked: controlsState.playTrack(index)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+
+                    // The playing track on the lighter surface, hover and press over it; the focus has the ring.
+                    background: Rectangle {
+                        implicitHeight: controls.trackRowHeight
+                        color: trackEntry.pressed ? AppTheme.pressOverlay
+                               : (trackEntry.highlighted ? AppTheme.surfaceContainerHighest
+                                  : (trackEntry.hovered ? AppTheme.hoverOverlay : "transparent"))
                     }
-                    Label {
-                        text: trackEntry.modelData.title
-                        font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
-                        color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                        Accessible.ignored: true
+                    FocusRing {
+                        offset: -2
                     }
-                    Label {
-                        text: trackEntry.modelData.time
-                        Accessible.ignored: true
+
+                    contentItem: RowLayout {
+                        spacing: 16
+                        opacity: controlsState.busy ? 0.5 : 1
+                        Label {
+                            text: trackEntry.modelData.number
+                            Layout.minimumWidth: 20
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.title
+                            font.weight: trackEntry.highlighted ? Font.DemiBold : Font.Normal
+                            color: trackEntry.highlighted ? AppTheme.primary : AppTheme.onSurface
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            text: trackEntry.modelData.time
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }

@@ -131,6 +131,12 @@ QString PlaybackControlsState::spokenValue(qreal value)
     return _time(std::llround(value));
 }
 
+QString PlaybackControlsState::spokenPosition(qreal value) const
+{
+    const qint64 total = audio() ? audio()->durationMs.value_or(0) : 0;
+    return total > 0 ? spokenValue(value) + QStringLiteral(" von ") + _time(total) : spokenValue(value);
+}
+
 void PlaybackControlsState::start()
 {
     if (audio() && playback())

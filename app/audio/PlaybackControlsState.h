@@ -78,6 +78,8 @@ public:
 
     // The card's slider, read out: the time at `value` milliseconds.
     Q_INVOKABLE static QString spokenValue(qreal value);
+    // Its description: that time and the file's length, "0:00 von 3:07"; without a length only the time.
+    Q_INVOKABLE QString spokenPosition(qreal value) const;
 
     // "Abspielen": starts the file, or resumes or pauses it when it is current.
     Q_INVOKABLE void start();

@@ -119,6 +119,13 @@ QString TrackProgress::spokenValue(double sliderFraction) const
     return _time(std::llround(double(lengthMs) * sliderFraction));
 }
 
+QString TrackProgress::spokenPosition(double sliderFraction) const
+{
+    if (!window.endMs)
+        return spokenValue(sliderFraction);
+    return spokenValue(sliderFraction) + QStringLiteral(" von ") + _time(lengthMs);
+}
+
 QString TrackProgress::elapsedText() const
 {
     return _time(elapsedMs);

@@ -72,6 +72,8 @@ struct TrackProgress
     qint64 positionAt(double sliderFraction) const;
     // The slider's value read out by assistive technology.
     QString spokenValue(double sliderFraction) const;
+    // The same with the track's length, "0:04 von 0:22"; without a known end only the time.
+    QString spokenPosition(double sliderFraction) const;
     QString elapsedText() const;
     // The track's length, or "–:––" when its end is not known.
     QString lengthText() const;

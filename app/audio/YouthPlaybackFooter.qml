@@ -3,11 +3,13 @@ import QtQuick.Controls.Material
 import Kestrava.Jugend
 
 // The foot of the home, album and book detail screens: the now-playing bar
-// (while something is current) and under it the credits line.
+// (while something is current) and under it the credits line. It stands in
+// the footer of its page, whose Space key the bar takes for play and pause.
 Column {
     id: footer
 
     property Playback playback: Playback
+    readonly property Item playPauseButton: bar.item ? bar.item.playPauseButton : null
 
     // The bar lies in the audio module, which the album screen has loaded
     // by the time anything plays; it loads with the first play.
@@ -20,6 +22,8 @@ Column {
             if (active && source.toString() === "")
                 setSource(Screens.nowPlayingBar(), { playback: footer.playback })
         }
+        // Its Space key is the page's, wherever the footer stands.
+        onLoaded: item.keyScope = Qt.binding(() => footer.parent)
         onActiveChanged: load()
         Component.onCompleted: load()
     }

@@ -3,6 +3,7 @@
 #include "catalog/DocumentSplitter.h"
 #include "catalog/PostParsing.h"
 #include "catalog/StrictUtf8.h"
+#include "catalog/WrittenNumbers.h"
 #include "net/Deployment.h"
 
 #include <QHash>
@@ -11,7 +12,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <exception>
+#include <iterator>
 #include <optional>
 
 #include <vector>
@@ -59,13 +65,71 @@ private:
     QJsonArray m_items;
 };
 
+// The results of make(0) … make(count - 1), computed side by side when there
+// are at least `minShared` of them: in as many contiguous parts as the thread
+// pool has threads, all but the last on the pool, the last on this thread. A
+// part stops at its first failure; the failure that comes out is the first in
+// index order, as from a loop.
+template<typename Result, typename Make>
+std::vector<Result> inParallel(qsizetype count, qsizetype minShared, const Make &make)
+{
+    struct Part
+    {
+        std::vector<Result> results;
+        std::exception_ptr failure;
+    };
+    const qsizetype partCount = count < minShared
+                                    ? 1
+                                    : std::clamp<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), 1, count);
+    std::vector<Part> parts(static_cast<std::size_t>(partCount));
+    // The pool orders what this thread wrote before it starts a part, and the
+    // part's results before the wait for it ends, by locks inside Qt, where
+    // ThreadSanitizer does not look; these two atomics show it that order.
+    std::atomic<bool> started{false};
+    std::atomic<qsizetype> finished{0};
+    const auto work = [&](qsizetype p) {
+        [[maybe_unused]] const bool ordered = started.load(std::memory_order_acquire);
+        Part &part = parts[static_cast<std::size_t>(p)];
+        const qsizetype begin = count * p / partCount;
+        const qsizetype end = count * (p + 1) / partCount;
+        part.results.reserve(static_cast<std::size_t>(end - begin));
+        try {
+            for (qsizetype i = begin; i < end; ++i)
+                part.results.push_back(make(i));
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+        finished.fetch_add(1, std::memory_order_release);
+    };
+    started.store(true, std::memory_order_release);
+    std::vector<QFuture<void>> onThePool;
+    for (qsizetype p = 0; p + 1 < partCount; ++p)
+        onThePool.push_back(QtConcurrent::run(work, p));
+    work(partCount - 1);
+    // Waiting runs a part that no thread has taken yet on this one.
+    for (QFuture<void> &part : onThePool)
+        part.waitForFinished();
+    [[maybe_unused]] const qsizetype all = finished.load(std::memory_order_acquire);
+
+    std::vector<Result> results;
+    results.reserve(static_cast<std::size_t>(count));
+    for (Part &part : parts) {
+        std::move(part.results.begin(), part.results.end(), std::back_inserter(results));
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+    }
+    return results;
+}
+
 class ShelfBuilder
 {
 public:
-    ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts)
+    ShelfBuilder(const QJsonObject &root, const ItemSource &items, const QStringList &allowedHosts,
+                 detail::ItemSharing sharing)
         : m_root(root)
         , m_items(items)
         , m_hosts(allowedHosts)
+        , m_sharing(sharing)
     {
     }
 
@@ -77,22 +141,39 @@ public:
         const qsizetype itemCount = m_items.size();
 
         // Every item is decoded once: its keys are kept for placing it on the
-        // shelves, its folders join the index just before its post is parsed
-        // (a post looks up only its own categories), and its entry is indexed
-        // by item id (the later wins).
+        // shelves, its folders join the index before its post is parsed (a
+        // post looks up only its own categories), and its entry is indexed by
+        // item id (the later wins). The items go in blocks, so that only a
+        // block is held decoded at a time: a block's items are decoded side
+        // by side on the thread pool, their folders join the index in document
+        // order, then their posts are parsed side by side against the index,
+        // which no one changes meanwhile.
         std::vector<ItemKeys> keys;
         keys.reserve(std::size_t(itemCount));
         QHash<qint64, CatalogEntry> entries;
         entries.reserve(itemCount);
-        for (qsizetype i = 0; i < itemCount; ++i) {
-            const QJsonValue value = m_items.at(i);
-            const QJsonObject item = value.toObject();
-            const ItemKeys &itemKeys = keys.emplace_back(keysOf(item));
-            addFolders(itemKeys.cats, index);
-            if (!value.isObject())
-                continue;
-            if (std::optional<CatalogEntry> entry = youthEntry(item, itemKeys, index))
-                entries.insert(*itemKeys.id, std::move(*entry));
+        const qsizetype blockSize = std::max<qsizetype>(1, m_sharing.blockSize);
+        for (qsizetype first = 0; first < itemCount; first += blockSize) {
+            const qsizetype end = std::min(itemCount, first + blockSize);
+            const std::vector<QJsonValue> values = inParallel<QJsonValue>(
+                end - first, m_sharing.minShared, [this, first](qsizetype i) { return m_items.at(first + i); });
+            std::vector<char> candidates(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const ItemKeys &itemKeys = keys.emplace_back(keysOf(values[i].toObject()));
+                addFolders(itemKeys.cats, index);
+                candidates[i] = values[i].isObject() && isCandidate(values[i].toObject(), itemKeys);
+            }
+            const ItemKeys *blockKeys = keys.data() + first;
+            std::vector<std::optional<CatalogEntry>> parsed = inParallel<std::optional<CatalogEntry>>(
+                end - first, m_sharing.minShared, [&](qsizetype i) -> std::optional<CatalogEntry> {
+                    if (!candidates[std::size_t(i)])
+                        return std::nullopt;
+                    return youthEntry(values[std::size_t(i)].toObject(), blockKeys[i], index);
+                });
+            for (std::size_t i = 0; i < parsed.size(); ++i) {
+                if (parsed[i])
+                    entries.insert(*blockKeys[i].id, std::move(*parsed[i]));
+            }
         }
         return placeOnShelves(keys, entries, index);
     }
@@ -138,23 +219,24 @@ private:
         }
     }
 
-    // The entry of an item: one with a positive id, a name, its HTML, its
-    // article URL and categories of which one lies in a section, whose post
-    // parses into the youth section; none otherwise.
-    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys, const CategoryIndex &index)
+    // Whether an item can have an entry: a positive id, a name, its HTML,
+    // its article URL and categories of which one lies in a section.
+    bool isCandidate(const QJsonObject &item, const ItemKeys &keys)
     {
-        const QJsonValue name = item.value(QLatin1StringView("name"));
-        const QJsonValue html = item.value(QLatin1StringView("html"));
-        const QJsonValue url = item.value(QLatin1StringView("url"));
-        if (!keys.id || !name.isString() || !html.isString() || !url.isString() || !keys.cats.isArray() || *keys.id < 1)
-            return std::nullopt;
-        if (!inAnySection(keys.cats.toArray()))
-            return std::nullopt;
+        return keys.id && *keys.id >= 1 && item.value(QLatin1StringView("name")).isString()
+               && item.value(QLatin1StringView("html")).isString() && item.value(QLatin1StringView("url")).isString()
+               && keys.cats.isArray() && inAnySection(keys.cats.toArray());
+    }
+
+    // The entry of a candidate whose post parses into the youth section; none
+    // otherwise. Reads only what it is given: it runs on several threads at once.
+    std::optional<CatalogEntry> youthEntry(const QJsonObject &item, const ItemKeys &keys, const CategoryIndex &index) const
+    {
         detail::PostFields post;
         post.slug = QStringLiteral("jugend-") + QString::number(*keys.id);
-        post.title = name;
-        post.content = html;
-        post.link = url;
+        post.title = item.value(QLatin1StringView("name"));
+        post.content = item.value(QLatin1StringView("html"));
+        post.link = item.value(QLatin1StringView("url"));
         post.categories = keys.cats;
         post.hasFeaturedMedium = true;
         const QJsonValue cover = item.value(QLatin1StringView("cover"));
@@ -332,6 +414,7 @@ private:
     const QJsonObject &m_root;
     const ItemSource &m_items;
     const QStringList &m_hosts;
+    const detail::ItemSharing m_sharing;
     QHash<qint64, YouthSection> m_sectionIds;
     QHash<qint64, FolderInfo> m_folders;
     QHash<qint64, Resolution> m_resolutions;
@@ -356,7 +439,8 @@ private:
 // The shelves of a split document, or none when a piece does not decode or
 // the shelves cannot be built: the whole document then decides, so that an
 // error is the one that its decoding or its checks report.
-std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts)
+std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList &allowedHosts,
+                                       detail::ItemSharing sharing)
 {
     const std::optional<detail::SplitDocument> document = detail::splitDocument(utf8);
     if (!document)
@@ -367,7 +451,7 @@ std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList
         if (!root.value(QLatin1StringView("sections")).isArray())
             return std::nullopt;
         const SplitItems items(document->items);
-        return ShelfBuilder(root, items, allowedHosts).build();
+        return ShelfBuilder(root, items, allowedHosts, sharing).build();
     } catch (const detail::NotPlain &) {
         return std::nullopt;
     } catch (const FormatError &) {
@@ -375,11 +459,27 @@ std::optional<Shelves> shelvesOfPieces(const QByteArray &utf8, const QStringList
     }
 }
 
+// The whole document decoded at once.
+QJsonValue decodeWhole(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError)
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    // QJsonDocument holds only objects and arrays; a document that is a single
+    // other value is valid JSON (and then not a catalog).
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    throw FormatError(error.errorString());
+}
+
 } // namespace
 
 namespace detail {
 
-Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts)
+Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHosts, ItemSharing sharing)
 {
     if (!document.isObject())
         throw formatError(invalidCatalog);
@@ -387,27 +487,24 @@ Shelves parseYouthShelf(const QJsonValue &document, const QStringList &allowedHo
     if (!root.value(QLatin1StringView("sections")).isArray() || !root.value(QLatin1StringView("items")).isArray())
         throw formatError(invalidCatalog);
     const DecodedItems items(root.value(QLatin1StringView("items")).toArray());
-    return ShelfBuilder(root, items, allowedHosts).build();
+    return ShelfBuilder(root, items, allowedHosts, sharing).build();
 }
 
-Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts)
+QJsonValue decodeYouthCatalog(const QByteArray &utf8)
 {
     if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
         throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
-    if (std::optional<Shelves> shelves = shelvesOfPieces(utf8, allowedHosts))
+    return decodeWhole(withFractionsKept(utf8));
+}
+
+Shelves parseYouthShelfBytes(const QByteArray &utf8, const QStringList &allowedHosts, ItemSharing sharing)
+{
+    if (const qsizetype offset = malformedUtf8(utf8); offset >= 0)
+        throw FormatError(QStringLiteral("Invalid UTF-8 byte at offset %1").arg(offset));
+    const QByteArray text = withFractionsKept(utf8);
+    if (std::optional<Shelves> shelves = shelvesOfPieces(text, allowedHosts, sharing))
         return std::move(*shelves);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError)
-        return parseYouthShelf(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
-                               allowedHosts);
-    // QJsonDocument holds only objects and arrays; a document that is a single
-    // other value is valid JSON (and then not a catalog).
-    QJsonParseError wrappedError{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return parseYouthShelf(wrapped.array().first(), allowedHosts);
-    throw FormatError(error.errorString());
+    return parseYouthShelf(decodeWhole(text), allowedHosts, sharing);
 }
 
 } // namespace detail

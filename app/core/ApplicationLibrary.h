@@ -8,7 +8,7 @@ namespace kestrava {
 
 // A library of the application that lies in its data folder beside the QML
 // modules and opens on first use, so that what it needs (Qt Multimedia for the
-// player, QuaZip for the EPUB reader) loads only then, not with the first
+// player, minizip for the EPUB reader) loads only then, not with the first
 // screen. It stays loaded for the rest of the run. Its entry is a function
 // with C linkage; everything else in it is its own.
 class ApplicationLibrary

@@ -1,6 +1,6 @@
 #include "core/FileSystemError.h"
 
-#include <cstring>
+#include "core/FileOperations.h"
 
 namespace kestrava {
 
@@ -18,9 +18,8 @@ QString FileSystemError::toString() const
     if (!m_path.isEmpty())
         text += QStringLiteral(", path = '%1'").arg(m_path);
     if (m_osErrorCode != 0)
-        text += QStringLiteral(" (OS Error: %1, errno = %2)")
-                    .arg(QString::fromLocal8Bit(std::strerror(m_osErrorCode)))
-                    .arg(m_osErrorCode);
+        text +=
+            QStringLiteral(" (OS Error: %1, errno = %2)").arg(files::systemErrorText(m_osErrorCode)).arg(m_osErrorCode);
     return text;
 }
 

@@ -7,7 +7,8 @@
 namespace kestrava {
 
 // A failed file-system operation: what went wrong, on which path, and the
-// operating system's error code when there is one (0 otherwise).
+// operating system's error code when there is one (0 otherwise): errno on
+// POSIX systems, GetLastError's code on Windows.
 class FileSystemError : public Failure
 {
 public:

@@ -24,6 +24,7 @@ namespace kestrava {
 namespace {
 
 const QString incompleteDownload = QStringLiteral("Unvollständiger EPUB-Download");
+const QString tooLarge = QStringLiteral("EPUB-Download: Datei ist zu groß");
 
 bool isRedirect(int status)
 {
@@ -175,6 +176,10 @@ QCoro::Task<QByteArray> BookCache::download(QUrl uri, Progress onProgress)
         throw EpubDownloadError(stream->statusCode(), uri);
 
     const std::optional<qint64> announced = stream->contentLength();
+    if (announced && *announced > m_options.maxBytes) {
+        stream->cancel();
+        throw FormatError(tooLarge);
+    }
     QByteArray bytes;
     for (;;) {
         std::optional<QByteArray> chunk;
@@ -189,6 +194,11 @@ QCoro::Task<QByteArray> BookCache::download(QUrl uri, Progress onProgress)
         }
         if (!chunk)
             break;
+        // A server that sends more than any book may hold is cut off.
+        if (bytes.size() + chunk->size() > m_options.maxBytes) {
+            stream->cancel();
+            throw FormatError(tooLarge);
+        }
         bytes.append(*chunk);
         if (announced && *announced > 0 && onProgress)
             onProgress(std::min(1.0, double(bytes.size()) / double(*announced)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ebook/Chapter.h"
+#include "ebook/epub/ZipArchive.h"
 #include "net/HttpStream.h"
 #include "net/NetworkErrors.h"
 
@@ -58,6 +59,9 @@ public:
         int maxRedirects = 5;
         // The hosts a download and its redirects may reach; empty: the deployment's.
         QStringList allowedHosts;
+        // A larger download is refused ("EPUB-Download: Datei ist zu groß"):
+        // an archive may inflate to no more than this either.
+        qint64 maxBytes = epub::defaultInflationLimit;
     };
 
     BookCache(QString directory, ChapterExtraction extract, QObject *parent = nullptr);

@@ -4,8 +4,8 @@
 
 namespace kestrava {
 
-// The application's EPUB reader (parseEpub with QuaZip) lies in a library of
-// its own, "kestrava_epub" (see core/ApplicationLibrary.h), so that QuaZip
+// The application's EPUB reader (parseEpub with minizip) lies in a library of
+// its own, "kestrava_epub" (see core/ApplicationLibrary.h), so that minizip
 // loads with the first book, not with the first screen.
 
 // parseEpub from the library, which opens on the first call (on the worker

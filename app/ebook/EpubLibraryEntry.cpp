@@ -1,5 +1,5 @@
 // The entry of the EPUB library (see EpubLibrary.h): the chapter extraction
-// with the EPUB container reader and QuaZip, built with its own copies of
+// with the EPUB container reader and minizip, built with its own copies of
 // what it uses, so that nothing in it depends on the application module.
 
 #include "ebook/EpubLibrary.h"

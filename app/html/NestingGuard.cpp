@@ -1,5 +1,7 @@
 #include "html/NestingGuard.h"
 
+#include "html/MarkupScan.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -129,21 +131,6 @@ struct Entry
     bool isBoundary() const { return foreign ? (flags & isIntegrationPoint) != 0 : (flags & isScopeBoundary) != 0; }
 };
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
 // How far down the stack the implied-end rules and the end-tag search look.
 constexpr std::size_t impliedEndReach = 8;
 constexpr std::size_t endTagReach = 512;
@@ -184,11 +171,6 @@ public:
 
 private:
     char at(qsizetype i) const { return i < m_input.size() ? m_input[i] : '\0'; }
-    bool startsWith(qsizetype i, const char *text) const
-    {
-        const std::size_t length = std::strlen(text);
-        return i + qsizetype(length) <= m_input.size() && std::memcmp(m_input.data() + i, text, length) == 0;
-    }
     qsizetype find(qsizetype from, const char *text) const
     {
         const qsizetype found = QByteArrayView(m_input).indexOf(QByteArrayView(text), from);
@@ -203,43 +185,9 @@ private:
     // Handles the markup at position i ('<'); returns the position after it.
     qsizetype markup(qsizetype i)
     {
-        const char next = at(i + 1);
-        if (next == '!') {
-            if (startsWith(i, "<!--")) {
-                if (at(i + 4) == '>')
-                    return i + 5;
-                if (startsWith(i + 4, "->"))
-                    return i + 6;
-                qsizetype j = i + 4;
-                while (true) {
-                    j = find(j, "--");
-                    if (j >= m_input.size())
-                        return j;
-                    if (at(j + 2) == '>')
-                        return j + 3;
-                    if (at(j + 2) == '!' && at(j + 3) == '>')
-                        return j + 4;
-                    ++j;
-                }
-            }
-            if (inForeign() && startsWith(i, "<![CDATA[")) {
-                const qsizetype j = find(i + 9, "]]>");
-                return std::min(j + 3, m_input.size());
-            }
-            return std::min(find(i + 2, ">") + 1, m_input.size());
-        }
-        if (next == '?')
-            return std::min(find(i + 2, ">") + 1, m_input.size());
-        if (next == '/') {
-            if (isAsciiAlpha(at(i + 2)))
-                return endTag(i);
-            if (at(i + 2) == '>')
-                return i + 3;
-            return std::min(find(i + 2, ">") + 1, m_input.size());
-        }
-        if (isAsciiAlpha(next))
-            return startTag(i);
-        return i + 1;
+        return markup::scan(
+            m_input, i, inForeign(), [this](qsizetype tag) { return startTag(tag); },
+            [this](qsizetype tag) { return endTag(tag); });
     }
 
     // Reads a tag name from position i; returns its hash and sets i behind it.
@@ -249,57 +197,12 @@ private:
         const qsizetype size = m_input.size();
         while (i < size) {
             const char c = m_input[i];
-            if (isSpace(c) || c == '/' || c == '>')
+            if (markup::isSpace(c) || c == '/' || c == '>')
                 break;
-            hash = (hash ^ quint8(lower(c))) * 1099511628211ull;
+            hash = (hash ^ quint8(markup::asciiLower(c))) * 1099511628211ull;
             ++i;
         }
         return hash;
-    }
-
-    // Skips the attributes of a tag from position i. Returns the position
-    // after the closing '>', or -1 when the input ends inside the tag.
-    qsizetype skipAttributes(qsizetype i, bool &selfClosing) const
-    {
-        const qsizetype size = m_input.size();
-        selfClosing = false;
-        while (i < size) {
-            const char c = m_input[i];
-            if (isSpace(c)) {
-                ++i;
-            } else if (c == '/') {
-                if (at(i + 1) == '>') {
-                    selfClosing = true;
-                    return i + 2;
-                }
-                ++i;
-            } else if (c == '>') {
-                return i + 1;
-            } else {
-                // Attribute name (the first character may be anything, even '=').
-                ++i;
-                while (i < size && !isSpace(m_input[i]) && m_input[i] != '/' && m_input[i] != '>' && m_input[i] != '=')
-                    ++i;
-                while (i < size && isSpace(m_input[i]))
-                    ++i;
-                if (i < size && m_input[i] == '=') {
-                    ++i;
-                    while (i < size && isSpace(m_input[i]))
-                        ++i;
-                    if (i < size && (m_input[i] == '"' || m_input[i] == '\'')) {
-                        const char quote = m_input[i];
-                        const void *end = std::memchr(m_input.data() + i + 1, quote, std::size_t(size - i - 1));
-                        if (!end)
-                            return -1;
-                        i = static_cast<const char *>(end) - m_input.data() + 1;
-                    } else {
-                        while (i < size && !isSpace(m_input[i]) && m_input[i] != '>')
-                            ++i;
-                    }
-                }
-            }
-        }
-        return -1;
     }
 
     // Pops the entries from index down to the top.
@@ -350,7 +253,7 @@ private:
         qsizetype j = i + 1;
         const quint64 hash = tagName(j);
         bool selfClosing = false;
-        const qsizetype end = skipAttributes(j, selfClosing);
+        const qsizetype end = markup::skipAttributes(m_input, j, selfClosing);
         if (end < 0)
             return m_input.size(); // the input ends inside the tag: the tokenizer drops it
         const quint32 flags = flagsOf(hash);
@@ -427,10 +330,10 @@ private:
                 return i;
             bool same = i + 2 + length <= m_input.size();
             for (qsizetype k = 0; same && k < length; ++k)
-                same = lower(m_input[i + 2 + k]) == lower(m_input[nameBegin + k]);
+                same = markup::asciiLower(m_input[i + 2 + k]) == markup::asciiLower(m_input[nameBegin + k]);
             if (same) {
                 const char after = at(i + 2 + length);
-                if (isSpace(after) || after == '/' || after == '>')
+                if (markup::isSpace(after) || after == '/' || after == '>')
                     return i; // the end tag itself is read as an ordinary end tag
             }
             i += 2;
@@ -442,7 +345,7 @@ private:
         qsizetype j = i + 2;
         const quint64 hash = tagName(j);
         bool selfClosing = false;
-        const qsizetype end = skipAttributes(j, selfClosing);
+        const qsizetype end = markup::skipAttributes(m_input, j, selfClosing);
         if (end < 0)
             return m_input.size();
         const quint32 flags = flagsOf(hash);

@@ -22,6 +22,7 @@ Column {
         Repeater {
             model: LegalTexts.documents
             Button {
+                id: link
                 required property var modelData
                 objectName: "legalLink"
                 flat: true
@@ -33,6 +34,15 @@ Column {
                 onClicked: Legal.openLegalDocument(footer.navigation, modelData.document)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    implicitHeight: 36
+                    y: (link.height - height) / 2
+                    height: 36
+                    width: link.width
+                    radius: 4
+                    color: link.pressed ? AppTheme.pressOverlay : (link.hovered ? AppTheme.hoverOverlay : "transparent")
+                }
+                FocusRing {}
             }
         }
     }

@@ -19,17 +19,26 @@ IconButton {
     Menu {
         id: documents
         objectName: "legalMenu"
+        title: "Rechtliches"
+        Component.onCompleted: AccessibleName.give(contentItem.parent, title)
         y: button.height
         x: button.width - width
 
         Repeater {
             model: LegalTexts.documents
             MenuItem {
+                id: entry
                 required property var modelData
                 height: 48
                 text: modelData.title
                 Accessible.name: text
                 onTriggered: Legal.openLegalDocument(button.navigation, modelData.document)
+                background: Rectangle {
+                    color: entry.pressed ? AppTheme.pressOverlay : (entry.hovered ? AppTheme.hoverOverlay : "transparent")
+                }
+                FocusRing {
+                    offset: -2
+                }
             }
         }
     }

@@ -25,7 +25,7 @@ void registerComponentLicenses(LicenseRegistry &registry, const QString &assetFo
     registry.add(fileLicense(QStringLiteral("Qt"), folder + QStringLiteral("Qt.txt")));
     registry.add(fileLicense(QStringLiteral("QCoro"), folder + QStringLiteral("QCoro.txt")));
     registry.add(fileLicense(QStringLiteral("gumbo"), folder + QStringLiteral("gumbo.txt")));
-    registry.add(fileLicense(QStringLiteral("QuaZip"), folder + QStringLiteral("QuaZip.txt")));
+    registry.add(fileLicense(QStringLiteral("minizip"), folder + QStringLiteral("minizip.txt")));
 }
 
 QList<LicensePackage> licensePackages(const QList<LicenseEntry> &entries)

@@ -8,7 +8,7 @@
 namespace kestrava {
 
 // Registers the licences of the libraries that the application delivers (Qt,
-// QCoro, gumbo, QuaZip). Each text is read from "licenses/" in the asset
+// QCoro, gumbo, minizip). Each text is read from "licenses/" in the asset
 // folder only when the licence page asks for it.
 void registerComponentLicenses(LicenseRegistry &registry, const QString &assetFolder);
 

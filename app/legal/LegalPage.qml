@@ -8,23 +8,24 @@ Page {
     objectName: "legalPage"
 
     required property int document
+    // Where the keyboard focus starts: the text, which scrolls by keyboard.
+    readonly property Item focusStart: list
 
     title: LegalTexts.title(document)
     background: Rectangle { color: AppTheme.pageBackground }
-    StackView.onActivated: forceActiveFocus()
+    StackView.onActivated: KeyboardFocus.restore(page, list)
 
     header: LegalTitleBar {
         title: page.title
         navigation: page.StackView.view
     }
 
-    Flickable {
+    TextScroller {
         id: list
+        objectName: "legalText"
         anchors.fill: parent
         contentHeight: column.height + 48
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+        Accessible.name: page.title
 
         Column {
             id: column

@@ -16,7 +16,8 @@ TitleBar {
         Layout.leftMargin: 4
         onClicked: if (bar.navigation) bar.navigation.pop()
     }
-    Label {
+    Heading {
+        objectName: "legalTitle"
         text: bar.title
         font.family: AppTheme.headingFont
         font.weight: Font.ExtraBold
@@ -25,6 +26,5 @@ TitleBar {
         elide: Text.ElideRight
         Layout.fillWidth: true
         Layout.leftMargin: 8
-        Accessible.role: Accessible.Heading
     }
 }

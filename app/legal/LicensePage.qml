@@ -9,10 +9,12 @@ Page {
     objectName: "licensePage"
 
     readonly property var packages: LegalTexts.licensePackages()
+    // Where the keyboard focus starts: the first package.
+    readonly property Item focusStart: list.itemAtIndex(0) ? list.itemAtIndex(0) : list
 
     title: LegalTexts.title(LegalTexts.Licenses)
     background: Rectangle { color: AppTheme.pageBackground }
-    StackView.onActivated: forceActiveFocus()
+    StackView.onActivated: KeyboardFocus.restore(page, page.focusStart)
 
     header: LegalTitleBar {
         title: page.title
@@ -25,7 +27,10 @@ Page {
         clip: true
         model: page.packages
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
+        Accessible.name: page.title
+
+        readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 
         header: Column {
             width: Math.min(list.width - 48, 720)
@@ -68,6 +73,14 @@ Page {
             onClicked: page.StackView.view.push(licenseText, { packageName: modelData.name, licenseText: modelData.text })
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            background: Rectangle {
+                implicitHeight: 48
+                color: row.pressed ? AppTheme.pressOverlay : (row.hovered ? AppTheme.hoverOverlay : "transparent")
+            }
+            FocusRing {
+                offset: -2
+            }
 
             contentItem: Column {
                 Text {

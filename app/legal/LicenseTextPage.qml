@@ -9,23 +9,24 @@ Page {
 
     required property string packageName
     required property string licenseText
+    // Where the keyboard focus starts: the text, which scrolls by keyboard.
+    readonly property Item focusStart: list
 
     title: packageName
     background: Rectangle { color: AppTheme.pageBackground }
-    StackView.onActivated: forceActiveFocus()
+    StackView.onActivated: KeyboardFocus.restore(page, list)
 
     header: LegalTitleBar {
         title: page.packageName
         navigation: page.StackView.view
     }
 
-    Flickable {
+    TextScroller {
         id: list
+        objectName: "licenseTextView"
         anchors.fill: parent
         contentHeight: text.height + 48
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+        Accessible.name: "Lizenztexte von " + page.packageName
 
         SelectableText {
             id: text
@@ -35,7 +36,8 @@ Page {
             y: 24
             text: page.licenseText
             font.pixelSize: 14
-            Accessible.name: page.packageName
+            // The whole text is the content of the text interface.
+            Accessible.name: "Lizenztext von " + page.packageName
         }
     }
 }

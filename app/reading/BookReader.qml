@@ -19,7 +19,11 @@ Page {
 
     readonly property StackView navigation: StackView.view
     readonly property BookReaderState readerState: reader
+    // Where the keyboard focus starts: the text once the book is open, else the title.
+    readonly property Item focusStart: reader.loaded && !reader.failed ? paragraphList
+                                       : (reader.failed ? retryButton : titleHeading)
 
+    title: bookTitle
     background: Rectangle { color: AppTheme.pageBackground }
 
     BookReaderState {
@@ -30,9 +34,24 @@ Page {
         readingProgress: page.readingProgress
     }
 
-    StackView.onActivated: paragraphList.forceActiveFocus()
+    StackView.onActivated: KeyboardFocus.restore(page, page.focusStart)
     // Leaving the reader saves where it stands; the save finishes after the page is gone.
     StackView.onRemoved: reader.close()
+
+    // The focus goes with the screen: into the text once the book has opened,
+    // to "Erneut versuchen" when it failed, back to the title while it opens again.
+    readonly property string view: reader.failed ? "failed" : (reader.loaded ? "reading" : "loading")
+    onViewChanged: placeFocus()
+    function placeFocus() {
+        if (KeyboardFocus.holdsFocus(page) || !KeyboardFocus.isShown(page.Window.activeFocusItem))
+            KeyboardFocus.moveTo(page.focusStart)
+    }
+
+    // A chapter chosen with the buttons or from the list is read next: the text takes the focus.
+    function showChapter(index) {
+        reader.selectChapter(index)
+        KeyboardFocus.moveTo(paragraphList)
+    }
 
     header: TitleBar {
         IconButton {
@@ -41,7 +60,9 @@ Page {
             Layout.leftMargin: 4
             onClicked: page.navigation.pop()
         }
-        Label {
+        Heading {
+            id: titleHeading
+            objectName: "readerTitle"
             text: page.bookTitle
             font.family: AppTheme.headingFont
             font.weight: Font.ExtraBold
@@ -50,8 +71,6 @@ Page {
             elide: Text.ElideRight
             Layout.leftMargin: 8
             Layout.fillWidth: true
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
         AppLegalMenu {
             navigation: page.navigation
@@ -75,6 +94,7 @@ Page {
             font.pixelSize: 16
         }
         FilledButton {
+            id: retryButton
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Erneut versuchen"
             onClicked: reader.retry()
@@ -119,7 +139,7 @@ Page {
 
             // The chooser takes the width of its longest title, at most what the buttons leave.
             readonly property real chooserWidth: Math.min(page.width - 16 - 2 * 48 - 8,
-                                                          Math.ceil(titleMetrics.widest) + chooser.leftPadding + chooser.rightPadding + 2)
+                                                          Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
 
             FontMetrics {
                 id: titleMetrics
@@ -131,46 +151,22 @@ Page {
             IconButton {
                 iconName: "chevronLeft"
                 label: "Vorheriges Kapitel"
-                enabled: reader.chapterIndex > 0
-                onClicked: reader.selectChapter(reader.chapterIndex - 1)
+                available: reader.chapterIndex > 0
+                onClicked: page.showChapter(reader.chapterIndex - 1)
             }
-            ComboBox {
+            Chooser {
                 id: chooser
                 objectName: "chapterChooser"
+                label: "Kapitel"
                 model: reader.chapterTitles
                 currentIndex: reader.chapterIndex
                 Layout.preferredWidth: chapterBar.chooserWidth
-                Accessible.name: "Kapitel"
-                onActivated: index => reader.selectChapter(index)
-
-                indicator: LineIcon {
-                    name: "chevronDown"
-                    x: chooser.width - width - 10
-                    y: (chooser.height - height) / 2
-                    width: 20
-                    height: 20
-                }
-                contentItem: Text {
-                    text: chooser.displayText
-                    font: chooser.font
-                    color: AppTheme.onSurface
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                    Accessible.ignored: true
-                }
-                delegate: ItemDelegate {
-                    required property int index
-                    required property string modelData
-                    width: ListView.view.width
-                    highlighted: chooser.highlightedIndex === index
-                    Accessible.name: modelData
-                    contentItem: Text {
-                        text: parent.modelData
-                        font: chooser.font
-                        color: AppTheme.onSurface
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                    }
+                // Chosen from the list: the text takes the focus. An arrow key on the closed field only changes the chapter.
+                onActivated: index => {
+                    if (chooser.popup.visible)
+                        page.showChapter(index)
+                    else
+                        reader.selectChapter(index)
                 }
                 // A choice of the user's would leave the index unbound.
                 Connections {
@@ -181,8 +177,8 @@ Page {
             IconButton {
                 iconName: "chevronRight"
                 label: "Nächstes Kapitel"
-                enabled: reader.chapterIndex + 1 < reader.chapterCount
-                onClicked: reader.selectChapter(reader.chapterIndex + 1)
+                available: reader.chapterIndex + 1 < reader.chapterCount
+                onClicked: page.showChapter(reader.chapterIndex + 1)
             }
         }
 
@@ -221,9 +217,10 @@ Page {
             bottomMargin: 40
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
+            activeFocusOnTab: true
             model: reader.paragraphs
             Accessible.role: Accessible.List
-            Accessible.name: "Text des Kapitels"
+            Accessible.name: "Text des Kapitels: " + chooser.displayText
 
             readonly property int textWidth: Math.max(0, Math.min(700, width - 48))
             onTextWidthChanged: reader.paragraphs.textWidth = textWidth
@@ -234,7 +231,9 @@ Page {
                 required property int index
                 required property string html
                 required property string plainText
+                required property string spokenText
                 required property bool pictureOnly
+                required property int headingLevel
                 readonly property int paragraphIndex: index
 
                 width: paragraphList.width
@@ -254,14 +253,19 @@ Page {
                     lineHeight: item.pictureOnly ? 1 : 1.65
                     color: AppTheme.onSurface
                     linkColor: AppTheme.primary
-                    Accessible.role: Accessible.Paragraph
-                    Accessible.name: item.plainText
+                    // The book's headings are headings, its pictures are read by their alt texts;
+                    // a picture without one is left out.
+                    Accessible.role: item.headingLevel > 0 ? Accessible.Heading
+                                     : (item.pictureOnly ? Accessible.Graphic : Accessible.Paragraph)
+                    Accessible.name: item.spokenText
+                    Accessible.ignored: item.spokenText === ""
                     // A link inside the book leads nowhere: no page opens, no jump happens.
                     onLinkActivated: link => {}
                 }
             }
 
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: "Bildlaufleiste"
                 onPressedChanged: if (!pressed) reader.savePosition()
             }
 
@@ -270,24 +274,36 @@ Page {
             onHeightChanged: Qt.callLater(page.reportPositions)
             onContentHeightChanged: Qt.callLater(page.reportPositions)
 
+            // Left and Right turn to the previous and the next chapter; the other keys scroll (ScrollKeys).
             Keys.onPressed: event => {
-                const step = 60
-                const screenful = Math.max(step, height * 0.9)
-                const moves = {
-                    [Qt.Key_Down]: step, [Qt.Key_Up]: -step,
-                    [Qt.Key_PageDown]: screenful, [Qt.Key_Space]: screenful, [Qt.Key_PageUp]: -screenful
-                }
-                if (moves[event.key] === undefined)
+                if (event.modifiers === Qt.NoModifier && (event.key === Qt.Key_Left || event.key === Qt.Key_Right)) {
+                    event.accepted = true
+                    reader.selectChapter(reader.chapterIndex + (event.key === Qt.Key_Right ? 1 : -1))
                     return
-                event.accepted = true
-                paragraphList.scrollBy(moves[event.key])
-            }
-
-            function scrollBy(delta) {
+                }
                 const top = originY - topMargin
                 const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
-                contentY = Math.max(top, Math.min(bottom, contentY + delta))
+                const target = ScrollKeys.scrolled(event.key, event.modifiers, contentY, top, bottom, height)
+                if (target === undefined)
+                    return
+                event.accepted = true
+                // The list knows the height of the paragraphs it has laid out only: the ends by index.
+                if (event.key === Qt.Key_Home) {
+                    positionViewAtBeginning()
+                    contentY = originY - topMargin
+                } else if (event.key === Qt.Key_End) {
+                    positionViewAtEnd()
+                    contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                }
+                else
+                    contentY = target
                 settle.restart()
+            }
+
+            FocusRing {
+                parent: paragraphList
+                target: paragraphList
+                offset: -3
             }
 
             // The end of a scroll by keyboard.

@@ -2,6 +2,7 @@
 
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
+#include "reading/ChapterTitle.h"
 
 #include <QCoroFuture>
 #include <QException>
@@ -98,7 +99,7 @@ QStringList BookReaderState::chapterTitles() const
     QStringList titles;
     if (m_chapters) {
         for (const Chapter &chapter : *m_chapters)
-            titles.append(chapter.title);
+            titles.append(displayedChapterTitle(chapter.title));
     }
     return titles;
 }
@@ -181,7 +182,8 @@ void BookReaderState::showChapter(int index, int startParagraph)
     m_chapterIndex = index;
     m_startParagraph = startParagraph;
     m_positions.clear();
-    m_paragraphs.setParagraphs((*m_chapters)[index].paragraphs);
+    // Only the chapter on screen holds copies of the book's pictures.
+    m_paragraphs.setParagraphs((*m_chapters)[index].inlineParagraphs());
     emit changed();
     emit chapterShown();
 }

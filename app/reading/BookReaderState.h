@@ -85,6 +85,7 @@ public:
     bool progressError() const { return m_progressError; }
     int chapterIndex() const { return m_chapterIndex; }
     int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
+    // The titles as the chapter bar shows them (displayedChapterTitle).
     QStringList chapterTitles() const;
     int startParagraph() const { return m_startParagraph; }
     ReaderParagraphs *paragraphs() { return &m_paragraphs; }

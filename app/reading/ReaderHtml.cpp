@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QSet>
+#include <QStringList>
 
 namespace kestrava {
 
@@ -127,6 +128,43 @@ bool isPictureParagraph(const QString &paragraph)
 {
     const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
     return document->selectFirst(u"img") && document->textContent().trimmed().isEmpty();
+}
+
+int headingLevel(const QString &paragraph)
+{
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    const QList<html::Node *> nodes = document->childNodes();
+    const html::Element *heading = nullptr;
+    for (const html::Node *node : nodes) {
+        if (node->isText() && !node->data().trimmed().isEmpty())
+            return 0;
+        if (const html::Element *element = node->asElement()) {
+            if (heading != nullptr)
+                return 0;
+            heading = element;
+        }
+    }
+    if (heading == nullptr)
+        return 0;
+    const QString &name = heading->localName();
+    if (name.size() != 2 || name[0] != QLatin1Char('h') || name[1] < QLatin1Char('1') || name[1] > QLatin1Char('6'))
+        return 0;
+    return name[1].digitValue();
+}
+
+QString spokenText(const QString &paragraph)
+{
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    const QString text = document->textContent().simplified();
+    if (!text.isEmpty())
+        return text;
+    QStringList alternatives;
+    for (const Element *picture : document->select(u"img")) {
+        const QString alt = picture->attributeOr(u"alt").simplified();
+        if (!alt.isEmpty())
+            alternatives.append(alt);
+    }
+    return alternatives.join(QStringLiteral(". "));
 }
 
 } // namespace kestrava

@@ -19,4 +19,13 @@ QString readerText(const QString &paragraph);
 // the extra line height of text.
 bool isPictureParagraph(const QString &paragraph);
 
+// The level (1 to 6) of a paragraph that is a heading of the book, h1 to h6
+// and nothing beside it; 0 for every other paragraph.
+int headingLevel(const QString &paragraph);
+
+// What assistive technology reads of the paragraph: its text, or for a
+// paragraph of pictures their alt texts, one after the other. Empty for
+// pictures without alt text, which the reader leaves out of the tree.
+QString spokenText(const QString &paragraph);
+
 } // namespace kestrava

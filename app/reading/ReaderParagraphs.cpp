@@ -35,13 +35,19 @@ QVariant ReaderParagraphs::data(const QModelIndex &index, int role) const
     case HtmlRole: return readerHtml(paragraph, m_textWidth);
     case TextRole: return readerText(paragraph);
     case PictureOnlyRole: return isPictureParagraph(paragraph);
+    case SpokenTextRole: return spokenText(paragraph);
+    case HeadingLevelRole: return headingLevel(paragraph);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> ReaderParagraphs::roleNames() const
 {
-    return {{HtmlRole, "html"}, {TextRole, "plainText"}, {PictureOnlyRole, "pictureOnly"}};
+    return {{HtmlRole, "html"},
+            {TextRole, "plainText"},
+            {PictureOnlyRole, "pictureOnly"},
+            {SpokenTextRole, "spokenText"},
+            {HeadingLevelRole, "headingLevel"}};
 }
 
 } // namespace kestrava

@@ -8,8 +8,8 @@ namespace kestrava {
 
 // The paragraphs of the chapter on screen, each as HTML that the rich-text
 // view can show without loading anything (readerHtml), with pictures sized to
-// `textWidth`, as plain text for assistive technology, and whether it holds
-// only pictures.
+// `textWidth`, as plain text, as assistive technology reads it (spokenText),
+// whether it holds only pictures, and its heading level (0: no heading).
 class ReaderParagraphs : public QAbstractListModel
 {
     Q_OBJECT
@@ -18,7 +18,7 @@ class ReaderParagraphs : public QAbstractListModel
     Q_PROPERTY(int textWidth READ textWidth WRITE setTextWidth NOTIFY textWidthChanged)
 
 public:
-    enum Role { HtmlRole = Qt::UserRole + 1, TextRole, PictureOnlyRole };
+    enum Role { HtmlRole = Qt::UserRole + 1, TextRole, PictureOnlyRole, SpokenTextRole, HeadingLevelRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -2,6 +2,7 @@
 
 #include "core/AtomicSave.h"
 #include "core/DataFolder.h"
+#include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 
 #include <QCoroFuture>
@@ -15,9 +16,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrava {
 
@@ -25,36 +23,6 @@ namespace {
 
 const QString chapterKey = QStringLiteral("chapter");
 const QString paragraphKey = QStringLiteral("paragraph");
-
-// Runs on a worker thread: the file's bytes, or none when the file or one of
-// its folders does not exist.
-std::optional<QByteArray> readPositionFile(const QString &file)
-{
-    const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::nullopt;
-        throw FileSystemError::fromErrno(QStringLiteral("Datei kann nicht geöffnet werden"), file, errno);
-    }
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throw FileSystemError::fromErrno(QStringLiteral("Datei kann nicht gelesen werden"), file, error);
-        }
-        bytes.append(buffer, count);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 // Reads the members of a JSON object in its text, for what the parsed
 // document no longer tells: whether a number was written as an integer
@@ -173,7 +141,12 @@ bool writtenAsInteger(QByteArrayView number)
 ReadingProgress::ReadingProgress(QString file, Writer writer)
     : m_file(std::move(file))
     , m_writer(writer ? std::move(writer) : Writer(&saveAppFile))
+// makeReadyFuture() without a value is deprecated from Qt 6.6 on.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    , m_lastWrite(QtFuture::makeReadyVoidFuture())
+#else
     , m_lastWrite(QtFuture::makeReadyFuture())
+#endif
 {
 }
 
@@ -231,7 +204,7 @@ QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
     const std::shared_ptr<ReadingProgress> self = shared_from_this();
     QFuture<void> earlierSaves = m_lastWrite;
     co_await earlierSaves;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readPositionFile, m_file);
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readFileIfPresent, m_file);
     const std::optional<QByteArray> bytes = co_await reading;
     if (!bytes)
         co_return std::nullopt;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -43,8 +45,10 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor faintLine READ faintLine CONSTANT)
     // The background of a banner that reports a failure.
     Q_PROPERTY(QColor errorBanner READ errorBanner CONSTANT)
-    // The keyboard focus frame of a section card.
+    // The keyboard focus ring: a light line outside a dark one, so that it
+    // stands out on the dark surfaces and on the light cards and pills alike.
     Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    Q_PROPERTY(QColor focusRingHalo READ focusRingHalo CONSTANT)
     // Selected text and its background.
     Q_PROPERTY(QColor selection READ selection CONSTANT)
     Q_PROPERTY(QColor onSelection READ onSelection CONSTANT)
@@ -63,6 +67,11 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor panelGlowMiddle READ panelGlowMiddle CONSTANT)
     Q_PROPERTY(QColor panelGlowEnd READ panelGlowEnd CONSTANT)
     Q_PROPERTY(QString headingFont READ headingFont CONSTANT)
+    // A shelf card: its picture's aspect (width by height), and its caption's
+    // font and padding, which also tell the shelf's grid the card's height.
+    Q_PROPERTY(qreal cardPictureAspect READ cardPictureAspect CONSTANT)
+    Q_PROPERTY(QFont cardCaptionFont READ cardCaptionFont CONSTANT)
+    Q_PROPERTY(int cardCaptionPadding READ cardCaptionPadding CONSTANT)
     Q_PROPERTY(int titleBarTextSize READ titleBarTextSize CONSTANT)
     Q_PROPERTY(int titleBarTextWeight READ titleBarTextWeight CONSTANT)
 
@@ -91,7 +100,8 @@ public:
     static QColor cardPressOverlay() { return QColor::fromRgba(0x33000000); }
     static QColor faintLine() { return QColor::fromRgba(0x33FFFFFF); }
     static QColor errorBanner() { return QColor::fromRgba(0xFF4A2230); }
-    static QColor focusRing() { return QColor::fromRgba(0xFF6A3FC4); }
+    static QColor focusRing() { return QColor::fromRgba(0xFFFFFFFF); }
+    static QColor focusRingHalo() { return QColor::fromRgba(0xFF0B0814); }
     static QColor selection() { return QColor::fromRgba(0xFF6A3FC4); }
     static QColor onSelection() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor outlinedBorder() { return QColor::fromRgba(0xFFC7A8F5); }
@@ -105,6 +115,15 @@ public:
     static QColor panelGlowMiddle() { return QColor::fromRgba(0x337B4FD6); }
     static QColor panelGlowEnd() { return QColor::fromRgba(0x007B4FD6); }
     static QString headingFont() { return QStringLiteral("Bricolage Grotesque"); }
+    static qreal cardPictureAspect() { return 1.9; }
+    static QFont cardCaptionFont()
+    {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(18);
+        font.setWeight(QFont::ExtraBold);
+        return font;
+    }
+    static int cardCaptionPadding() { return 14; }
     static int titleBarTextSize() { return 17; }
     static int titleBarTextWeight() { return 800; }
 };

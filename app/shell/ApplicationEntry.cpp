@@ -98,8 +98,11 @@ void ApplicationEntry::run()
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
 
-    // Covers load only from the deployment's hosts over https.
-    static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts());
+    // Covers load only from the deployment's hosts over https, and their
+    // copies stay in the data folder for the next start, also offline.
+    static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts(),
+                                                        MediaNetworkAccessManager::defaultTransferTimeout,
+                                                        dataFolder + QStringLiteral("/Titelbilder"));
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
     // Waits for what the loader thread has not compiled yet.

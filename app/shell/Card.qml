@@ -39,7 +39,7 @@ AbstractButton {
             // Whole pixels: a painted item leaves the fraction of a pixel at
             // its right edge unpainted, a line of the card's colour.
             width: Math.ceil(card.width)
-            height: Math.round(card.width / 1.9)
+            height: Math.round(card.width / AppTheme.cardPictureAspect)
             topRadius: 16
             source: card.image
             fallback: card.fallback
@@ -48,22 +48,21 @@ AbstractButton {
         Text {
             id: caption
             width: card.width
-            padding: 14
+            padding: AppTheme.cardCaptionPadding
             text: card.label
             color: AppTheme.onPrimary
-            font.weight: Font.ExtraBold
-            font.pixelSize: 18
+            font: AppTheme.cardCaptionFont
             wrapMode: Text.Wrap
             Accessible.ignored: true
         }
     }
 
-    // Hover, press and keyboard focus, drawn over the whole card.
+    // Hover and press, drawn over the whole card.
     Rectangle {
         anchors.fill: parent
         radius: 16
         color: card.pressed ? AppTheme.cardPressOverlay : (card.hovered ? AppTheme.hoverOverlay : "transparent")
-        border.width: card.visualFocus ? 3 : 0
-        border.color: AppTheme.focusRing
     }
+
+    FocusRing {}
 }

@@ -2,55 +2,19 @@
 
 #include "core/PendingWork.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFutureWatcher>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QtConcurrent>
+
+#include <cmath>
 
 namespace kestrava {
-
-namespace {
-
-// Covers are shown at most this large; bigger pictures are scaled down while decoding.
-constexpr int maxDecodedSide = 1600;
-
-QImage decodePicture(QIODevice *device)
-{
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maxDecodedSide || size.height() > maxDecodedSide))
-        reader.setScaledSize(size.scaled(maxDecodedSide, maxDecodedSide, Qt::KeepAspectRatio));
-    return reader.read();
-}
-
-QString localPath(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("qrc"))
-        return QLatin1Char(':') + url.path();
-    return url.toLocalFile();
-}
-
-bool isRemote(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-}
-
-} // namespace
 
 CoverPicture::CoverPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    connect(this, &QQuickItem::widthChanged, this, [this] { m_scaled = QImage(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { m_scaled = QImage(); });
 }
 
 CoverPicture::~CoverPicture()
@@ -102,11 +66,26 @@ void CoverPicture::componentComplete()
     reload();
 }
 
+void CoverPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size() && !m_shownUrl.isEmpty() && m_status != Status::Failed)
+        scheduleRequest();
+}
+
+void CoverPicture::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if ((change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) && !m_shownUrl.isEmpty()
+        && m_status != Status::Failed)
+        scheduleRequest();
+}
+
 void CoverPicture::reload()
 {
     cancel();
-    m_image = QImage();
-    m_scaled = QImage();
+    m_cover = CoverImage{};
+    m_coverPixels = QSize();
     update();
     load(m_source.isEmpty() ? m_fallback : m_source);
 }
@@ -123,79 +102,61 @@ void CoverPicture::load(const QUrl &url)
         PendingWork::instance().begin();
     }
     setStatus(Status::Loading);
-    const quint64 generation = ++m_generation;
+    scheduleRequest();
+}
 
-    if (!isRemote(url)) {
-        decodeFile(localPath(url), url);
+void CoverPicture::scheduleRequest()
+{
+    if (m_requestScheduled)
         return;
-    }
+    m_requestScheduled = true;
+    QMetaObject::invokeMethod(this, &CoverPicture::request, Qt::QueuedConnection);
+}
+
+QSize CoverPicture::pixelSize() const
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+}
+
+void CoverPicture::request()
+{
+    m_requestScheduled = false;
+    const QUrl url = m_shownUrl;
+    const QSize pixels = pixelSize();
+    if (url.isEmpty() || m_status == Status::Failed)
+        return;
+    // What is shown or on its way is already this picture at this size.
+    if ((m_status == Status::Ready && pixels == m_coverPixels) || (m_request && pixels == m_requestedPixels))
+        return;
     QQmlEngine *engine = qmlEngine(this);
-    QNetworkAccessManager *network = engine ? engine->networkAccessManager() : nullptr;
-    if (network == nullptr) {
+    if (engine == nullptr) {
         failed(url);
         return;
     }
-    QNetworkRequest request(url);
-    // HTTP/1.1 only: with HTTP/2 allowed, Qt 6.4 sets a host's first connection
-    // up for protocol negotiation, and a cover aborted then (a folder left while
-    // its covers start loading) leaves every later cover of that host waiting.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    m_reply = network->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data(), url, generation] {
-        reply->deleteLater();
-        if (generation != m_generation)
-            return;
-        m_reply = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            failed(url);
-            return;
-        }
-        decode(reply->readAll(), url);
-    });
-}
-
-void CoverPicture::decode(QByteArray bytes, const QUrl &url)
-{
-    const quint64 generation = m_generation;
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url, generation] {
-        watcher->deleteLater();
-        if (generation == m_generation)
-            finishDecoding(watcher->result(), url);
-    });
-    watcher->setFuture(QtConcurrent::run([bytes = std::move(bytes)]() mutable {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        return decodePicture(&buffer);
-    }));
-}
-
-void CoverPicture::decodeFile(const QString &path, const QUrl &url)
-{
-    const quint64 generation = m_generation;
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url, generation] {
-        watcher->deleteLater();
-        if (generation == m_generation)
-            finishDecoding(watcher->result(), url);
-    });
-    watcher->setFuture(QtConcurrent::run([path] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QImage();
-        return decodePicture(&file);
-    }));
-}
-
-void CoverPicture::finishDecoding(const QImage &image, const QUrl &url)
-{
-    if (image.isNull()) {
-        failed(url);
+    CoverImages &covers = CoverImages::of(*engine);
+    delete m_request;
+    if (const std::optional<CoverImage> cached = covers.cached(url, pixels)) {
+        received(*cached, pixels);
         return;
     }
-    m_image = image;
-    m_scaled = QImage();
+    m_requestedPixels = pixels;
+    m_request = covers.request(url, pixels, this);
+    connect(m_request, &CoverRequest::finished, this, [this, pixels](const CoverImage &cover) {
+        m_request->deleteLater();
+        m_request = nullptr;
+        received(cover, pixels);
+    });
+}
+
+void CoverPicture::received(const CoverImage &cover, QSize pixels)
+{
+    if (cover.image.isNull()) {
+        failed(m_shownUrl);
+        return;
+    }
+    m_cover = cover;
+    m_coverPixels = pixels;
     setStatus(Status::Ready);
     update();
 }
@@ -204,6 +165,8 @@ void CoverPicture::failed(const QUrl &url)
 {
     // The fallback stands in for a source that cannot be shown; a broken fallback ends the attempt.
     if (url != m_fallback && !m_fallback.isEmpty()) {
+        m_cover = CoverImage{};
+        m_coverPixels = QSize();
         load(m_fallback);
         return;
     }
@@ -224,11 +187,8 @@ void CoverPicture::setStatus(Status status)
 
 void CoverPicture::cancel()
 {
-    ++m_generation;
-    if (m_reply) {
-        m_reply->abort();
-        m_reply = nullptr;
-    }
+    delete m_request;
+    m_request = nullptr;
     if (m_counted) {
         m_counted = false;
         PendingWork::instance().end();
@@ -238,17 +198,16 @@ void CoverPicture::cancel()
 void CoverPicture::paint(QPainter *painter)
 {
     const QSizeF area = size();
-    if (m_image.isNull() || area.isEmpty())
+    const QImage &image = m_cover.image;
+    if (image.isNull() || area.isEmpty())
         return;
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (area * ratio).toSize();
-    if (m_scaled.size() != pixels) {
-        // Scale to cover the area, then crop what stands out, keeping the centre.
-        const QImage scaled = m_image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                               pixels.width(), pixels.height());
-        m_scaled.setDevicePixelRatio(ratio);
-    }
+    // Scaled to cover the area (1:1 when it was decoded for this size) and
+    // centred, so that what stands out on two sides is cropped.
+    const qreal scale = std::max(area.width() / image.width(), area.height() / image.height());
+    QBrush picture(image);
+    picture.setTransform(QTransform::fromTranslate((area.width() - image.width() * scale) / 2,
+                                                   (area.height() - image.height() * scale) / 2)
+                             .scale(scale, scale));
 
     const QRectF rect(QPointF(0, 0), area);
     const qreal top = std::min({m_topRadius, area.width() / 2, area.height() / 2});
@@ -265,9 +224,9 @@ void CoverPicture::paint(QPainter *painter)
     outline.arcTo(QRectF(rect.left(), rect.top(), 2 * top, 2 * top), 180, -90);
     outline.closeSubpath();
 
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(m_scaled));
+    painter->setBrush(picture);
     painter->drawPath(outline);
 }
 

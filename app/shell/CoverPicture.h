@@ -1,19 +1,22 @@
 #pragma once
 
-#include <QImage>
+#include "shell/CoverImages.h"
+
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QNetworkReply;
-
 namespace kestrava {
 
 // A picture that covers its area, cropping what stands out, with rounded
-// corners. It loads `source` (over the application's network access for
-// http and https) and shows `fallback` in its place when there is no source or
-// the source cannot be loaded or decoded. While it loads, it counts as
+// corners. It loads `source` through the engine's CoverImages (over the
+// application's network access for http and https), decoded at the size it is
+// shown at and shared with every other picture of that address and size, and
+// shows `fallback` in its place when there is no source or the source cannot
+// be loaded or decoded. A picture that goes away cancels what it waits for;
+// one that changes its size keeps showing its picture until the picture for
+// the new size is there. While it loads, it counts as
 // pending work (PendingWork), so that a screenshot waits until it shows.
 class CoverPicture : public QQuickPaintedItem
 {
@@ -46,7 +49,7 @@ public:
     void setBottomRadius(qreal radius);
     Status status() const { return m_status; }
     const QUrl &shownUrl() const { return m_shownUrl; }
-    QSize pictureSize() const { return m_image.size(); }
+    QSize pictureSize() const { return m_cover.sourceSize; }
     bool showsFallback() const { return !m_shownUrl.isEmpty() && m_shownUrl == m_fallback && m_source != m_fallback; }
 
     void paint(QPainter *painter) override;
@@ -59,13 +62,18 @@ signals:
 
 protected:
     void componentComplete() override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void reload();
     void load(const QUrl &url);
-    void decode(QByteArray bytes, const QUrl &url);
-    void decodeFile(const QString &path, const QUrl &url);
-    void finishDecoding(const QImage &image, const QUrl &url);
+    // Asks for the shown address at the item's size in device pixels, once
+    // the event loop turns: the size is settled by then.
+    void scheduleRequest();
+    void request();
+    void received(const CoverImage &cover, QSize pixels);
+    QSize pixelSize() const;
     void failed(const QUrl &url);
     void setStatus(Status status);
     void cancel();
@@ -76,10 +84,11 @@ private:
     qreal m_topRadius = 0;
     qreal m_bottomRadius = 0;
     Status m_status = Status::Null;
-    QImage m_image;
-    QImage m_scaled; // m_image cropped and scaled to the item's size
-    QPointer<QNetworkReply> m_reply;
-    quint64 m_generation = 0; // tells a finished decoding whether it is still wanted
+    CoverImage m_cover;
+    QSize m_coverPixels;     // the size in device pixels that m_cover was asked for
+    QSize m_requestedPixels; // the size that the pending request asks for
+    QPointer<CoverRequest> m_request;
+    bool m_requestScheduled = false;
     bool m_counted = false;
 };
 

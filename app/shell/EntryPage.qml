@@ -17,9 +17,13 @@ Page {
     default property alias panelContent: extra.data
 
     readonly property StackView navigation: StackView.view
+    // Where the keyboard focus starts on this screen: the entry's title.
+    readonly property Item focusStart: entryTitle
 
+    title: entry.title
     background: Rectangle { color: AppTheme.pageBackground }
-    StackView.onActivated: forceActiveFocus()
+    // The title the first time, afterwards the control that opened what was on top.
+    StackView.onActivated: KeyboardFocus.restore(page, entryTitle)
     Component.onCompleted: page.menu(menuSlot)
 
     header: Column {
@@ -58,7 +62,9 @@ Page {
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
+
+        readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 
         Column {
             id: body
@@ -80,16 +86,15 @@ Page {
                     Accessible.ignored: true
                 }
                 Item { width: 1; height: 14 }
-                Text {
+                Heading {
+                    id: entryTitle
+                    objectName: "entryTitle"
                     width: parent.width
                     text: page.entry.title
-                    color: AppTheme.onSurface
                     font.family: AppTheme.headingFont
                     font.weight: Font.ExtraBold
                     font.pixelSize: 24
                     wrapMode: Text.Wrap
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
                 Column {
                     id: extra

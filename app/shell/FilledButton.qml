@@ -50,7 +50,7 @@ Button {
         radius: 22
         color: button.pressed ? Qt.darker(AppTheme.primary, 1.15)
                               : (button.hovered ? Qt.lighter(AppTheme.primary, 1.06) : AppTheme.primary)
-        border.width: button.visualFocus ? 2 : 0
-        border.color: AppTheme.secondary
     }
+
+    FocusRing {}
 }

@@ -20,6 +20,18 @@ Page {
 
     readonly property alias homeState: homeModel
     readonly property real windowWidth: Window.window ? Window.width : width
+    // Where the keyboard focus starts on this screen: the heading of what it shows.
+    readonly property Item focusStart: homeModel.section < 0 ? overviewHeading : shelf.heading
+
+    title: homeModel.section < 0 ? "Übersicht" : SectionInfo.label(homeModel.section)
+
+    // Escape and the other keys for "back": one folder level up.
+    function back() {
+        if (!homeModel.hasBack)
+            return false
+        shelf.goBack()
+        return true
+    }
 
     // The category menu for a screen opened from the shelf, with `section`
     // marked; its pills lead back here.
@@ -70,12 +82,18 @@ Page {
         if (start.section >= 0)
             homeModel.openShelf(start.section, start.folders)
     }
-    StackView.onActivated: forceActiveFocus()
+    // Back from a screen that the shelf opened: the card that opened it.
+    StackView.onActivated: KeyboardFocus.restore(home, home.focusStart)
 
     // Another section (or the overview) starts at the top; folders of one section keep the place.
+    // The keyboard focus leaves the content that goes for the heading of the new one.
     Connections {
         target: homeModel
-        function onSectionChanged() { list.contentY = 0 }
+        function onSectionChanged() {
+            list.contentY = 0
+            if (KeyboardFocus.holdsFocus(panel))
+                KeyboardFocus.moveTo(homeModel.section < 0 ? overviewHeading : shelf.heading)
+        }
     }
 
     background: Rectangle { color: AppTheme.pageBackground }
@@ -92,10 +110,22 @@ Page {
                 font.letterSpacing: 2
                 Material.foreground: AppTheme.titleBarForeground
                 Accessible.name: "KESTRAVA"
+                Accessible.description: "Zur Übersicht"
                 Layout.leftMargin: 8
                 onClicked: homeModel._select(-1)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    implicitHeight: 48
+                    radius: 6
+                    color: titleButton.pressed ? AppTheme.pressOverlay
+                                               : (titleButton.hovered ? AppTheme.hoverOverlay : "transparent")
+                }
+                FocusRing {
+                    frame: titleButton
+                    offset: -4
+                    frameRadius: 6
+                }
             }
             Item { Layout.fillWidth: true }
             IconButton {
@@ -103,7 +133,7 @@ Page {
                 objectName: "refreshButton"
                 iconName: "refresh"
                 label: "Aktualisieren"
-                enabled: !homeModel.refreshing
+                available: !homeModel.refreshing
                 Layout.rightMargin: 8
                 onClicked: home.catalog.refreshInBackground()
             }
@@ -123,7 +153,9 @@ Page {
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
+
+        readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 
         Column {
             id: body
@@ -141,7 +173,8 @@ Page {
                     width: parent.width
                     visible: homeModel.section < 0
 
-                    Text {
+                    Heading {
+                        id: overviewHeading
                         objectName: "heading"
                         width: parent.width
                         text: "Dadoro- und Rozidizazeririz"
@@ -152,8 +185,6 @@ Page {
                         lineHeightMode: Text.ProportionalHeight
                         lineHeight: 1.08
                         wrapMode: Text.Wrap
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
                     }
                     Item { width: 1; height: 15 }
                     Text {
@@ -185,9 +216,14 @@ Page {
 
                 // The shelf and the progress line load when they show.
                 Loader {
+                    id: shelf
                     objectName: "shelf"
                     width: parent.width
-                    active: homeModel.section >= 0
+                    visible: homeModel.section >= 0
+                    // It loads when the first section opens and stays, like the rest of the screen.
+                    active: visible || item !== null
+                    readonly property Item heading: item ? item.heading : null
+                    function goBack() { item.goBack() }
                     Component.onCompleted: setSource(Screens.shelf(), { homeState: homeModel })
                     onLoaded: item.openEntry.connect(entry => home._open(entry, homeModel.section))
                 }

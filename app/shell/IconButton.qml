@@ -3,22 +3,35 @@ import QtQuick.Controls.Material
 import Kestrava.Jugend
 
 // A title bar button that shows a line icon, with its label as tooltip and
-// accessible name.
+// accessible name. While it is not `available` it is dimmed and says so, and
+// it keeps the keyboard focus that it has; the actions behind it do nothing
+// then.
 ToolButton {
     id: button
 
     required property string iconName
     required property string label
+    property bool available: true
 
+    enabled: available || activeFocus
     focusPolicy: Qt.StrongFocus
-    opacity: enabled ? 1 : 0.4
+    opacity: available ? 1 : 0.4
     ToolTip.text: label
     ToolTip.visible: hovered || visualFocus
     ToolTip.delay: 500
     Accessible.name: label
+    Accessible.description: available ? "" : "nicht verfügbar"
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+
+    // Hover and press only: the keyboard focus has the ring.
+    background: Rectangle {
+        implicitWidth: 48
+        implicitHeight: 48
+        radius: height / 2
+        color: button.pressed ? AppTheme.pressOverlay : (button.hovered ? AppTheme.hoverOverlay : "transparent")
+    }
 
     contentItem: Item {
         implicitWidth: 24
@@ -28,5 +41,11 @@ ToolButton {
             name: button.iconName
             color: AppTheme.titleBarForeground
         }
+    }
+
+    FocusRing {
+        frame: button
+        offset: -2
+        frameRadius: button.height / 2
     }
 }

@@ -3,10 +3,13 @@ import QtQuick.Shapes
 import Kestrava.Jugend
 
 // A small line icon, drawn as a path on a 24 × 24 grid, in the given colour.
-Shape {
+// The path's scale follows this item's size, never the shape's own: from Qt 6.7
+// on a Shape takes the size of its path as its implicit size, and a scale
+// bound to that would feed back into itself.
+Item {
     id: icon
 
-    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight" or "chevronDown"
+    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown" or "check"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -22,16 +25,21 @@ Shape {
         book: "M 12 7 Q 8 4.5 3 5 V 18.5 Q 8 18 12 20 Q 16 18 21 18.5 V 5 Q 16 4.5 12 7 Z M 12 7 V 20",
         chevronLeft: "M 14.5 6 L 8.5 12 L 14.5 18",
         chevronRight: "M 9.5 6 L 15.5 12 L 9.5 18",
-        chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5"
+        chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5",
+        check: "M 5 12.5 L 10 17.5 L 19 7"
     })
 
-    ShapePath {
-        strokeColor: icon.color
-        strokeWidth: 2
-        fillColor: "transparent"
-        capStyle: ShapePath.RoundCap
-        joinStyle: ShapePath.RoundJoin
-        scale: Qt.size(icon.width / 24, icon.height / 24)
-        PathSvg { path: icon.paths[icon.name] || "" }
+    Shape {
+        anchors.fill: parent
+
+        ShapePath {
+            strokeColor: icon.color
+            strokeWidth: 2
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            scale: Qt.size(icon.width / 24, icon.height / 24)
+            PathSvg { path: icon.paths[icon.name] || "" }
+        }
     }
 }

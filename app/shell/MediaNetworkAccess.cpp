@@ -2,6 +2,10 @@
 
 #include "net/Http1Only.h"
 #include "net/UrlRule.h"
+#include "shell/CoverDiskCache.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -72,15 +76,20 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     return reply;
 }
 
-MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout)
+MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts,
+                                                     std::chrono::milliseconds transferTimeout, QString coverCacheFolder)
     : m_allowedHosts(std::move(allowedHosts))
     , m_transferTimeout(transferTimeout)
+    , m_coverCacheFolder(std::move(coverCacheFolder))
 {
 }
 
 QNetworkAccessManager *MediaNetworkAccessFactory::create(QObject *parent)
 {
-    return new MediaNetworkAccessManager(m_allowedHosts, m_transferTimeout, parent);
+    auto *network = new MediaNetworkAccessManager(m_allowedHosts, m_transferTimeout, parent);
+    if (!m_coverCacheFolder.isEmpty() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        network->setCache(new CoverDiskCache(m_coverCacheFolder, network));
+    return network;
 }
 
 } // namespace kestrava

@@ -37,17 +37,22 @@ private:
 };
 
 // Gives every network access manager of the QML engine (also those of its
-// loader threads) the deployment's rules.
+// loader threads) the deployment's rules. With a `coverCacheFolder`, the one of
+// the user-interface thread, which loads the covers, keeps copies of them on
+// disk there (CoverDiskCache); a cache folder is not shared between threads.
 class MediaNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit MediaNetworkAccessFactory(QStringList allowedHosts, std::chrono::milliseconds transferTimeout =
-                                                                     MediaNetworkAccessManager::defaultTransferTimeout);
+    explicit MediaNetworkAccessFactory(
+        QStringList allowedHosts,
+        std::chrono::milliseconds transferTimeout = MediaNetworkAccessManager::defaultTransferTimeout,
+        QString coverCacheFolder = QString());
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
     const QStringList m_allowedHosts;
     const std::chrono::milliseconds m_transferTimeout;
+    const QString m_coverCacheFolder;
 };
 
 } // namespace kestrava

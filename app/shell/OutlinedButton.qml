@@ -40,7 +40,9 @@ Button {
         implicitHeight: 40
         radius: 20
         color: button.pressed ? AppTheme.pressOverlay : (button.hovered ? AppTheme.hoverOverlay : "transparent")
-        border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? AppTheme.secondary : AppTheme.outlinedBorder
+        border.width: 1
+        border.color: AppTheme.outlinedBorder
     }
+
+    FocusRing {}
 }

@@ -46,7 +46,9 @@ Button {
         implicitHeight: 40
         radius: height / 2
         color: pill.selected ? AppTheme.pillSelected : (pill.hovered ? AppTheme.pillHovered : AppTheme.pill)
-        border.width: pill.visualFocus ? 3 : 1
-        border.color: pill.visualFocus ? AppTheme.secondary : (pill.selected ? AppTheme.pillSelected : AppTheme.outlinedBorder)
+        border.width: 1
+        border.color: pill.selected ? AppTheme.pillSelected : AppTheme.outlinedBorder
     }
+
+    FocusRing {}
 }

@@ -11,6 +11,21 @@ Column {
     signal openEntry(var entry)
 
     readonly property int section: homeState.section
+    readonly property Item heading: heading
+
+    // Opens a subfolder; the keyboard focus goes to its title, since its button goes.
+    function openFolder(index) {
+        shelf.homeState.openFolder(index)
+        KeyboardFocus.moveTo(heading)
+    }
+
+    // Goes up one level; the keyboard focus goes to the button of the folder that was left.
+    function goBack() {
+        const left = shelf.homeState.shelfTitle
+        shelf.homeState.goBack()
+        const index = shelf.homeState.folderNames.indexOf(left)
+        KeyboardFocus.moveTo(index >= 0 ? folderButtons.itemAt(index) : heading)
+    }
 
     // The shelf's buttons without the Material insets, so that the gaps
     // between them (and to the title and the cards) are the visible ones.
@@ -26,20 +41,19 @@ Column {
         text: shelf.homeState.backLabel
         iconName: "back"
         Accessible.name: "Zurück zu " + text
-        onClicked: shelf.homeState.goBack()
+        onClicked: shelf.goBack()
     }
     Item { width: 1; height: 8; visible: shelf.homeState.hasBack }
 
-    Text {
+    Heading {
+        id: heading
+        objectName: "shelfHeading"
         width: shelf.width
         text: shelf.homeState.shelfTitle
-        color: AppTheme.onSurface
         font.family: AppTheme.headingFont
         font.weight: Font.ExtraBold
         font.pixelSize: 24
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
     Item { width: 1; height: 10 }
 
@@ -48,6 +62,7 @@ Column {
         spacing: 8
         visible: shelf.homeState.folderNames.length > 0
         Repeater {
+            id: folderButtons
             model: shelf.homeState.folderNames
             ShelfButton {
                 required property string modelData
@@ -55,24 +70,35 @@ Column {
                 text: modelData
                 iconName: "folder"
                 Accessible.name: "Ordner " + modelData
-                onClicked: shelf.homeState.openFolder(index)
+                onClicked: shelf.openFolder(index)
             }
         }
     }
 
     Item { width: 1; height: 10; visible: shelf.homeState.entries.count > 0 }
-    Tiles {
+    // Three columns from 740 px of width, two from 505, one below; 14 px
+    // between tiles. Only the cards near the screen exist.
+    VirtualGrid {
         id: tiles
         objectName: "shelfTiles"
         width: shelf.width
         visible: shelf.homeState.entries.count > 0
+        model: shelf.homeState.entries
+        columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+        spacing: 14
+        pictureAspect: AppTheme.cardPictureAspect
+        captionRole: "title"
+        captionFont: AppTheme.cardCaptionFont
+        captionPadding: AppTheme.cardCaptionPadding
         Repeater {
-            model: shelf.homeState.entries
+            model: tiles.items
             Card {
                 // Card's required properties put the delegate in required-property
                 // mode: the roles are only reachable through `model`.
                 required property var model
-                width: tiles.tileWidth
+                x: model.itemX
+                y: model.itemY
+                width: model.itemWidth
                 label: model.title
                 image: model.image
                 cardColor: model.cardColor

@@ -5,7 +5,13 @@ import Kestrava.Jugend
 // The application root: the themed frame with its navigation stack, whose
 // first page is the home screen. It starts the catalog store when it is set up
 // and disposes of it when it goes away.
-Item {
+//
+// Its keys: Escape, Backspace and Alt+Left go back where no control takes the
+// key (a list closes itself first), Ctrl+Q and Ctrl+W close the window,
+// Ctrl+R and F5 refresh the catalog. The keyboard focus never stays on
+// something hidden: it goes to the heading of the page on top (its
+// `focusStart`); a menu that closes gives it back to the control that opened it.
+FocusScope {
     id: root
 
     required property YouthCatalog catalog
@@ -31,9 +37,68 @@ Item {
         value: AppTheme.pageBackground
     }
 
+    // One screen back, or one folder level up on the home screen.
+    function back() {
+        if (stack.busy)
+            return false
+        if (stack.depth > 1) {
+            stack.pop()
+            return true
+        }
+        return stack.currentItem && stack.currentItem.back ? stack.currentItem.back() : false
+    }
+
+    Keys.onPressed: event => {
+        if (KeyCommands.isBack(event.key, event.modifiers))
+            event.accepted = root.back()
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+Q", "Ctrl+W"]
+        context: Qt.WindowShortcut
+        onActivated: root.Window.window.close()
+    }
+    Shortcut {
+        sequences: ["Ctrl+R", "F5"]
+        context: Qt.WindowShortcut
+        onActivated: root.catalog.refreshInBackground()
+    }
+
+    function keepFocusShown() {
+        const page = stack.currentItem
+        const focused = root.Window.activeFocusItem
+        if (!page || stack.busy || !focused)
+            return
+        // A menu that closed leaves the focus to the window: back to what opened it.
+        if (focused === root.Window.contentItem) {
+            KeyboardFocus.restore(page, page.focusStart)
+            return
+        }
+        if (!KeyboardFocus.isInside(focused, root))
+            return
+        if (focused !== page && focused !== stack && focused !== root && KeyboardFocus.isShown(focused))
+            return
+        if (page.focusStart)
+            KeyboardFocus.moveTo(page.focusStart)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(root.keepFocusShown) }
+    }
+    Connections {
+        target: root.Window.activeFocusItem
+        ignoreUnknownSignals: true
+        function onVisibleChanged() { Qt.callLater(root.keepFocusShown) }
+    }
+    Connections {
+        target: stack
+        function onBusyChanged() { Qt.callLater(root.keepFocusShown) }
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
+        focus: true
         initialItem: Home {
             catalog: root.catalog
             books: root.books

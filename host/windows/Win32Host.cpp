@@ -99,6 +99,14 @@ void moveWindow(HWND window, const PixelRect &physical)
     SetWindowPos(window, nullptr, physical.x, physical.y, physical.width, physical.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+PixelRect windowRectangle(HWND window)
+{
+    RECT rectangle{};
+    if (!GetWindowRect(window, &rectangle))
+        return {};
+    return {rectangle.left, rectangle.top, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top};
+}
+
 void applyTheme(HWND window)
 {
     DWORD light = 1;

@@ -54,6 +54,10 @@ PixelRect physicalPlacement(const PixelRect &logical);
 // changing its place in the z-order.
 void moveWindow(HWND window, const PixelRect &physical);
 
+// The window's outer rectangle (title bar and border included) in physical
+// pixels, as the system holds it.
+PixelRect windowRectangle(HWND window);
+
 // The title bar follows "AppsUseLightTheme" of the current user: dark when
 // the value is 0, light otherwise. A failed read leaves the window unchanged.
 void applyTheme(HWND window);

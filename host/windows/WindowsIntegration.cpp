@@ -38,6 +38,11 @@ void placeWindow(QWindow &window, QPoint origin, QSize size)
     win32::moveWindow(handleOf(window), win32::physicalPlacement(logical));
 }
 
+PixelRect windowRectangle(QWindow &window)
+{
+    return win32::windowRectangle(handleOf(window));
+}
+
 TitleBarTheme::TitleBarTheme(QWindow &window)
     : m_window(window)
 {

@@ -41,6 +41,9 @@ private:
 // for the monitor nearest to the origin.
 void placeWindow(QWindow &window, QPoint origin, QSize size);
 
+// The window's outer rectangle in physical pixels, as Windows holds it.
+PixelRect windowRectangle(QWindow &window);
+
 // Keeps the window's title bar in step with "AppsUseLightTheme": applied at
 // once and again on each colorisation change message.
 class TitleBarTheme : public QAbstractNativeEventFilter

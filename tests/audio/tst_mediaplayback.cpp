@@ -3,6 +3,7 @@
 
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
+#include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
 #include "core/ApplicationLibrary.h"
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstdlib>
 
 using namespace kestrava;
 using kestrava::testing::AudioLog;
@@ -38,6 +41,19 @@ NowPlaying itemFor(const QUrl &url)
     return NowPlaying{"Testalbum", source, std::nullopt, {source}, AlbumOpener()};
 }
 
+// The story of about 90 seconds with four chapters as its track list.
+AudioSource storyFile(const QUrl &url)
+{
+    AudioSource story;
+    story.url = url;
+    story.title = QStringLiteral("Die Geschichte");
+    story.tracks = {{0, QStringLiteral("Der Fund")},
+                    {22'000, QStringLiteral("Der Weg über den Bach")},
+                    {44'000, QStringLiteral("Die Eule Olga")},
+                    {66'000, QStringLiteral("Das Licht im Fenster")}};
+    return story;
+}
+
 } // namespace
 
 // Streams a three-second MP3 over HTTPS from the loopback server through Qt
@@ -52,6 +68,8 @@ private slots:
     void startsAtThePositionAndReportsOnTheUiThread();
     void playsSeeksPausesResumesAndEnds();
     void unreachableAddressFailsWithOneLogLine();
+    void aFreshFileStartsInTheChosenTrack_data();
+    void aFreshFileStartsInTheChosenTrack();
     void refusesUnusableCaFiles_data();
     void refusesUnusableCaFiles();
 
@@ -61,6 +79,7 @@ private:
     ::testing::TestCertificates m_certificates = ::testing::TestCertificates::fromBuild();
     ::testing::LoopbackServer m_server;
     QUrl m_tone;
+    QUrl m_story;
 };
 
 void MediaPlaybackTest::initTestCase()
@@ -71,6 +90,7 @@ void MediaPlaybackTest::initTestCase()
     m_server.serveFolder("/", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
     QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
     m_tone = m_server.url("/ton.mp3");
+    m_story = m_server.url("/geschichte.mp3");
 }
 
 void MediaPlaybackTest::trustTestCa()
@@ -189,6 +209,65 @@ void MediaPlaybackTest::unreachableAddressFailsWithOneLogLine()
     QCOMPARE(log.lines().size(), 1);
     QVERIFY2(log.lines().first().startsWith("KESTRAVA-Audioplayer: "), qPrintable(log.lines().first()));
     QCOMPARE(engine.failedUrl(), unreachable);
+}
+
+void MediaPlaybackTest::aFreshFileStartsInTheChosenTrack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("trackIndex");
+    // The track list's third entry, in a file that nothing has loaded yet.
+    QTest::newRow("track list") << "track list" << 2;
+    // "Vorheriger Titel" from another file of the album enters this file at its last track.
+    QTest::newRow("skip into another file") << "bar" << 3;
+    // The file has only just started when the third entry is chosen: a jump within it.
+    QTest::newRow("jump right after the start") << "jump" << 2;
+}
+
+// A start inside a file that is not loaded yet lands in the chosen track,
+// and the bar names that track: the backend takes no seek before it can.
+void MediaPlaybackTest::aFreshFileStartsInTheChosenTrack()
+{
+    QFETCH(QString, how);
+    QFETCH(int, trackIndex);
+    trustTestCa();
+    AudioLog log;
+    Playback engine([] { return std::make_unique<MultimediaPlayer>(); });
+    NowPlayingBarState bar;
+    bar.setPlayback(&engine);
+
+    // Every row its own address, so that the file is fresh to the backend as well.
+    QUrl storyUrl = m_story;
+    storyUrl.setQuery(QStringLiteral("row=%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const AudioSource story = storyFile(storyUrl);
+    const Track &chosen = story.tracks.at(trackIndex);
+    const qint64 trackEndMs = trackIndex + 1 < story.tracks.size() ? story.tracks.at(trackIndex + 1).startMs : 95'000;
+
+    if (how == "bar") {
+        AudioSource other;
+        other.url = m_tone;
+        const NowPlaying album{"Testalbum", other, std::nullopt, {story, other}, AlbumOpener()};
+        QCOMPARE(failureOf(engine.play(album)), QString());
+        QVERIFY(bar.previousEnabled());
+        bar.previous();
+        QVERIFY(engine.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 20'000);
+    } else {
+        const NowPlaying album{"Testalbum", story, std::nullopt, {story}, AlbumOpener()};
+        if (how == "jump")
+            QCOMPARE(failureOf(engine.play(album)), QString());
+        QCOMPARE(failureOf(engine.play(album, {.startMs = chosen.startMs})), QString());
+    }
+    QCOMPARE(engine.failedUrl(), QUrl());
+    QCOMPARE(engine.activeUrl(), storyUrl);
+    QCOMPARE(engine.state(), EngineState::playing);
+
+    // Where the player reports the position once it plays on, not what the engine assumed at the start.
+    const qint64 startedAt = engine.positionMs();
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(engine.positionMs() - startedAt) >= 500, 10'000);
+    QVERIFY2(engine.positionMs() >= chosen.startMs && engine.positionMs() < trackEndMs,
+             qPrintable(QString::number(engine.positionMs())));
+    QCOMPARE(bar.trackTitle(), chosen.title);
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
 }
 
 void MediaPlaybackTest::refusesUnusableCaFiles_data()

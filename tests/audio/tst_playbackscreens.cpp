@@ -4,9 +4,11 @@
 // slider.
 
 #include "EngineRig.h"
+#include "PlaybackScreen.h"
 
 #include "audio/NowPlayingBarState.h"
 #include "catalog/CatalogEntryValue.h"
+#include "support/ChooserList.h"
 #include "support/RunningApp.h"
 
 #include <QQmlComponent>
@@ -39,97 +41,9 @@ CatalogEntry withTracks()
                   audioFile(base + "zugabe.mp3", QStringLiteral("Zugabe"))});
 }
 
-// A navigation stack in a window, as the application has one; its first
-// page stands for the home screen and carries a footer of its own.
-class Screen
-{
-public:
-    Screen(EngineRig &rig, QSize size)
-    {
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&m_engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Controls.Material
-import Kestrava.Jugend
-import Kestrava.Jugend.Audio
-
-StackView {
-    id: stack
-    property Playback engine
-    Material.theme: Material.Dark
-
-    function openAlbum(entry) {
-        return push(albumPage, { entry: entry, menu: slot => null, playback: engine }, StackView.Immediate)
-    }
-    function openOther() { return push(otherPage, {}, StackView.Immediate) }
-    function back() { pop(StackView.Immediate) }
-
-    initialItem: Page {
-        objectName: "start"
-        TextField { objectName: "search"; width: 200 }
-        footer: YouthPlaybackFooter { objectName: "startFooter"; playback: stack.engine }
-    }
-    Component { id: albumPage; AlbumPlayer {} }
-    Component { id: otherPage; Page { objectName: "other" } }
-}
-)",
-                          QUrl());
-        m_root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)}})));
-        if (!m_root) {
-            qWarning().noquote() << component.errorString();
-            return;
-        }
-        m_window.resize(size);
-        m_root->setParentItem(m_window.contentItem());
-        m_root->setSize(size);
-        m_window.show();
-        m_window.requestActivate();
-    }
-
-    ~Screen()
-    {
-        if (m_root)
-            m_root->setParentItem(nullptr);
-    }
-
-    bool ready() const { return m_root != nullptr; }
-    QQuickWindow &window() { return m_window; }
-    QQuickItem *stack() const { return m_root.get(); }
-    QQuickItem *top() const { return m_root->property("currentItem").value<QQuickItem *>(); }
-    int depth() const { return m_root->property("depth").toInt(); }
-
-    QQuickItem *openAlbum(const CatalogEntry &entry)
-    {
-        QVariant page;
-        QMetaObject::invokeMethod(m_root.get(), "openAlbum", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant::fromValue(CatalogEntryValue(entry))));
-        return page.value<QQuickItem *>();
-    }
-
-    QQuickItem *openOther()
-    {
-        QVariant page;
-        QMetaObject::invokeMethod(m_root.get(), "openOther", Q_RETURN_ARG(QVariant, page));
-        return page.value<QQuickItem *>();
-    }
-
-    void click(QQuickItem *item) { QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre(item).toPoint()); }
-
-    static QPointF centre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-    static QRectF sceneRect(QQuickItem *item)
-    {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    }
-
-private:
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    std::unique_ptr<QQuickItem> m_root;
-};
-
 } // namespace
+
+using Screen = PlaybackScreen;
 
 class PlaybackScreensTest : public QObject
 {
@@ -160,9 +74,13 @@ private slots:
         start->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls(), (QList<Call>{{"play", base + "chor.mp3", 0}}));
-        // While the start waits: progress, and the button is off.
+        // While the start waits: progress, and the button is off but keeps the keyboard focus.
         QVERIFY(isShown(findByName(page, "busyIndicator")));
-        QVERIFY(!start->isEnabled());
+        QVERIFY(start->hasActiveFocus());
+        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
 
         // Playing: no card, no track list; the bar below controls playback.
@@ -194,7 +112,11 @@ private slots:
         // Not playing yet: an entry starts the file at its track.
         screen.click(fourth);
         QCOMPARE(rig.player->calls().last(), (Call{"play", base + "sterne.mp3", 600'000}));
-        QVERIFY(!fourth->isEnabled());
+        // While it starts the entries take no input.
+        QCOMPARE(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
+        screen.click(findAccessible(page, "1. Morgenstern, 0:00"));
+        QCOMPARE(rig.player->calls().size(), 1);
         rig.player->finish();
         QVERIFY(!isShown(findByName(page, "playbackCard")));
         QVERIFY(isShown(trackList));
@@ -210,6 +132,21 @@ private slots:
         rig.player->finish();
         rig.player->finish();
         QVERIFY(!isShown(findByName(page, "playbackCard")));
+
+        // Screen readers press an entry through its action; it says that it plays.
+        QAccessibleInterface *third = QAccessible::queryAccessibleInterface(findAccessible(page, "3. Abendrot, 6:40"));
+        QVERIFY(third && third->actionInterface());
+        QVERIFY(third->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+        rig.player->finish();
+        rig.player->finish();
+        rig.reportPosition(401'000);
+        QCOMPARE(third->text(QAccessible::Description), QStringLiteral("läuft"));
+        // The bar's slider tells where the track stands, and how long it is.
+        QCOMPARE(QAccessible::queryAccessibleInterface(findByName(findByName(page, "nowPlayingBar"), "progressSlider"))
+                     ->text(QAccessible::Description),
+                 QStringLiteral("0:01 von 3:20"));
 
         // The second file has no track list.
         QMetaObject::invokeMethod(chooser, "activated", Q_ARG(int, 1));
@@ -409,6 +346,107 @@ private slots:
         findByName(bar, "nextButton")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&screen.window(), Qt::Key_Return);
         QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+    }
+
+    // The file chooser opens a list in the dark theme: readable entries, the
+    // chosen file marked, the highlighted one set apart, a long name
+    // shortened in the middle. Opening it and moving in it starts nothing.
+    void theFileListIsReadable()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(520, 900));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = album(
+            QStringLiteral("Drei Teile"),
+            {audioFile(base + "eins.mp3", QStringLiteral("Teil 1: Der Aufbruch")),
+             audioFile(base + "zwei.mp3",
+                       QStringLiteral("Teil 2: Die sehr lange Reise über die Berge, durch die Wälder und an das Meer")),
+             audioFile(base + "drei.mp3", QStringLiteral("Teil 3: Die Heimkehr"))});
+        QQuickItem *page = screen.openAlbum(entry);
+        QQuickItem *chooser = findByName(page, "fileChooser");
+        QVERIFY(isShown(chooser));
+        QCOMPARE(QAccessible::queryAccessibleInterface(chooser)->text(QAccessible::Name),
+                 QStringLiteral("Datei: Teil 1: Der Aufbruch"));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Shift); // the keyboard is in use
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_COMPARE(::testing::chooserRows(screen.window()).size(), 3);
+        QStringList problems;
+        // Once the list has settled.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = ::testing::chooserListProblems(screen.window(), 0, 0)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Down);
+        QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 1);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = ::testing::chooserListProblems(screen.window(), 0, 1)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
+        QQuickItem *longName = ::testing::chooserRows(screen.window()).at(1).text;
+        QVERIFY(longName->property("truncated").toBool());
+        QCOMPARE(longName->property("elide").toInt(), int(Qt::ElideMiddle));
+
+        QTest::keyClick(&screen.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(screen.window().activeFocusItem(), chooser);
+        QCOMPARE(screen.depth(), 2); // Escape closed the list, not the screen
+        QVERIFY(rig.player == nullptr || rig.player->calls().isEmpty());
+    }
+
+    // Space presses the control that has the keyboard focus; only where no
+    // control takes it does it play and pause. Ctrl+Space does so wherever
+    // the focus is.
+    void spacePressesTheFocusedControl()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        const CatalogEntry entry = withTracks();
+        QQuickItem *page = screen.openAlbum(entry);
+        rig.startPlaying(nowPlaying(entry, 0), 250'000);
+        QQuickItem *bar = findByName(page, "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+
+        // On "Nächster Titel" Space goes to the next track, and nothing pauses.
+        QQuickItem *next = findByName(bar, "nextButton");
+        next->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().size(), 2);
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
+        rig.player->finish();
+        rig.player->finish();
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("resume"));
+        QVERIFY(next->hasActiveFocus());
+
+        // On the file chooser Space opens the list.
+        QQuickItem *chooser = findByName(page, "fileChooser");
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("visible").toBool());
+        QCOMPARE(rig.player->calls().size(), 3);
+        QTest::keyClick(&screen.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // Ctrl+Space pauses and resumes from there, and on a button too.
+        QTest::keyClick(&screen.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
+        rig.player->finish();
+        next->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("resume"));
+        rig.player->finish();
+        QVERIFY(rig.engine.isPlaying());
+        QCOMPARE(rig.player->calls().size(), 5);
+
+        // Where no control takes it, on the album's title, Space pauses.
+        findByName(page, "albumTitle")->forceActiveFocus();
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        QCOMPARE(rig.player->calls().last().operation, QStringLiteral("pause"));
+        rig.player->finish();
     }
 
     void draggingTheSliderSeeksWhenReleased()

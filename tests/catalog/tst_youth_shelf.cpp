@@ -376,6 +376,77 @@ private slots:
         QCOMPARE(actual, message);
     }
 
+    // In the document's bytes, ids, parents, section ids and category ids
+    // count only when written as integers: 6.0, 1e1 and -0.0 are none,
+    // although QJsonDocument reads them as 6, 10 and 0. So it is in the
+    // document decoded item by item and in the whole document decoded at once.
+    void integersAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shelves"); // music, then books; or the error
+        const QByteArray html =
+            QJsonDocument(QJsonArray{audioHtml + epubHtml}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
+        const auto document = [&](const QByteArray &section, const QByteArray &folder, const QByteArray &parent,
+                                  const QByteArray &id, const QByteArray &category) {
+            return "{\"sections\":[{\"id\":1,\"label\":\"Musik\"},{\"id\":2,\"label\":\"H\xc3\xb6rgeschichten\"},"
+                   "{\"id\":"
+                   + section
+                   + ",\"label\":\"E-Books\"}],"
+                     "\"folders\":{\"a\":{\"id\":"
+                   + folder
+                   + ",\"parent\":1,\"label\":\"A\"},"
+                     "\"b\":{\"id\":20,\"parent\":"
+                   + parent
+                   + ",\"label\":\"B\"}},"
+                     "\"items\":[{\"id\":"
+                   + id + ",\"name\":\"T\",\"html\":" + html + ",\"url\":\"https://kestrava.example/x/\",\"cats\":[1,"
+                   + category + "]}]}";
+        };
+        for (const auto &[written, value] : {std::pair{"6.0", 6}, {"1e1", 10}, {"-0.0", 0}, {"60E-1", 6}, {"6.", 6}}) {
+            const QByteArray x = QByteArray::number(value);
+            const QByteArray w = written;
+            const QString name = QString::fromLatin1(written);
+            const QString path = QString::number(value);
+            // Each place written as an integer, then with the fraction or exponent.
+            QTest::newRow(qPrintable("section id " + path)) << document(x, "30", "30", "7", x) << "jugend-7: | jugend-7:";
+            QTest::newRow(qPrintable("section id " + name))
+                << document(w, "30", "30", "7", x) << "Ungültige Jugendrubriken";
+            QTest::newRow(qPrintable("folder id " + path))
+                << document("3", x, x, "7", "20") << "jugend-7:" + path + "/20 | ";
+            QTest::newRow(qPrintable("folder id " + name)) << document("3", w, x, "7", "20") << "jugend-7: | ";
+            QTest::newRow(qPrintable("parent " + path))
+                << document("3", x, x, "7", "20") << "jugend-7:" + path + "/20 | ";
+            QTest::newRow(qPrintable("parent " + name)) << document("3", x, w, "7", "20") << "jugend-7: | ";
+            QTest::newRow(qPrintable("item id " + path))
+                << document("3", "30", "30", x, "3")
+                << (value > 0 ? "jugend-" + path + ": | jugend-" + path + ":" : " | ");
+            QTest::newRow(qPrintable("item id " + name)) << document("3", "30", "30", w, "3") << " | ";
+            QTest::newRow(qPrintable("category " + path)) << document("3", x, "30", "7", x) << "jugend-7:" + path + " | ";
+            QTest::newRow(qPrintable("category " + name)) << document("3", x, "30", "7", w) << "jugend-7: | ";
+        }
+        QByteArray elsewhere = document("3", "30", "30", "7", "3");
+        elsewhere.replace("\"name\":\"T\"", "\"name\":2.0,\"n\":[1.5e300,-0.0]");
+        QTest::newRow("fractions elsewhere stay numbers") << elsewhere << " | ";
+    }
+
+    void integersAsWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shelves);
+        // A member name twice keeps the document from being decoded item by item.
+        const QByteArray whole = QByteArray(bytes).insert(1, "\"x\":0.0,\"x\":1e1,");
+        for (const QByteArray &document : {bytes, whole}) {
+            QString described;
+            const QString error = errorOf([&] {
+                const Shelves parsed = detail::parseYouthShelfBytes(document, hosts);
+                described = describe(parsed, YouthSection::music).join(u' ') + " | "
+                            + describe(parsed, YouthSection::books).join(u' ');
+            });
+            QCOMPARE(error == "no error" ? described : error, shelves);
+            QCOMPARE(errorOf([&] { parse(detail::decodeYouthCatalog(document)); }), error);
+        }
+    }
+
     void generatedCatalog()
     {
         // The benchmark's generator: deterministic, and every item lands somewhere.
@@ -401,8 +472,10 @@ private slots:
         QVERIFY(first.post.audio.first().durationMs.has_value());
     }
 
-    // The bytes are decoded one item at a time where the document allows it;
-    // shelves and errors are always those of the whole document decoded.
+    // The bytes are decoded one item at a time where the document allows it,
+    // and the items are decoded and parsed on several threads at once; shelves
+    // and errors are always those of the whole document decoded and parsed on
+    // one thread.
     void piecewiseDecodingMatchesTheWholeDocument_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -441,24 +514,31 @@ private slots:
         QTest::newRow("missing comma") << document("[" + good + " " + good + "]");
         QTest::newRow("bad sections") << QByteArray("{\"sections\":[],\"items\":[" + good + "]}");
         QTest::newRow("control character") << document("[\"a\tb\"]");
+        QTest::newRow("fractions") << document("[{\"id\":1.0,\"cats\":[1]}," + good + ",[6.0,1e1,\"2.0\",-0.0,1.5]]");
+        QTest::newRow("fraction in a broken item") << document("[" + good + ",{\"id\":2.0,}]");
     }
 
     void piecewiseDecodingMatchesTheWholeDocument()
     {
         QFETCH(QByteArray, bytes);
-        Shelves whole, piecewise;
-        QString wholeError = QStringLiteral("no error");
-        QJsonParseError decoding{};
-        const QJsonDocument decoded = QJsonDocument::fromJson(bytes, &decoding);
-        if (decoding.error != QJsonParseError::NoError)
-            wholeError = decoding.errorString();
-        else
-            wholeError = errorOf([&] {
-                whole = parse(decoded.isObject() ? QJsonValue(decoded.object()) : QJsonValue(decoded.array()));
-            });
-        const QString piecewiseError = errorOf([&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts); });
-        QCOMPARE(piecewiseError, wholeError);
-        QVERIFY(piecewise == whole);
+        Shelves reference;
+        const QString referenceError = errorOf([&] {
+            reference = detail::parseYouthShelf(detail::decodeYouthCatalog(bytes), hosts, detail::sequentially);
+        });
+        // However the items are spread over threads: on one, in blocks of
+        // 256 from 32 items on, or every block of three on several.
+        for (const detail::ItemSharing sharing :
+             {detail::sequentially, detail::ItemSharing{}, detail::ItemSharing{3, 1}}) {
+            Shelves whole, piecewise;
+            const QString wholeError = errorOf(
+                [&] { whole = detail::parseYouthShelf(detail::decodeYouthCatalog(bytes), hosts, sharing); });
+            const QString piecewiseError = errorOf(
+                [&] { piecewise = detail::parseYouthShelfBytes(bytes, hosts, sharing); });
+            QCOMPARE(piecewiseError, referenceError);
+            QVERIFY(piecewise == reference);
+            QCOMPARE(wholeError, referenceError);
+            QVERIFY(whole == reference);
+        }
     }
 
     void crossesQtConcurrent()

@@ -149,8 +149,8 @@ private slots:
                 const auto picture = [](const QString &paragraph) {
                     return paragraph.contains("src=\"data:image/png;base64,");
                 };
-                QVERIFY2(std::any_of(chapter.paragraphs.begin(), chapter.paragraphs.end(), picture),
-                         qPrintable(chapter.title));
+                const QStringList shown = chapter.inlineParagraphs();
+                QVERIFY2(std::any_of(shown.begin(), shown.end(), picture), qPrintable(chapter.title));
                 QVERIFY2(chapter.paragraphs.size() >= 3, qPrintable(chapter.title));
             }
         }

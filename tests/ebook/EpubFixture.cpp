@@ -1,14 +1,75 @@
 #include "EpubFixture.h"
 
-#include <QBuffer>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
+#include <minizip/zip.h>
 #include <zlib.h>
 
+#include <cstring>
+
 namespace testing {
+
+namespace {
+
+// A growing archive in memory as minizip's file to write.
+struct MemoryArchive
+{
+    QByteArray bytes;
+    qsizetype position = 0;
+};
+
+voidpf openArchive(voidpf opaque, const void *, int)
+{
+    return opaque;
+}
+
+uLong readArchive(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *archive = static_cast<MemoryArchive *>(stream);
+    const qsizetype count = qMin<qsizetype>(qsizetype(size), archive->bytes.size() - archive->position);
+    std::memcpy(buffer, archive->bytes.constData() + archive->position, size_t(count));
+    archive->position += count;
+    return uLong(count);
+}
+
+uLong writeArchive(voidpf, voidpf stream, const void *buffer, uLong size)
+{
+    auto *archive = static_cast<MemoryArchive *>(stream);
+    const qsizetype end = archive->position + qsizetype(size);
+    if (end > archive->bytes.size())
+        archive->bytes.resize(end);
+    std::memcpy(archive->bytes.data() + archive->position, buffer, size);
+    archive->position = end;
+    return size;
+}
+
+ZPOS64_T tellArchive(voidpf, voidpf stream)
+{
+    return ZPOS64_T(static_cast<MemoryArchive *>(stream)->position);
+}
+
+long seekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *archive = static_cast<MemoryArchive *>(stream);
+    const qsizetype base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? archive->position
+                           : origin == ZLIB_FILEFUNC_SEEK_END ? archive->bytes.size()
+                                                              : 0;
+    archive->position = base + qsizetype(offset);
+    return 0;
+}
+
+int closeArchive(voidpf, voidpf)
+{
+    return 0;
+}
+
+int archiveError(voidpf, voidpf)
+{
+    return 0;
+}
+
+// Bit 11 of the general purpose flags: the names are UTF-8.
+constexpr uLong utf8Names = 1 << 11;
+
+} // namespace
 
 ZipWriter &ZipWriter::add(const QString &name, const QByteArray &bytes, bool compressed)
 {
@@ -24,33 +85,41 @@ ZipWriter &ZipWriter::addDeflated(const QString &name, const QByteArray &deflate
 
 QByteArray ZipWriter::finish() const
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.setUtf8Enabled(true);
-    zip.setZip64Enabled(false);
-    if (!zip.open(QuaZip::mdCreate))
+    MemoryArchive archive;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = &openArchive;
+    functions.zread_file = &readArchive;
+    functions.zwrite_file = &writeArchive;
+    functions.ztell64_file = &tellArchive;
+    functions.zseek64_file = &seekArchive;
+    functions.zclose_file = &closeArchive;
+    functions.zerror_file = &archiveError;
+    functions.opaque = &archive;
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (zip == nullptr)
         qFatal("cannot create a ZIP archive");
     for (const Entry &entry : m_entries) {
-        QuaZipFile file(&zip);
-        QuaZipNewInfo info(entry.name);
-        bool opened = false;
-        if (entry.raw) {
-            info.uncompressedSize = ulong(entry.declaredSize);
-            opened = file.open(QIODevice::WriteOnly, info, nullptr, entry.crc, Z_DEFLATED, Z_DEFAULT_COMPRESSION, true);
-        } else {
-            opened = file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.compressed ? Z_DEFLATED : 0,
-                               entry.compressed ? Z_BEST_COMPRESSION : 0);
-        }
-        if (!opened || file.write(entry.data) != entry.data.size())
+        // A fixed time, so that the same entries always make the same archive.
+        zip_fileinfo info{};
+        info.tmz_date = {0, 0, 12, 1, 0, 2020};
+        const QByteArray name = entry.name.toUtf8();
+        const int method = entry.compressed ? Z_DEFLATED : 0;
+        const int level = entry.raw ? Z_DEFAULT_COMPRESSION : entry.compressed ? Z_BEST_COMPRESSION : 0;
+        if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                    entry.raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                    utf8Names, 0)
+                != ZIP_OK
+            || zipWriteInFileInZip(zip, entry.data.constData(), unsigned(entry.data.size())) != ZIP_OK)
             qFatal("cannot write a ZIP entry");
-        // In raw mode closing records the size and checksum given at opening.
-        file.close();
-        if (file.getZipError() != UNZ_OK)
+        // Raw data are closed with the size and checksum that the entry claims.
+        const int closed = entry.raw ? zipCloseFileInZipRaw64(zip, ZPOS64_T(entry.declaredSize), entry.crc)
+                                     : zipCloseFileInZip(zip);
+        if (closed != ZIP_OK)
             qFatal("cannot close a ZIP entry");
     }
-    zip.close();
-    return bytes;
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        qFatal("cannot finish a ZIP archive");
+    return archive.bytes;
 }
 
 QByteArray zipOf(const ZipFiles &files)

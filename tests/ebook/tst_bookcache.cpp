@@ -200,6 +200,30 @@ private slots:
         QCOMPARE(request.header("accept-encoding"), "identity");
     }
 
+    // A download larger than any book may be is cut off, announced or not, and nothing is kept.
+    void oversizedDownloadsAreRefused_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        const QByteArray piece(16 * 1024, 'x');
+        QTest::newRow("announced") << Answer{.body = book, .declaredLength = 64 * 1024 + 1};
+        QTest::newRow("no length, without end") << Answer{.body = piece, .chunkSize = 16 * 1024, .endlessBody = true};
+    }
+
+    void oversizedDownloadsAreRefused()
+    {
+        QFETCH(Answer, answer);
+        m_server.script("/buch.epub", answer);
+        BookCache::Options limited = options();
+        limited.maxBytes = 64 * 1024;
+        BookCache cache(directory(), &parseEpub, limited);
+        const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, "FormatException: EPUB-Download: Datei ist zu groß");
+        QVERIFY(testing::entriesOf(directory()).isEmpty());
+        // The transfer is given up, not read to its end.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, 5000);
+    }
+
     void theStatusCodeTravelsWithTheError()
     {
         m_server.script("/buch.epub", {.status = 404});

@@ -1,5 +1,7 @@
+#include "ebook/ChapterCuts.h"
 #include "ebook/ParseEpub.h"
 #include "ebook/epub/EpubError.h"
+#include "ebook/epub/ZipArchive.h"
 
 #include "EpubFixture.h"
 
@@ -18,10 +20,10 @@ struct Outcome
     QString error;
 };
 
-Outcome extract(const QByteArray &bytes)
+Outcome extract(const QByteArray &bytes, const detail::ChapterSplitting &splitting = {})
 {
     try {
-        return {parseEpub(bytes), QString()};
+        return {detail::parseEpub(bytes, epub::defaultInflationLimit, splitting), QString()};
     } catch (const epub::EpubError &error) {
         return {{}, error.toString()};
     }
@@ -55,7 +57,19 @@ const ZipFiles pictureFiles{{"OEBPS/Images/Pic 1.png", pngBytes()},   {"OEBPS/Im
                             {"OEBPS/Images/untyped.PNG", pngBytes()}, {"OEBPS/Images/unknown.img", pngBytes()},
                             {"OEBPS/Images/unlisted.png", pngBytes()}};
 
+// The uncompressed size of all entries of an archive.
+qint64 inflatedSize(const QByteArray &bytes)
+{
+    qint64 size = 0;
+    const epub::ZipArchive archive = epub::ZipArchive::open(bytes);
+    for (const epub::ArchiveEntry &entry : archive.entries())
+        size += entry.declaredSize();
+    return size;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<kestrava::Chapter>)
 
 class ChaptersTest : public QObject
 {
@@ -83,6 +97,47 @@ private slots:
             {"a", {"<p>a</p>"}, "Abschnitt 3"},
         };
         QCOMPARE(parseEpub(bytes), expected);
+    }
+
+    // Spine entries that are no chapter documents: pictures of the accepted
+    // kinds become picture pages, items the manifest lacks are skipped.
+    void spineEntries_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<Chapter>>("chapters");
+        const QString fragments = item("a.xhtml", "a.xhtml", "application/xhtml+xml")
+                                  + item("a.xhtml#o8", "a.xhtml#o8", "application/xhtml+xml")
+                                  + item("a.xhtml#o12", "a.xhtml#o12", "application/xhtml+xml")
+                                  + item("b.xhtml", "b.xhtml", "application/xhtml+xml");
+        QTest::newRow("hrefs with fragments")
+            << epubOf(packageXml(fragments, "<itemref idref=\"a.xhtml\"/><itemref idref=\"a.xhtml#o8\"/>"
+                                            "<itemref idref=\"a.xhtml#o12\"/><itemref idref=\"unlisted\"/>"
+                                            "<itemref idref=\"b.xhtml\"/>"),
+                      {{"OEBPS/a.xhtml", xhtml("<p>a</p>")}, {"OEBPS/b.xhtml", xhtml("<p>b</p>")}})
+            << QList<Chapter>{{"a.xhtml", {"<p>a</p>"}, "Abschnitt 1"}, {"b.xhtml", {"<p>b</p>"}, "Abschnitt 2"}};
+        const QString cover = "<item id=\"cover\" href=\"Images/c.jpg\" media-type=\"image/jpeg\" "
+                              "properties=\"cover-image\"/>";
+        const QByteArray coverBook = epubOf(packageXml(cover + item("t", "t.xhtml", "application/xhtml+xml"),
+                                                       "<itemref idref=\"cover\"/><itemref idref=\"t\"/>"),
+                                            {{"OEBPS/Images/c.jpg", jpegBytes()}, {"OEBPS/t.xhtml", xhtml("<p>t</p>")}});
+        QTest::newRow("the cover picture") << coverBook
+                                           << QList<Chapter>{{"cover", {inlined("image/jpeg", jpegBytes())}, "Cover"},
+                                                             {"t", {"<p>t</p>"}, "Abschnitt 2"}};
+        const QString pictureSpine = "<itemref idref=\"png\"/><itemref idref=\"jpg\"/><itemref idref=\"png\"/>";
+        QTest::newRow("pictures only") << epubOf(packageXml(pictureManifest, pictureSpine), pictureFiles)
+                                       << QList<Chapter>{{"png", {inlined("image/png", pngBytes())}, "Cover"},
+                                                         {"jpg", {inlined("image/jpeg", jpegBytes())}, "Cover"},
+                                                         {"png", {inlined("image/png", pngBytes())}, "Cover"}};
+        QTest::newRow("an svg page is markup")
+            << epubOf(packageXml(pictureManifest, "<itemref idref=\"svg\"/>"), pictureFiles)
+            << QList<Chapter>{{"svg", {"<svg></svg>"}, "Abschnitt 1"}};
+    }
+
+    void spineEntries()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<Chapter>, chapters);
+        QCOMPARE(parseEpub(bytes), chapters);
     }
 
     void paragraphs_data()
@@ -129,6 +184,8 @@ private slots:
         QTest::newRow("inlined picture") << "<p><img src=\"Images/c.jpg\"></p>" << "Cover";
         QTest::newRow("removed picture") << "<p><img src=\"Images/unlisted.png\"></p>" << "Abschnitt 1";
         QTest::newRow("h3 is no heading") << "<h3>Drei</h3>" << "Abschnitt 1";
+        QTest::newRow("line breaks kept") << "<h1>Getting Around: Navigating an\n\t\t\tEPUB</h1>"
+                                          << "Getting Around: Navigating an\n\t\t\tEPUB";
     }
     // clang-format on
 
@@ -187,7 +244,7 @@ private slots:
         QFETCH(QString, paragraph);
         const QList<Chapter> chapters = parseEpub(
             bookOf({{"c", "<h1>T</h1><p>" + picture + "</p>"}}, pictureManifest, pictureFiles));
-        QCOMPARE(chapters[0].paragraphs.value(1), paragraph);
+        QCOMPARE(chapters[0].inlineParagraphs().value(1), paragraph);
     }
 
     // The pictures resolve against the chapter's own folder.
@@ -196,7 +253,169 @@ private slots:
         const QByteArray bytes = epubOf(
             packageXml(item("c", "Text/ch1.xhtml", "application/xhtml+xml") + pictureManifest, "<itemref idref=\"c\"/>"),
             ZipFiles{{"OEBPS/Text/ch1.xhtml", xhtml("<p><img src=\"../Images/Pic%201.PNG\"></p>")}} + pictureFiles);
-        QCOMPARE(parseEpub(bytes)[0].paragraphs, QStringList{"<p>" + inlined("image/png", pngBytes()) + "</p>"});
+        QCOMPARE(parseEpub(bytes)[0].inlineParagraphs(), QStringList{"<p>" + inlined("image/png", pngBytes()) + "</p>"});
+    }
+
+    // Every archive entry is inflated once however often it is used, and the
+    // chapters share one encoded copy of each picture.
+    void sharedPictures()
+    {
+        QString manifest = item("pic", "Images/pic.png", "image/png");
+        QString spine;
+        ZipFiles files{{"OEBPS/Images/pic.png", pngBytes().repeated(40)}};
+        for (int i = 0; i < 30; ++i) {
+            const QString id = "c" + QString::number(i);
+            manifest += item(id, id + ".xhtml", "application/xhtml+xml");
+            spine += "<itemref idref=\"" + id + "\"/>";
+            files.append({"OEBPS/" + id + ".xhtml",
+                          xhtml("<p><img src=\"Images/pic.png\"></p><svg><image href=\"Images/pic.png\"></image></svg>")});
+        }
+        // The spine names one document three times and the picture once.
+        spine += "<itemref idref=\"c0\"/><itemref idref=\"c0\"/><itemref idref=\"pic\"/>";
+        const QByteArray bytes = epubOf(packageXml(manifest, spine), files);
+
+        const QList<Chapter> chapters = parseEpubWithin(bytes, inflatedSize(bytes));
+        QCOMPARE(chapters.size(), 33);
+        const QString picture = inlined("image/png", pngBytes().repeated(40));
+        QCOMPARE(chapters[31].inlineParagraphs(), (QStringList{"<p>" + picture + "</p>", picture}));
+        QCOMPARE(chapters[32].inlineParagraphs(), QStringList{picture});
+        QCOMPARE(chapters[32].title, QStringLiteral("Cover"));
+        QVERIFY(chapters[0].pictures);
+        QCOMPARE(chapters[0].pictures->size(), 1);
+        for (const Chapter &chapter : chapters) {
+            QCOMPARE(chapter.pictures, chapters[0].pictures);
+            QVERIFY(!chapter.paragraphs.join(QString()).contains("base64"));
+        }
+        QCOMPARE(extract(bytes).chapters, chapters);
+    }
+
+    // A chapter document may hold up to 64 MiB of markup.
+    void aLargeChapterOpens()
+    {
+        const QString paragraph = "<p>" + QString("Ein langer Satz. ").repeated(60) + "</p>";
+        const int count = int(qint64(17) * 1024 * 1024 / paragraph.size());
+        const QList<Chapter> chapters = parseEpub(
+            bookOf({{"c", "<section><h1>T</h1>" + paragraph.repeated(count) + "</section>"}}));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs.size(), count + 1);
+        QCOMPARE(chapters[0].paragraphs.last(), paragraph);
+        QCOMPARE(chapters[0].title, QStringLiteral("T"));
+    }
+
+    // A large chapter is parsed in pieces, cut between the children of the
+    // body or of its lone section; its chapters are those of the document
+    // parsed whole, also where the markup makes the cuts wrong.
+    void piecesGiveTheWholeDocument_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        const auto body = [](const QString &content) { return xhtml(content); };
+        QTest::newRow("section") << body("<section><h1>T</h1><p>1</p><p>2 <b>b</b></p><p>3</p></section>");
+        QTest::newRow("article of sections")
+            << body("<article><section><p>1</p></section><section><p>2</p></section></article>");
+        QTest::newRow("section after a script") << body("<script>x()</script><section><p>1</p><p>2</p></section>");
+        QTest::newRow("section and a paragraph") << body("<section><p>1</p><p>2</p></section><p>3</p>");
+        QTest::newRow("body paragraphs") << body("a<h2>T</h2>b<p>1</p><p>2</p><div><p>3</p></div>c");
+        QTest::newRow("unclosed paragraphs") << body("<p>1<p>2<div>x</div><p>3<ul><li>a<li>b</ul>");
+        QTest::newRow("formatting left open") << body("<p><b>1</p><p>2</p></b><p>3</p><i><p>4</p><p>5</p>");
+        QTest::newRow("misnested") << body("<b><p>1</b>2</p><p>3</p>");
+        QTest::newRow("self-closed div") << body("<div/><p>1</p><p>2</p>");
+        QTest::newRow("comment left open") << body("<p>1</p><p>2</p><!-- <p>3</p>");
+        QTest::newRow("comments between") << body("<p>1</p><!-- a --><!--> <!---><p>2</p><!-- <p> --!><p>3</p>");
+        QTest::newRow("form left open") << body("<div><form></div><p>1</p><form><p>2</p></form><p>3</p>");
+        QTest::newRow("tables") << body(
+            "<table><tr><td>1</td></tr></table><p>2</p><table><p>x</p></table><p>3</p><table>");
+        QTest::newRow("svg and math") << body(
+            "<p>1</p><svg><p>2</p></svg><math><mi>x</mi></math><svg><g/><title>t</title></svg><p>3</p>");
+        QTest::newRow("svg left open") << body("<p>1</p><svg><g><p>2</p><p>3</p>");
+        QTest::newRow("raw text") << body(
+            "<p>1</p><textarea><p>no</p></textarea><xmp></p></xmp><p>2</p><style>p{}</style><p>3</p>");
+        QTest::newRow("script with a comment")
+            << body("<p>1</p><script><!-- <script> </script> --></script><p>2</p><p>3</p>");
+        QTest::newRow("plaintext") << body("<p>1</p><plaintext><p>2</p><p>3</p>");
+        QTest::newRow("template and select")
+            << body("<template><p>1</p></template><select><option>1<p>x</p></select><p>2</p><p>3</p>");
+        QTest::newRow("end tags of body and html") << body("<p>1</p></body><p>2</p></html><p>3</p><!-- c --><p>4</p>");
+        QTest::newRow("case and attributes")
+            << body("<P CLASS='a>b'>1</P><SECTION title=\"/>\"><p>2</p></SECTION><p x=y>3</p>");
+        QTest::newRow("headings") << body("<p>x</p><object><h1>Weg</h1></object><h1>Da</h1><h2>Auch</h2>");
+        QTest::newRow("pictures") << body(
+            "<p><img src=\"Images/c.jpg\"></p><p>1</p><svg><image href=\"Images/Pic%201.png\"></image></svg><p>2</p>");
+        QTest::newRow("picture error") << body(
+            "<p>1</p><svg><image href=\"Images/c.jpg\"></image><image href=\"Images/a.gif\"></image></svg><p>2</p>");
+        QTest::newRow("only removed elements") << body("<script>1</script><style>p{}</style><link rel=\"x\">");
+        QTest::newRow("nested deeply") << body(QString("<div>").repeated(1500) + "<p>1</p>"
+                                               + QString("</div>").repeated(1500) + "<p>2</p>");
+        QTest::newRow("zero width no-break space at a cut") << body("<p>1</p>\ufeff<p>2</p>\ufeffx<p>3</p>");
+        QTest::newRow("malformed UTF-8 at a cut")
+            << QByteArray(xhtml("<p>1</p>").replace("</body>", "\xc3<p>2</p>\xff<p>3</p></body>"));
+        QTest::newRow("text before the body")
+            << QByteArray("<html><head><title>t</title></head>text<body><p>1</p><p>2</p></body></html>");
+        QTest::newRow("element in the head")
+            << QByteArray("<html><head><p>0</p></head><body class=\"x\"><p>1</p><p>2</p></body></html>");
+        QTest::newRow("no body tag") << QByteArray("<html><head></head><p>1</p><p>2</p></html>");
+        QTest::newRow("frameset") << QByteArray(
+            "<html><frameset><frame src=\"a.html\"></frameset><body><p>1</p></body></html>");
+        QTest::newRow("quirks mode table")
+            << QByteArray("<html><body><p>1<table><tr><td>2</td></tr></table>3</p><p>4</p></body></html>");
+        QTest::newRow("the marker in the text")
+            << body("<p>1</p><KESTRAVA-PIECE-END></KESTRAVA-PIECE-END><form></form><p>2</p><!--");
+    }
+
+    void piecesGiveTheWholeDocument()
+    {
+        QFETCH(QByteArray, document);
+        const QByteArray bytes = epubOf(packageXml(item("c", "c.xhtml", "application/xhtml+xml") + pictureManifest,
+                                                   "<itemref idref=\"c\"/>"),
+                                        ZipFiles{{"OEBPS/c.xhtml", document}} + pictureFiles);
+        const Outcome whole = extract(bytes, {std::numeric_limits<qsizetype>::max(), 0});
+        for (const qsizetype pieceSize : {1, 9, 40, 200}) {
+            const Outcome pieces = extract(bytes, {0, pieceSize});
+            QCOMPARE(pieces.error, whole.error);
+            QCOMPARE(pieces.chapters, whole.chapters);
+        }
+    }
+
+    // The cuts fall between the children of the body, or of its lone
+    // section, at least the piece size apart.
+    void cutsBetweenChildren_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("wrapper");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("section") << "<section id=\"s\"><h1>T</h1><p>1</p><p>2</p></section>"
+                                 << "<section id=\"s\">"
+                                 << QStringList{"<section id=\"s\"><h1>T</h1>", "<p>1</p>", "<p>2</p>",
+                                                "</section></body></html>"};
+        QTest::newRow("body") << "<p>1</p><p>2</p><div><p>3</p></div>"
+                              << "" << QStringList{"<p>1</p>", "<p>2</p>", "<div><p>3</p></div>", "</body></html>"};
+        QTest::newRow("implied ends") << "<p>1<p>2<ul><li>a<li>b</ul><p>3</p>"
+                                      << "" << QStringList{"<p>1<p>2<ul><li>a<li>b</ul>", "<p>3</p>", "</body></html>"};
+        QTest::newRow("one child") << "<div><p>1</p><p>2</p></div>"
+                                   << "" << QStringList{"<div><p>1</p><p>2</p></div>", "</body></html>"};
+        QTest::newRow("nothing to cut") << "<div><p>1</p><p>2</p>"
+                                        << "" << QStringList{};
+    }
+
+    void cutsBetweenChildren()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, wrapper);
+        QFETCH(QStringList, pieces);
+        const QByteArray document = xhtml(body);
+        const std::optional<detail::ChapterCuts> cuts = detail::proposeChapterCuts(document, 1);
+        QCOMPARE(cuts.has_value(), !pieces.isEmpty());
+        if (!cuts)
+            return;
+        QCOMPARE(QByteArrayView(document).first(cuts->bodyEnd),
+                 QByteArrayView(document).first(document.indexOf("<body>") + 6));
+        QCOMPARE(QString::fromUtf8(cuts->wrapperStartTag), wrapper);
+        QStringList cut;
+        qsizetype from = cuts->bodyEnd;
+        for (const qsizetype end : cuts->cuts + QList<qsizetype>{document.size()}) {
+            cut << QString::fromUtf8(document.sliced(from, end - from));
+            from = end;
+        }
+        QCOMPARE(cut, pieces);
     }
 
     void failures_data()
@@ -208,6 +427,15 @@ private slots:
             << epubOf("<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest/></package>")
             << "Berror(message: spine missing)";
         QTest::newRow("only an empty document") << bookOf({{"c", ""}}) << "FormatError: Leeres EPUB";
+        QTest::newRow("no spine entry in the manifest")
+            << epubOf(packageXml(item("a#o1", "a.xhtml#o1", "application/xhtml+xml"),
+                                 "<itemref idref=\"a#o1\"/><itemref idref=\"b\"/>"),
+                      {{"OEBPS/a.xhtml", xhtml("<p>1</p>")}})
+            << "FormatError: Leeres EPUB";
+        QTest::newRow("itemref without idref")
+            << epubOf(packageXml(item("a", "a.xhtml", "application/xhtml+xml"), "<itemref idref=\"a\"/><itemref/>"),
+                      {{"OEBPS/a.xhtml", xhtml("<p>1</p>")}})
+            << "Berror(message: spine error, missing idref)";
         QTest::newRow("every document skipped")
             << epubOf(packageXml(item("nav", "nav.xhtml", "application/xhtml+xml")
                                      + item("b", "b.xhtml", "application/xhtml+xml"),

@@ -94,7 +94,9 @@ private slots:
             kinds << (dynamic_cast<const Mfile *>(file.get()) ? "M " : "B ") + file->mimeType();
         QCOMPARE(kinds, (QStringList{"B application/octet-stream", "B application/xml", "B application/oebps-package+xml",
                                      "M application/xhtml+xml", "M image/jpeg", "B text/css"}));
-        QCOMPARE(book.manifest().keys(), (QStringList{"c1", "cover-image"}));
+        // The cover picture is there under "cover-image" and under its own id.
+        QCOMPARE(book.manifest().keys(), (QStringList{"c1", "cover-image", "img1"}));
+        QCOMPARE(*book.manifest().find("img1"), *book.manifest().find("cover-image"));
 
         QCOMPARE(book.spine().size(), 2);
         QCOMPARE(book.spine()[0].idref, QStringLiteral("c1"));
@@ -198,13 +200,6 @@ private slots:
         QTest::newRow("itemref without idref")
             << bookWithPackage(packageXml(chapterItem, chapterRef + "<itemref linear=\"yes\"/>"))
             << "Berror(message: spine error, missing idref)";
-        QTest::newRow("idref not in manifest") << bookWithPackage(packageXml(chapterItem, "<itemref idref=\"C1\"/>"))
-                                               << "Berror(message: spine error, file not found id:C1)";
-        QTest::newRow("idref of the cover image")
-            << epubOf(packageXml(chapterItem + "<item id=\"page001\" href=\"p.png\" properties=\"cover-image\"/>",
-                                 "<itemref idref=\"page001\"/>"),
-                      {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/p.png", pngBytes()}})
-            << "Berror(message: spine error, file not found id:page001)";
         QTest::newRow("toc not XML") << epubOf(packageXml(chapterItem + "<item id=\"toc.ncx\" href=\"toc.ncx\"/>",
                                                           chapterRef),
                                                {{"OEBPS/c1.xhtml", "x"}, {"OEBPS/toc.ncx", "<ncx><navMap>"}})
@@ -244,12 +239,44 @@ private slots:
         }
     }
 
-    // A manifest item whose file is missing is left out, so the spine cannot name it.
-    void missingManifestFileFailsTheSpine()
+    // A spine entry whose item the manifest lacks (left out for a missing
+    // file, or never listed) is skipped with a diagnostic line.
+    void spineEntries_data()
     {
-        QTest::ignoreMessage(QtDebugMsg, "missing Book.from(oebps/c1.xhtml)");
-        QCOMPARE(openingError(epubOf(packageXml(chapterItem, chapterRef))),
-                 QStringLiteral("Berror(message: spine error, file not found id:c1)"));
+        QTest::addColumn<QString>("manifest");
+        QTest::addColumn<QString>("spine");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("idrefs");
+        const QString fragmentItem = "<item id=\"c1.xhtml#o8\" href=\"c1.xhtml#o8\" media-type=\"application/xhtml+xml\"/>";
+        QTest::newRow("href with a fragment")
+            << chapterItem + fragmentItem << "<itemref idref=\"c1.xhtml#o8\"/>" + chapterRef
+            << QStringList{"missing Book.from(oebps/c1.xhtml#o8)", "missing spine item c1.xhtml#o8"}
+            << QStringList{"c1"};
+        QTest::newRow("never listed, other case") << chapterItem << chapterRef + "<itemref idref=\"C1\"/>"
+                                                  << QStringList{"missing spine item C1"} << QStringList{"c1"};
+        QTest::newRow("nothing left") << chapterItem << "<itemref idref=\"gone\"/>"
+                                      << QStringList{"missing spine item gone"} << QStringList{};
+        QTest::newRow("the cover picture by its id")
+            << chapterItem + "<item id=\"page001\" href=\"p.png\" properties=\"cover-image\"/>"
+            << "<itemref idref=\"page001\"/>" + chapterRef << QStringList{} << QStringList{"page001", "c1"};
+    }
+
+    void spineEntries()
+    {
+        QFETCH(QString, manifest);
+        QFETCH(QString, spine);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, idrefs);
+        for (const QString &line : lines)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+        const Book book = Book::from(
+            epubOf(packageXml(manifest, spine), {{"OEBPS/c1.xhtml", xhtml("<p>x</p>")}, {"OEBPS/p.png", pngBytes()}}));
+        QStringList opened;
+        for (const Spine &entry : book.spine())
+            opened << entry.idref;
+        QCOMPARE(opened, idrefs);
+        if (idrefs.value(0) == "page001")
+            QCOMPARE(book.spine()[0].item->mimeType(), QStringLiteral("image/png"));
     }
 
     void lookupsIgnoreCase()
@@ -305,9 +332,9 @@ private slots:
             manifestEntries << book.manifest().keys()[i] + " " + book.manifest().values()[i]->entry().name() + " "
                                    + book.manifest().values()[i]->mimeType();
         QCOMPARE(manifestEntries,
-                 (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml",
-                              "b OEBPS/Text/100%.xhtml application/xhtml+xml", "c OEBPS/Text/c.xhtml text/x-own",
-                              "cover OEBPS/Images/c1.png image/png", "cover-image OEBPS/Images/c2.png image/png"}));
+                 (QStringList{"a OEBPS/Text/c.xhtml application/xhtml+xml", "b OEBPS/Text/100%.xhtml application/xhtml+xml",
+                              "c OEBPS/Text/c.xhtml text/x-own", "cover OEBPS/Images/c1.png image/png",
+                              "cover-image OEBPS/Images/c2.png image/png", "img OEBPS/Images/c2.png image/png"}));
         // Both items named "a" leave their files listed.
         QVERIFY(dynamic_cast<const Mfile *>(book.files().get("oebps/text/chapter 1.xhtml").get()));
         QVERIFY(!dynamic_cast<const Mfile *>(book.files().get("oebps/images/c3.png").get()));

@@ -7,20 +7,17 @@ set(epub_fuzz_support
   "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.h"
   "${PROJECT_SOURCE_DIR}/tests/ebook/EpubFixture.cpp"
 )
-if(NOT TARGET QuaZip::QuaZip)
-  find_package(QuaZip-Qt6 REQUIRED)
-endif()
 find_package(ZLIB REQUIRED)
 set(epub_options "-dict=${CMAKE_CURRENT_SOURCE_DIR}/epub.dict" -max_len=65536)
 
 kestrava_add_fuzzer(fuzz_epub_container
   SOURCES fuzz_epub_container.cpp ${epub_fuzz_support}
-  LIBRARIES kestrava_epub QuaZip::QuaZip ZLIB::ZLIB Qt6::Core
+  LIBRARIES kestrava_epub PkgConfig::MINIZIP ZLIB::ZLIB Qt6::Core
   SEEDS epub OPTIONS ${epub_options})
 target_include_directories(fuzz_epub_container PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")
 
 kestrava_add_fuzzer(fuzz_chapters
   SOURCES fuzz_chapters.cpp ${epub_fuzz_support}
-  LIBRARIES kestrava_ebook QuaZip::QuaZip ZLIB::ZLIB Qt6::Core
+  LIBRARIES kestrava_ebook PkgConfig::MINIZIP ZLIB::ZLIB Qt6::Core
   SEEDS epub OPTIONS ${epub_options})
 target_include_directories(fuzz_chapters PRIVATE "${PROJECT_SOURCE_DIR}/tests/ebook")

@@ -163,7 +163,7 @@ private slots:
 
     // The first frame needs nothing of the screens that open later: neither
     // their modules nor the libraries of the player and the EPUB reader with
-    // Qt Multimedia and QuaZip, nor a controls style but Material (and Basic,
+    // Qt Multimedia and minizip, nor a controls style but Material (and Basic,
     // which Material builds on). The
     // dynamic loader reports every library it opens (LD_DEBUG=files) into the
     // stream that the host's "erstes Bild" goes to.
@@ -185,7 +185,7 @@ private slots:
         const QByteArray before = output.left(firstFrame);
         QVERIFY2(before.contains("/Kestrava/Jugend/libapp.so"), "the application module was not reported");
         for (const char *later : {"libapp_audio.so", "libapp_reader.so", "libkestrava_player.so", "libkestrava_epub.so",
-                                  "libQt6Multimedia.so", "libquazip", "fusionstyle", "universalstyle", "imaginestyle"}) {
+                                  "libQt6Multimedia.so", "libminizip", "fusionstyle", "universalstyle", "imaginestyle"}) {
             QVERIFY2(!before.contains(later), later);
         }
     }

@@ -171,7 +171,7 @@ private slots:
         QStringList packages;
         for (const QVariant &package : page->property("packages").toList())
             packages.append(package.toMap().value("name").toString());
-        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Qt", "QCoro", "gumbo", "QuaZip"}));
+        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Qt", "QCoro", "gumbo", "minizip"}));
 
         // A package opens with its licence text.
         QQuickItem *qt = testing::findAccessible(page, "Qt");
@@ -181,6 +181,82 @@ private slots:
         QTRY_VERIFY(!navigation->property("busy").toBool());
         QQuickItem *text = testing::findByName(navigation->property("currentItem").value<QQuickItem *>(), "licenseText");
         QVERIFY(text->property("text").toString().contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    }
+
+    // The privacy notice and a licence text scroll by keyboard from the moment
+    // they open: the text has the focus; Page Down, Space, the arrows, Home
+    // and End move it, End as far as the last section.
+    void legalTextsScrollByKeyboard()
+    {
+        LicenseRegistry::instance().clear();
+        RunningApp app(QSize(700, 420), {"--legal", "datenschutz"});
+        QVERIFY(app.started());
+        QQuickItem *navigation = app.navigation();
+        QTRY_COMPARE(navigation->property("depth").toInt(), 2);
+        QTRY_VERIFY(!navigation->property("busy").toBool());
+        QQuickItem *page = navigation->property("currentItem").value<QQuickItem *>();
+        QQuickItem *text = testing::findByName(page, "legalText");
+        QVERIFY(text);
+        QTRY_COMPARE(app.window().activeFocusItem(), text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), QStringLiteral("Datenschutz"));
+
+        const auto contentY = [&text] { return text->property("contentY").toReal(); };
+        QTest::keyClick(&app.window(), Qt::Key_PageDown);
+        QVERIFY2(contentY() > text->height() / 2, qPrintable(QString::number(contentY())));
+        const qreal paged = contentY();
+        QTest::keyClick(&app.window(), Qt::Key_Down);
+        QCOMPARE(contentY(), paged + 60);
+        QTest::keyClick(&app.window(), Qt::Key_Up);
+        QTest::keyClick(&app.window(), Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(contentY(), 0.0);
+
+        // End: the last section's heading and body are in view.
+        QTest::keyClick(&app.window(), Qt::Key_End);
+        QVERIFY(text->property("atYEnd").toBool());
+        const QList<QQuickItem *> headings = testing::findItems(page, [](QQuickItem *item) {
+            return item->objectName() == "legalHeading";
+        });
+        QQuickItem *last = headings.last();
+        QCOMPARE(last->property("text").toString(), QStringLiteral("Deine Rechte"));
+        const QRectF shown = last->mapRectToItem(text, QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= text->height(), qPrintable(QString::number(shown.top())));
+        QTest::keyClick(&app.window(), Qt::Key_Home);
+        QCOMPARE(contentY(), 0.0);
+
+        // Escape leads back; the licences open on their first package, whose text scrolls the same way.
+        QTest::keyClick(&app.window(), Qt::Key_Escape);
+        QTRY_COMPARE(navigation->property("depth").toInt(), 1);
+        QTRY_VERIFY(!navigation->property("busy").toBool());
+        QQuickItem *licences = app.accessible("Open-Source-Lizenzen");
+        licences->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QTRY_COMPARE(navigation->property("depth").toInt(), 2);
+        QTRY_VERIFY(!navigation->property("busy").toBool());
+        QTRY_COMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->text(QAccessible::Name),
+                     QStringLiteral("Bricolage Grotesque"));
+        // Down (or Tab) steps to the next package.
+        QTest::keyClick(&app.window(), Qt::Key_Down);
+        QCOMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->text(QAccessible::Name),
+                 QStringLiteral("Qt"));
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QTRY_COMPARE(navigation->property("depth").toInt(), 3);
+        QTRY_VERIFY(!navigation->property("busy").toBool());
+        page = navigation->property("currentItem").value<QQuickItem *>();
+        text = testing::findByName(page, "licenseTextView");
+        QTRY_COMPARE(app.window().activeFocusItem(), text);
+        QTest::keyClick(&app.window(), Qt::Key_PageDown);
+        QVERIFY(contentY() > text->height() / 2);
+        QTest::keyClick(&app.window(), Qt::Key_End);
+        QVERIFY(text->property("atYEnd").toBool());
+        QVERIFY(contentY() > 10 * text->height());
+
+        // Read as text, the whole licence, not only the package's name.
+        QAccessibleInterface *licence = QAccessible::queryAccessibleInterface(testing::findByName(page, "licenseText"));
+        QCOMPARE(licence->role(), QAccessible::EditableText);
+        QVERIFY(licence->textInterface());
+        QVERIFY(licence->textInterface()
+                    ->text(0, licence->textInterface()->characterCount())
+                    .contains("GNU LESSER GENERAL PUBLIC LICENSE"));
     }
 
     void componentLicencesAreReadWhenAskedFor()

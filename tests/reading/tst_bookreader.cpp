@@ -188,6 +188,25 @@ private slots:
         QVERIFY(m_written.isEmpty());
     }
 
+    // The chapter bar shows each run of white space in a title as one space,
+    // and the chapter on screen gets the book's pictures inline.
+    void titlesAndPicturesAsTheyShow()
+    {
+        auto pictures = std::make_shared<BookPictures>();
+        const qsizetype picture = pictures->add("image/png", "iVBORw0KGgo=");
+        const QList<Chapter> shown{{"a",
+                                    {"<p><img src=\"" + BookPictures::reference(picture) + "\" alt=\"x\"></p>"},
+                                    "Getting Around: Navigating an\n\t\t\tEPUB",
+                                    pictures},
+                                   {"b", {"<p>b</p>"}, " Zwei \u00a0 Teile ", pictures}};
+        const auto state = reader();
+        m_loader.deliver(shown);
+        QTRY_VERIFY(state->loaded());
+        QCOMPARE(state->chapterTitles(), (QStringList{"Getting Around: Navigating an EPUB", "Zwei Teile"}));
+        QCOMPARE(state->paragraphs()->paragraphs(),
+                 QStringList{"<p><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"x\"></p>"});
+    }
+
     void theFirstPartlyVisibleParagraphIsSaved()
     {
         const auto state = openReader("c3");

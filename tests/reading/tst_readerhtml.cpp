@@ -113,6 +113,34 @@ private slots:
         QVERIFY(!isPictureParagraph("<p><img src=\"https://localhost/x.png\"></p>"));
         QVERIFY(!isPictureParagraph("<p> </p>"));
     }
+
+    // How assistive technology reads a paragraph: headings of the book as
+    // headings, pictures by their alt text, a picture without one not at all.
+    void whatIsReadOfAParagraph_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<int>("headingLevel");
+        QTest::addColumn<QString>("spoken");
+        const QString picture = "<img src=\"" + pngUri(4, 4) + "\"";
+        QTest::newRow("a heading") << "<h2>Der <em>Sturm</em></h2>" << 2 << "Der Sturm";
+        QTest::newRow("a heading beside text") << "<h2>Der Sturm</h2> und mehr" << 0 << "Der Sturm und mehr";
+        QTest::newRow("h7 is no heading") << "<h7>Sieben</h7>" << 0 << "Sieben";
+        QTest::newRow("text") << "<p>Es regnet.</p>" << 0 << "Es regnet.";
+        QTest::newRow("a picture") << "<figure>" + picture + " alt=\" Ein  Turm \"></figure>" << 0 << "Ein Turm";
+        QTest::newRow("two pictures") << "<p>" + picture + " alt=\"Ein Turm\">" + picture + " alt=\"Ein Boot\"></p>"
+                                      << 0 << "Ein Turm. Ein Boot";
+        QTest::newRow("a picture without alt text") << "<p>" + picture + "></p>" << 0 << "";
+        QTest::newRow("a picture from elsewhere") << "<p><img src=\"https://localhost/x.png\" alt=\"x\"></p>" << 0 << "";
+    }
+
+    void whatIsReadOfAParagraph()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(int, headingLevel);
+        QFETCH(QString, spoken);
+        QCOMPARE(kestrava::headingLevel(paragraph), headingLevel);
+        QCOMPARE(spokenText(paragraph), spoken);
+    }
 };
 
 QTEST_MAIN(ReaderHtmlTest)

@@ -9,6 +9,7 @@
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
+#include "CatalogGenerator.h"
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
 
@@ -274,9 +275,12 @@ private slots:
         app.click(refresh);
         QVERIFY(testing::isShown(app.find("progress")));
         QCOMPARE(noticeShown(app), notice);
-        QVERIFY(!refresh->isEnabled());
-        app.click(refresh); // disabled: no second request
-        QTRY_VERIFY(refresh->isEnabled());
+        // Off while the refresh runs, but it keeps the focus that the click gave it.
+        QVERIFY(!refresh->property("available").toBool());
+        QVERIFY(refresh->hasActiveFocus());
+        app.click(refresh); // no second request
+        QTRY_VERIFY(refresh->property("available").toBool());
+        QVERIFY(refresh->isEnabled());
         QCOMPARE(m_server.requestCount(catalogPath), 2);
         QVERIFY(!testing::isShown(app.find("progress")));
         QCOMPARE(noticeShown(app), noticeAfter);
@@ -394,6 +398,73 @@ private slots:
         QCOMPARE(app.homeState()->property("section").toInt(), 1);
     }
 
+    // The keyboard focus moves with the shelf and never stays on something
+    // hidden: to the heading of a section or folder that opens, to the folder
+    // that was left on the way up (Escape and Backspace too), back to the card
+    // whose screen closes.
+    void theKeyboardFocusFollowsTheShelf()
+    {
+        answerCatalog(200);
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        const auto focusedName = [&app] {
+            QQuickItem *focused = app.window().activeFocusItem();
+            QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return accessible && testing::isShown(focused) ? accessible->text(QAccessible::Name)
+                                                           : QStringLiteral("(hidden)");
+        };
+        QCOMPARE(focusedName(), QStringLiteral("Dadoro- und Rozidizazeririz"));
+
+        QQuickItem *card = testing::findItem(app.find("sectionTiles"), [](QQuickItem *item) {
+            return item->property("label").toString() == QStringLiteral("Musik");
+        });
+        card->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QCOMPARE(focusedName(), QStringLiteral("Musik"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->role(), QAccessible::Heading);
+
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Ordner Lieder zum Mitsingen"));
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QCOMPARE(focusedName(), QStringLiteral("Lieder zum Mitsingen"));
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Ordner Trommel & Rhythmus"));
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QCOMPARE(focusedName(), QStringLiteral("Trommel & Rhythmus"));
+
+        QTest::keyClick(&app.window(), Qt::Key_Escape);
+        QCOMPARE(focusedName(), QStringLiteral("Ordner Trommel & Rhythmus"));
+        QTest::keyClick(&app.window(), Qt::Key_Backspace);
+        QCOMPARE(focusedName(), QStringLiteral("Ordner Lieder zum Mitsingen"));
+        QCOMPARE(app.homeState()->property("hasBack").toBool(), false);
+
+        // A card's screen opens on its title and gives the focus back when it closes.
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        const QString entry = focusedName();
+        QCOMPARE(entry, QStringLiteral("Kleiner Chor"));
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QTRY_COMPARE(app.navigation()->property("depth").toInt(), 2);
+        QTRY_VERIFY(!app.navigation()->property("busy").toBool());
+        QCOMPARE(focusedName(), entry);
+        QCOMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->role(), QAccessible::Heading);
+        QTest::keyClick(&app.window(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(app.navigation()->property("depth").toInt(), 1);
+        QTRY_VERIFY(!app.navigation()->property("busy").toBool());
+        QCOMPARE(focusedName(), entry);
+
+        // F5 and Ctrl+R refresh the catalog, whatever has the focus.
+        app.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        const int requests = m_server.requestCount(catalogPath);
+        QTest::keyClick(&app.window(), Qt::Key_F5);
+        QTRY_COMPARE(m_server.requestCount(catalogPath), requests + 1);
+        QTRY_VERIFY(app.entry()->isSettled() && !app.homeState()->property("refreshing").toBool());
+        QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(m_server.requestCount(catalogPath), requests + 2);
+    }
+
     void anotherSectionStartsAtTheTop()
     {
         RunningApp app(QSize(420, 600));
@@ -494,6 +565,42 @@ private slots:
 
         QTRY_COMPARE(cover->status(), CoverPicture::Status::Ready);
         QCOMPARE(cover->shownUrl(), fallback);
+    }
+
+    // A folder of 3,000 entries makes only the cards near the screen and asks
+    // only for their covers; the last cards exist once the page is at its end.
+    void aFolderOfThousandsMakesOnlyTheCardsNearTheScreen()
+    {
+        const QByteArray origin = "https://localhost:" + QByteArray::number(m_server.port());
+        m_server.script(catalogPath,
+                        Answer{.headers = {{"Content-Type", "application/json"}},
+                               .body = kestrava::bench::generateShelfCatalog(3000, origin, "https://localhost")});
+        RunningApp app(QSize(1280, 720), {"--section", "musik", "--folder", "11"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), 30000);
+        QCOMPARE(app.find("shelfTiles")->property("count").toInt(), 3000);
+        const auto coversAskedFor = [this] {
+            const QList<testing::ReceivedRequest> requests = m_server.requests();
+            return std::count_if(requests.begin(), requests.end(), [](const testing::ReceivedRequest &request) {
+                return request.path.startsWith("/media/covers/");
+            });
+        };
+        const QList<QQuickItem *> cards = shelfCards(app);
+        // Two rows and a half show; half a screen more below.
+        QVERIFY2(cards.size() >= 6 && cards.size() <= 15, qPrintable(QString::number(cards.size())));
+        QCOMPARE(coversAskedFor(), cards.size());
+
+        QQuickItem *list = app.find("homeList");
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        const QList<QQuickItem *> last = shelfCards(app);
+        QVERIFY2(last.size() <= 15, qPrintable(QString::number(last.size())));
+        QCOMPARE(last.back()->property("label").toString(), app.homeState()
+                                                                ->property("entries")
+                                                                .value<QAbstractItemModel *>()
+                                                                ->index(2999, 0)
+                                                                .data(Qt::UserRole + 1)
+                                                                .toString());
     }
 
 private:

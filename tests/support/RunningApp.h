@@ -75,6 +75,21 @@ inline bool isShown(QQuickItem *item)
     return true;
 }
 
+// Puts the item that `component` built into `window` at `size` and shows
+// it; false, with the component's errors in the log, when it built nothing.
+inline bool showInWindow(QQuickWindow &window, QQuickItem *root, const QQmlComponent &component, QSize size)
+{
+    if (root == nullptr) {
+        qWarning().noquote() << component.errorString();
+        return false;
+    }
+    window.resize(size);
+    root->setParentItem(window.contentItem());
+    root->setSize(size);
+    window.show();
+    return true;
+}
+
 class RunningApp
 {
 public:

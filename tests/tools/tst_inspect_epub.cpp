@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,7 @@ private slots:
         QTest::newRow("childrens-literature") << "childrens-literature.epub";
         QTest::newRow("moby-dick") << "moby-dick.epub";
         QTest::newRow("wasteland") << "wasteland.epub";
+        QTest::newRow("svg-in-spine, the cover picture in the spine") << "svg-in-spine.epub";
     }
 
     void sharedBooksOpen()
@@ -75,15 +77,67 @@ private slots:
         }
     }
 
-    void spineNamingTheCoverImageFails()
+    // Books that a strict reading of EPUB refuses open with their real chapters.
+    void lenientBooks_data()
     {
-        const QString file = QStringLiteral(KESTRAVA_SHARED_FIXTURES "/epub/svg-in-spine.epub");
-        if (!QFile::exists(file))
-            QSKIP("The shared EPUB fixtures are not here.");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("chapters"); // id and title of each
+
+        const auto document = [](const QString &id, const QString &href) {
+            return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
+        };
+        QString manifest;
+        QString spine;
+        for (const QString &page : QStringList{"intro", "usage"}) {
+            manifest += document(page + ".xhtml", page + ".xhtml");
+            spine += "<itemref idref=\"" + page + ".xhtml\"/>";
+            for (const QString &anchor : QStringList{"#o8", "#o12"}) {
+                manifest += document(page + ".xhtml" + anchor, page + ".xhtml" + anchor);
+                spine += "<itemref idref=\"" + page + ".xhtml" + anchor + "\"/>";
+            }
+        }
+        QTest::newRow("manifest hrefs with fragments")
+            << epubOf(packageXml(manifest, spine, "2.0"),
+                      {{"OEBPS/intro.xhtml", xhtml("<h1>Intro</h1><p id=\"o8\">a</p>")},
+                       {"OEBPS/usage.xhtml", xhtml("<h1>Usage</h1><p id=\"o12\">b</p>")}})
+            << QStringList{"intro.xhtml Intro", "usage.xhtml Usage"};
+        QTest::newRow("the cover picture in the spine")
+            << epubOf(packageXml("<item id=\"page001\" href=\"cover.png\" media-type=\"image/png\" properties=\"cover-image\"/>"
+                                     + document("text", "text.xhtml"),
+                                 "<itemref idref=\"page001\"/><itemref idref=\"text\"/>"),
+                      {{"OEBPS/cover.png", pngBytes()}, {"OEBPS/text.xhtml", xhtml("<h1>Eins</h1><p>x</p>")}})
+            << QStringList{"page001 Cover", "text Eins"};
+        QTest::newRow("pictures only") << epubOf(
+            packageXml("<item id=\"p1\" href=\"p1.jpg\" media-type=\"image/jpeg\"/>"
+                       "<item id=\"p2\" href=\"p2.png\" media-type=\"image/png\"/>",
+                       "<itemref idref=\"p1\"/><itemref idref=\"p2\"/><itemref idref=\"p1\"/>"),
+            {{"OEBPS/p1.jpg", jpegBytes()}, {"OEBPS/p2.png", pngBytes()}})
+                                       << QStringList{"p1 Cover", "p2 Cover", "p1 Cover"};
+    }
+
+    void lenientBooks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, chapters);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("book.epub");
+        QVERIFY(writeFile(file, bytes));
         const Run run = inspect(file);
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.isEmpty());
-        QCOMPARE(run.err, QByteArray("Berror(message: spine error, file not found id:page001)\n"));
+        QCOMPARE(run.exitCode, 0);
+        QStringList opened;
+        for (const QJsonValue &value : QJsonDocument::fromJson(run.out).object().value("chapters").toArray()) {
+            const QJsonObject chapter = value.toObject();
+            opened << chapter.value("id").toString() + " " + chapter.value("title").toString();
+            const QJsonArray paragraphs = chapter.value("paragraphs").toArray();
+            if (chapter.value("title").toString() == "Cover") {
+                QCOMPARE(paragraphs.size(), 1);
+                QVERIFY(QRegularExpression(
+                            "^<img src=\"data:image/(png|jpeg);base64,[A-Za-z0-9+/=]+\" alt=\"Buchillustration\">$")
+                            .match(paragraphs[0].toString())
+                            .hasMatch());
+            }
+        }
+        QCOMPARE(opened, chapters);
     }
 
     void hostileBooks_data()
@@ -108,7 +162,7 @@ private slots:
         // The later entry of the same name replaces the harmless one.
         QTest::newRow("ZIP bomb as chapter")
             << bomb("OEBPS/C.xhtml") << 1
-            << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 16777216 bytes\n");
+            << QByteArray("ArchiveError: entry OEBPS/C.xhtml is larger than 67108864 bytes\n");
         QTest::newRow("ZIP bomb as picture")
             << bomb("OEBPS/P.png") << 1
             << QByteArray("ArchiveError: the archive inflates to more than 536870912 bytes\n");

@@ -12,11 +12,18 @@
 
 namespace {
 
-QJsonObject chapterJson(const kestrava::Chapter &chapter)
+// One chapter as compact JSON, its pictures inline.
+QByteArray chapterJson(const kestrava::Chapter &chapter)
 {
-    return {{QStringLiteral("id"), chapter.id},
-            {QStringLiteral("paragraphs"), QJsonArray::fromStringList(chapter.paragraphs)},
-            {QStringLiteral("title"), chapter.title}};
+    const QJsonObject object{{QStringLiteral("id"), chapter.id},
+                             {QStringLiteral("paragraphs"), QJsonArray::fromStringList(chapter.inlineParagraphs())},
+                             {QStringLiteral("title"), chapter.title}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 int fail(const QString &text)
@@ -42,11 +49,14 @@ int inspectEpub(const QString &path)
         return fail(error.toString());
     }
 
-    QJsonArray list;
-    for (const kestrava::Chapter &chapter : chapters)
-        list.append(chapterJson(chapter));
-    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("chapters"), list}}).toJson(QJsonDocument::Compact);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fputc('\n', stdout);
+    // Written one chapter at a time: with its pictures inline, a book that
+    // shows one picture in every chapter would not fit in memory as a whole.
+    write("{\"chapters\":[");
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        if (i > 0)
+            write(",");
+        write(chapterJson(chapters[i]));
+    }
+    write("]}\n");
     return 0;
 }

@@ -3,7 +3,8 @@
 // system has an IPv6 loopback) with the test certificates; the files named by
 // --delay are answered only after that many milliseconds.
 // Prints "port N" as the first line on standard output once it listens, one
-// line per answered request on standard error, and exits on SIGINT or SIGTERM.
+// line per answered request on standard error, and exits on SIGINT or SIGTERM
+// (on Windows: on Ctrl+C in its console).
 
 #include "LoopbackServer.h"
 
@@ -13,12 +14,34 @@
 #include <QFile>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_WIN
+
+// Ctrl+C, Ctrl+Break and the console's closing arrive on a thread of their own.
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
+
+// Turns the console's Ctrl+C into a quit of the event loop.
+bool quitOnSignals(QCoreApplication &)
+{
+    return SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+}
+
+#else
 
 int signalPipe[2] = {-1, -1};
 
@@ -41,6 +64,8 @@ bool quitOnSignals(QCoreApplication &application)
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
+
+#endif
 
 int fail(const QString &message)
 {
@@ -86,7 +111,7 @@ int main(int argc, char *argv[])
     if (!loaded.isValid())
         return fail(loaded.errorString());
     if (!quitOnSignals(application))
-        return fail(QStringLiteral("cannot handle SIGINT and SIGTERM"));
+        return fail(QStringLiteral("cannot set up the quit on a signal"));
 
     testing::LoopbackServer server;
     server.serveFolder(QStringLiteral("/"), folder.absolutePath());

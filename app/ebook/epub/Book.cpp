@@ -143,9 +143,9 @@ void Book::readManifest(const XmlNode &manifest)
 {
     const QString folder = rootFolder();
     for (const Xitem &item : Xitem::parse(manifest)) {
-        const QString key = valueOr(item.attr, QStringLiteral("properties"), QString()) == QLatin1String("cover-image")
-                                ? QStringLiteral("cover-image")
-                                : valueOr(item.attr, QStringLiteral("id"), QString());
+        const QString id = valueOr(item.attr, QStringLiteral("id"), QString());
+        const bool cover = valueOr(item.attr, QStringLiteral("properties"), QString()) == QLatin1String("cover-image");
+        const QString key = cover ? QStringLiteral("cover-image") : id;
         const QString *href = item.attr.find(QStringLiteral("href"));
         if (!href || key.isEmpty())
             continue;
@@ -160,7 +160,11 @@ void Book::readManifest(const XmlNode &manifest)
         auto listed = std::make_shared<const Mfile>((*file)->entry(),
                                                     mediaType ? std::optional<QString>(*mediaType) : std::nullopt);
         m_files.insert(path, listed);
-        m_manifest.insert(key, std::move(listed));
+        m_manifest.insert(key, listed);
+        // The cover picture is also reachable under its own id, so that a
+        // spine that shows it finds it.
+        if (cover && !id.isEmpty())
+            m_manifest.insert(id, std::move(listed));
     }
 }
 
@@ -173,8 +177,12 @@ void Book::readSpine(const XmlNode &spine)
         if (!idref)
             throw Berror(QStringLiteral("spine error, missing idref"));
         const auto *file = m_manifest.find(*idref);
-        if (!file)
-            throw Berror(QStringLiteral("spine error, file not found id:") + *idref);
+        if (!file) {
+            // Left out of the manifest (its file is missing, such as an href
+            // with a fragment) or never listed: the book opens without it.
+            qCDebug(epubLog).noquote() << QStringLiteral("missing spine item ") + *idref;
+            continue;
+        }
         m_spine.append({*idref, valueOr(item.attr, QStringLiteral("linear"), QStringLiteral("yes")), *file});
     }
 }

@@ -88,8 +88,11 @@ public:
     QString rootFolder() const;
     Version version() const { return m_version; }
     const FileMap &files() const { return m_files; }
+    // The items by id; the cover picture (properties "cover-image") also under "cover-image".
     const OrderedMap<std::shared_ptr<const Mfile>> &manifest() const { return m_manifest; }
     const QList<Xitem> &metadata() const { return m_metadata; }
+    // The spine entries whose item the manifest holds; the others are left
+    // out with the diagnostic line "missing spine item <idref>".
     const QList<Spine> &spine() const { return m_spine; }
     const QString &tocId() const { return m_tocId; }
 

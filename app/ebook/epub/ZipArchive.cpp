@@ -2,31 +2,114 @@
 
 #include "ebook/epub/EpubError.h"
 
-#include <QBuffer>
 #include <QStringDecoder>
 
-#include <quazip/quazip.h>
-#include <quazip/unzip.h>
+#include <minizip/unzip.h>
+
+#include <cstring>
 
 namespace kestrava::epub {
+
+namespace {
+
+// The archive's bytes as minizip's file: reads and seeks on memory, nothing
+// written.
+struct MemoryFile
+{
+    const char *data = nullptr;
+    quint64 size = 0;
+    quint64 position = 0;
+};
+
+voidpf openMemory(voidpf opaque, const void *, int)
+{
+    auto *file = static_cast<MemoryFile *>(opaque);
+    file->position = 0;
+    return file;
+}
+
+uLong readMemory(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    const quint64 count = qMin<quint64>(size, file->size - file->position);
+    std::memcpy(buffer, file->data + file->position, count);
+    file->position += count;
+    return uLong(count);
+}
+
+uLong writeMemory(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T tellMemory(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile *>(stream)->position;
+}
+
+long seekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    quint64 base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = file->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = file->size; break;
+    default: return -1;
+    }
+    if (offset > file->size - base)
+        return -1;
+    file->position = base + offset;
+    return 0;
+}
+
+int closeMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+int memoryError(voidpf, voidpf)
+{
+    return 0;
+}
+
+} // namespace
 
 // The decoder behind all entries of one archive. minizip keeps one current
 // entry, so reads of different entries take turns on it.
 struct ArchiveEntry::State
 {
     QByteArray bytes;
-    QBuffer buffer;
-    QuaZip zip;
+    MemoryFile file;
+    unzFile zip = nullptr;
     qint64 inflationLimit = 0;
     qint64 inflated = 0;
 
     State(const QByteArray &archiveBytes, qint64 limit)
         : bytes(archiveBytes)
-        , zip(&buffer)
         , inflationLimit(limit)
     {
-        buffer.setData(bytes);
+        file.data = bytes.constData();
+        file.size = quint64(bytes.size());
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = &openMemory;
+        functions.zread_file = &readMemory;
+        functions.zwrite_file = &writeMemory;
+        functions.ztell64_file = &tellMemory;
+        functions.zseek64_file = &seekMemory;
+        functions.zclose_file = &closeMemory;
+        functions.zerror_file = &memoryError;
+        functions.opaque = &file;
+        // minizip wants a name to open; the functions above ignore it.
+        zip = unzOpen2_64("", &functions);
     }
+    ~State()
+    {
+        if (zip != nullptr)
+            unzClose(zip);
+    }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
 };
 
 namespace {
@@ -78,7 +161,7 @@ QByteArray ArchiveEntry::bytes(qint64 maxSize) const
     if (m_declaredSize > remaining)
         throw ArchiveError(limitMessage(state.inflationLimit));
 
-    unzFile file = state.zip.getUnzFile();
+    unzFile file = state.zip;
     unz64_file_pos position{m_directoryOffset, m_fileNumber};
     if (unzGoToFilePos64(file, &position) != UNZ_OK)
         throw ArchiveError(QStringLiteral("entry %1 cannot be found").arg(m_name));
@@ -112,15 +195,14 @@ ZipArchive ZipArchive::open(const QByteArray &bytes, qint64 inflationLimit)
 {
     ZipArchive archive;
     archive.m_state = std::make_shared<ArchiveEntry::State>(bytes, inflationLimit);
-    QuaZip &zip = archive.m_state->zip;
-    if (!zip.open(QuaZip::mdUnzip)) {
+    unzFile file = archive.m_state->zip;
+    if (file == nullptr) {
         // minizip cannot open an archive that is nothing but an empty directory.
         if (bytes.startsWith(QByteArrayView("PK\x05\x06")) && bytes.size() >= 22 && bytes[10] == 0 && bytes[11] == 0)
             return archive;
         throw ArchiveError(QStringLiteral("not a readable ZIP archive"));
     }
 
-    unzFile file = zip.getUnzFile();
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(file, &global) != UNZ_OK)
         throw ArchiveError(QStringLiteral("not a readable ZIP archive"));

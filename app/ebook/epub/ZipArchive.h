@@ -11,9 +11,13 @@ namespace kestrava::epub {
 
 // Far above any real book, so that only a hostile archive (a ZIP bomb) reaches it.
 inline constexpr qint64 defaultInflationLimit = qint64(512) * 1024 * 1024;
-// Far above any real chapter or package document; markup beyond it would cost
-// many times its size in memory once parsed.
+// Far above any real package document or table of contents; XML beyond it
+// would cost many times its size in memory once parsed.
 inline constexpr qint64 maxMarkupSize = qint64(16) * 1024 * 1024;
+// Above the chapter documents of real books, single-file books and
+// dictionaries among them. A large chapter is parsed piece by piece, so its
+// cost stays a small multiple of its size.
+inline constexpr qint64 maxChapterSize = qint64(64) * 1024 * 1024;
 
 class ZipArchive;
 

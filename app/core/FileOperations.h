@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The file operations beneath the atomic save and the reading of small data
+// files, one implementation per operating system (FileOperationsPosix.cpp,
+// FileOperationsWindows.cpp). Each throws FileSystemError with the
+// step that failed, the path and the operating system's error code.
+namespace kestrava::files {
+
+// The folder that holds `file` ("." for a bare name).
+QString parentFolder(const QString &file);
+
+// Creates `folder` and every missing folder above it; an existing folder is no error.
+void createFolders(const QString &folder);
+
+// Creates a folder with a new generated name inside `parent` and returns its path.
+QString createTemporaryFolder(const QString &parent);
+
+// Writes `bytes` into the new file `file` and flushes them to the disk.
+void writeNewFile(const QString &file, const QByteArray &bytes);
+
+// Renames `from` to `to`, replacing a file there in one step.
+void replaceFile(const QString &from, const QString &to);
+
+// Makes the renames inside `folder` survive a power cut, where the system
+// needs a step of its own for that; failures are ignored.
+void flushFolder(const QString &folder);
+
+// Deletes `folder` with everything in it.
+void removeFolder(const QString &folder);
+
+// The whole content of `file`, or none when the file or one of its folders
+// does not exist (on Windows the error codes 2 and 3).
+std::optional<QByteArray> readFileIfPresent(const QString &file);
+
+// The operating system's description of one of its error codes.
+QString systemErrorText(int code);
+
+} // namespace kestrava::files

@@ -1,0 +1,138 @@
+#include "core/FileOperations.h"
+
+#include "core/FileSystemError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace kestrava::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const QString &message, const QString &path, int errorNumber)
+{
+    throw FileSystemError::fromErrno(message, path, errorNumber);
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+QString parentFolder(const QString &file)
+{
+    const fs::path path(file.toStdString());
+    return path.has_parent_path() ? QString::fromStdString(path.parent_path().string()) : QStringLiteral(".");
+}
+
+void createFolders(const QString &folder)
+{
+    std::error_code error;
+    fs::create_directories(fs::path(folder.toStdString()), error);
+    if (error)
+        fail(QStringLiteral("Ordner konnte nicht angelegt werden"), folder, error.value());
+}
+
+QString createTemporaryFolder(const QString &parent)
+{
+    QByteArray pattern = nativePath(parent) + "/XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        fail(QStringLiteral("Temporärer Ordner konnte nicht angelegt werden"), parent, errno);
+    return QFile::decodeName(pattern);
+}
+
+void writeNewFile(const QString &file, const QByteArray &bytes)
+{
+    const int fd = ::open(nativePath(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(QStringLiteral("Datei konnte nicht angelegt werden"), file, errno);
+
+    const char *data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            fail(QStringLiteral("Datei konnte nicht geschrieben werden"), file, error);
+        }
+        data += written;
+        remaining -= written;
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden"), file, error);
+    }
+    if (::close(fd) != 0)
+        fail(QStringLiteral("Datei konnte nicht geschlossen werden"), file, errno);
+}
+
+void replaceFile(const QString &from, const QString &to)
+{
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
+        fail(QStringLiteral("Datei konnte nicht ersetzt werden"), to, errno);
+}
+
+void flushFolder(const QString &folder)
+{
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void removeFolder(const QString &folder)
+{
+    std::error_code error;
+    fs::remove_all(fs::path(folder.toStdString()), error);
+    if (error)
+        fail(QStringLiteral("Temporärer Ordner konnte nicht gelöscht werden"), folder, error.value());
+}
+
+std::optional<QByteArray> readFileIfPresent(const QString &file)
+{
+    const int fd = ::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        fail(QStringLiteral("Datei kann nicht geöffnet werden"), file, errno);
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            fail(QStringLiteral("Datei kann nicht gelesen werden"), file, error);
+        }
+        bytes.append(buffer, count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QString systemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace kestrava::files

@@ -1,0 +1,95 @@
+#include "core/FileOperations.h"
+
+#include "core/FileSystemError.h"
+#include "core/Win32Files.h"
+
+#include <filesystem>
+#include <string>
+
+namespace kestrava::files {
+
+namespace {
+
+QString messageFor(win32::FileStep step)
+{
+    switch (step) {
+    case win32::FileStep::createFolder: return QStringLiteral("Ordner konnte nicht angelegt werden");
+    case win32::FileStep::createTemporaryFolder:
+        return QStringLiteral("Temporärer Ordner konnte nicht angelegt werden");
+    case win32::FileStep::createFile: return QStringLiteral("Datei konnte nicht angelegt werden");
+    case win32::FileStep::writeFile: return QStringLiteral("Datei konnte nicht geschrieben werden");
+    case win32::FileStep::flushFile: return QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden");
+    case win32::FileStep::closeFile: return QStringLiteral("Datei konnte nicht geschlossen werden");
+    case win32::FileStep::replaceFile: return QStringLiteral("Datei konnte nicht ersetzt werden");
+    case win32::FileStep::removeTemporaryFolder:
+        return QStringLiteral("Temporärer Ordner konnte nicht gelöscht werden");
+    case win32::FileStep::openFile: return QStringLiteral("Datei kann nicht geöffnet werden");
+    case win32::FileStep::readFile: return QStringLiteral("Datei kann nicht gelesen werden");
+    }
+    Q_UNREACHABLE();
+}
+
+// Runs one operation of the Windows API layer; its failure becomes the
+// FileSystemError with the Windows error code.
+template<typename Operation>
+auto run(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const win32::Win32FileFailure &failure) {
+        throw FileSystemError(messageFor(failure.step), QString::fromStdWString(failure.path), int(failure.code));
+    }
+}
+
+} // namespace
+
+QString parentFolder(const QString &file)
+{
+    const std::filesystem::path path(file.toStdWString());
+    return path.has_parent_path() ? QString::fromStdWString(path.parent_path().wstring()) : QStringLiteral(".");
+}
+
+void createFolders(const QString &folder)
+{
+    run([&] { win32::createFolders(folder.toStdWString()); });
+}
+
+QString createTemporaryFolder(const QString &parent)
+{
+    return QString::fromStdWString(run([&] { return win32::createTemporaryFolder(parent.toStdWString()); }));
+}
+
+void writeNewFile(const QString &file, const QByteArray &bytes)
+{
+    run([&] { win32::writeNewFile(file.toStdWString(), std::string_view(bytes.constData(), size_t(bytes.size()))); });
+}
+
+void replaceFile(const QString &from, const QString &to)
+{
+    run([&] { win32::replaceFile(from.toStdWString(), to.toStdWString()); });
+}
+
+void flushFolder(const QString &)
+{
+    // MOVEFILE_WRITE_THROUGH has already made the rename durable.
+}
+
+void removeFolder(const QString &folder)
+{
+    run([&] { win32::removeFolder(folder.toStdWString()); });
+}
+
+std::optional<QByteArray> readFileIfPresent(const QString &file)
+{
+    const std::optional<std::string> bytes = run([&] { return win32::readFileIfPresent(file.toStdWString()); });
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes->data(), qsizetype(bytes->size()));
+}
+
+QString systemErrorText(int code)
+{
+    return QString::fromStdWString(win32::errorCodeText(static_cast<unsigned long>(code)));
+}
+
+} // namespace kestrava::files

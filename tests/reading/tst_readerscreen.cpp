@@ -1,0 +1,281 @@
+// The reader screen in an offscreen window, on a book that the test hands
+// over: the chapter chooser's list, the keyboard (the text keeps the keys
+// after a chapter change), and what assistive technology reads of the book.
+
+#include "reading/ReaderInputs.h"
+#include "reading/ReadingProgress.h"
+#include "support/ApplicationModules.h"
+#include "support/ChooserList.h"
+#include "support/RunningApp.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace kestrava;
+using ::testing::findAccessible;
+using ::testing::findByName;
+using ::testing::isShown;
+
+namespace {
+
+const QString longTitle = QStringLiteral(
+    "Das sehr lange Kapitel über den Leuchtturm, das Meer und die Möwen am Strand der kleinen Insel");
+
+QString picture(const QString &alt)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(0xFF2E6F73));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    const QString altAttribute = alt.isNull() ? QString() : QStringLiteral(" alt=\"%1\"").arg(alt);
+    return QStringLiteral("<p><img src=\"data:image/png;base64,%1\"%2/></p>")
+        .arg(QString::fromLatin1(bytes.toBase64()), altAttribute);
+}
+
+QList<Chapter> book()
+{
+    Chapter first{QStringLiteral("anfang"),
+                  {QStringLiteral("<h1>Der Anfang</h1>"), picture("Ein Leuchtturm im Sturm"), picture({})},
+                  QStringLiteral("Der Anfang")};
+    for (int i = 1; i <= 40; ++i)
+        first.paragraphs.append(
+            QStringLiteral("<p>Absatz %1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm.</p>").arg(i));
+    Chapter second{QStringLiteral("lang"), {QStringLiteral("<h2>Am Strand</h2>")}, longTitle};
+    for (int i = 1; i <= 40; ++i)
+        second.paragraphs.append(
+            QStringLiteral("<p>Strand %1: Die Möwen kreisen über dem Sand und rufen einander zu.</p>").arg(i));
+    Chapter third{QStringLiteral("ende"), {QStringLiteral("<p>Ende.</p>")}, QStringLiteral("Das Ende")};
+    return {first, second, third};
+}
+
+// A navigation stack with the reader on top, as the book detail screen opens it.
+class ReaderScreen
+{
+public:
+    explicit ReaderScreen(QSize size)
+    {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Kestrava.Jugend
+import Kestrava.Jugend.Reader
+
+StackView {
+    id: stack
+    property var loader
+    property var progress
+    Material.theme: Material.Dark
+    initialItem: Page { objectName: "detail" }
+    Component.onCompleted: push(readerPage, { bookTitle: "Die Insel", loadChapters: loader, startChapter: "",
+                                              readingProgress: progress }, StackView.Immediate)
+    Component { id: readerPage; BookReader {} }
+}
+)",
+                          QUrl());
+        const ChapterLoader load = [](DownloadProgress) { return QtFuture::makeReadyFuture(book()); };
+        m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"loader", QVariant::fromValue(ChapterLoaderValue(load))},
+             {"progress", QVariant::fromValue(ReadingProgressValue(
+                              ReadingProgress::onFile(m_folder.filePath("Lesestand/insel.json"))))}})));
+        if (::testing::showInWindow(m_window, m_root.get(), component, size))
+            m_root->forceActiveFocus();
+    }
+
+    ~ReaderScreen()
+    {
+        if (m_root)
+            m_root->setParentItem(nullptr);
+    }
+
+    bool ready() const { return m_root != nullptr; }
+    QQuickWindow &window() { return m_window; }
+    QQuickItem *reader() const { return m_root->property("currentItem").value<QQuickItem *>(); }
+    QObject *state() const { return reader()->property("readerState").value<QObject *>(); }
+    QQuickItem *find(const QString &name) const { return findByName(reader(), name); }
+    QQuickItem *focused() { return m_window.activeFocusItem(); }
+    int chapter() const { return state()->property("chapterIndex").toInt(); }
+
+    bool opened()
+    {
+        return QTest::qWaitFor([this] { return state()->property("loaded").toBool() && isShown(find("paragraphList")); });
+    }
+
+    // Takes the keyboard focus as Tab gives it.
+    void focusByTab(QQuickItem *item)
+    {
+        QTest::keyClick(&m_window, Qt::Key_Shift); // the keyboard is in use
+        item->forceActiveFocus(Qt::TabFocusReason);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickItem> m_root;
+    QQuickWindow m_window;
+};
+
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");
+}
+
+} // namespace
+
+class ReaderScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ::testing::registerApplicationModules(); }
+
+    // The list opens in the dark theme with readable entries, marks the
+    // chapter shown and the one the keyboard stands on, and shortens a long
+    // title in the middle; the field's title stops before the arrow.
+    void theChapterListIsReadable()
+    {
+        ReaderScreen screen(QSize(560, 640));
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        QQuickItem *chooser = screen.find("chapterChooser");
+        QVERIFY(chooser);
+        QMetaObject::invokeMethod(screen.state(), "selectChapter", Q_ARG(int, 1));
+        QTRY_COMPARE(chooser->property("displayText").toString(), longTitle);
+
+        // Opened by keyboard, the highlight on the chapter shown, then one further down.
+        screen.focusByTab(chooser);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_COMPARE(testing::chooserRows(screen.window()).size(), 3);
+        QStringList problems;
+        // Once the list has settled.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 1)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
+        QTest::keyClick(&screen.window(), Qt::Key_Down);
+        QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 2);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 2)).isEmpty(); }),
+                 qPrintable(problems.join("; ")));
+        QQuickItem *longRow = testing::chooserRows(screen.window()).at(1).text;
+        QVERIFY(longRow->property("truncated").toBool());
+        QCOMPARE(longRow->property("elide").toInt(), int(Qt::ElideMiddle));
+
+        // The long title in the field: shortened, and clear of the arrow; read out with the chapter.
+        QQuickItem *field = chooser->property("contentItem").value<QQuickItem *>();
+        QVERIFY(field);
+        QVERIFY(field->property("truncated").toBool());
+        QCOMPARE(field->property("elide").toInt(), int(Qt::ElideMiddle));
+        const auto *arrow = chooser->property("indicator").value<QQuickItem *>();
+        QVERIFY(arrow);
+        const qreal textEnd =
+            field->mapToItem(chooser, QPointF(field->width() - field->property("rightPadding").toReal(), 0)).x();
+        QVERIFY2(textEnd <= arrow->x(), qPrintable(QStringLiteral("%1 > %2").arg(textEnd).arg(arrow->x())));
+        QCOMPARE(accessibleName(chooser), "Kapitel: " + longTitle);
+
+        // Return takes the chapter; the text is read next.
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QTRY_COMPARE(screen.chapter(), 2);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTRY_COMPARE(screen.focused(), screen.find("paragraphList"));
+    }
+
+    // After a chapter change the text has the focus and scrolls by keyboard;
+    // Left and Right turn the chapters, Home and End go to its ends.
+    void theTextKeepsTheKeysAcrossChapters()
+    {
+        ReaderScreen screen(QSize(900, 640));
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        auto *list = qobject_cast<QQuickItem *>(screen.find("paragraphList"));
+        QTRY_COMPARE(screen.focused(), list);
+
+        QQuickItem *next = findAccessible(screen.reader(), "Nächstes Kapitel");
+        QVERIFY(next);
+        screen.focusByTab(next);
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(screen.chapter(), 1);
+        QCOMPARE(screen.focused(), list);
+
+        const auto top = [list] { return list->property("contentY").toReal(); };
+        const qreal start = top();
+        QTest::keyClick(&screen.window(), Qt::Key_PageDown);
+        QTRY_VERIFY(top() > start + list->height() / 2);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        const qreal paged = top();
+        QVERIFY(paged > start + list->height());
+        QTest::keyClick(&screen.window(), Qt::Key_Up);
+        // The list may realign by a fraction of a pixel as it lays out the paragraphs it scrolls into.
+        QVERIFY2(qAbs(top() - (paged - 60)) < 1, qPrintable(QString::number(top())));
+        QTest::keyClick(&screen.window(), Qt::Key_End);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTest::keyClick(&screen.window(), Qt::Key_Home);
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+
+        QTest::keyClick(&screen.window(), Qt::Key_Right);
+        QCOMPARE(screen.chapter(), 2);
+        QTest::keyClick(&screen.window(), Qt::Key_Left);
+        QCOMPARE(screen.chapter(), 1);
+        QCOMPARE(screen.focused(), list);
+
+        // The text is a stop for Tab: from the chapter bar's last button on.
+        screen.focusByTab(next);
+        QTest::keyClick(&screen.window(), Qt::Key_Tab);
+        QCOMPARE(screen.focused(), list);
+
+        // On the last chapter "Nächstes Kapitel" is not available and says so.
+        QTest::keyClick(&screen.window(), Qt::Key_Right);
+        QCOMPARE(screen.chapter(), 2);
+        QCOMPARE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(findAccessible(screen.reader(), "Vorheriges Kapitel"))
+                     ->text(QAccessible::Description),
+                 QString());
+    }
+
+    // The book's headings are headings; a picture is read by its alt text,
+    // and one without alt text is left out.
+    void theBookReadsAsItIsBuilt()
+    {
+        ReaderScreen screen(QSize(900, 900));
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        QQuickItem *list = screen.find("paragraphList");
+        QTRY_VERIFY(testing::findAccessible(
+            list, "Absatz 1: Die Wellen schlagen an die Felsen, und der Wind pfeift um den Turm."));
+
+        QAccessibleInterface *text = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Text des Kapitels: Der Anfang"));
+        QList<QPair<QAccessible::Role, QString>> read;
+        std::function<void(QAccessibleInterface *)> gather = [&](QAccessibleInterface *node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (child->role() == QAccessible::Heading || child->role() == QAccessible::Graphic
+                    || child->role() == QAccessible::Paragraph)
+                    read.append({child->role(), child->text(QAccessible::Name)});
+                gather(child);
+            }
+        };
+        gather(text);
+        QCOMPARE(read.value(0), (QPair<QAccessible::Role, QString>{QAccessible::Heading, "Der Anfang"}));
+        QCOMPARE(read.value(1), (QPair<QAccessible::Role, QString>{QAccessible::Graphic, "Ein Leuchtturm im Sturm"}));
+        // The picture without alt text is not there: the next thing read is the first paragraph.
+        QCOMPARE(read.value(2).first, QAccessible::Paragraph);
+        QVERIFY2(read.value(2).second.startsWith("Absatz 1:"), qPrintable(read.value(2).second));
+    }
+};
+
+QTEST_MAIN(ReaderScreenTest)
+#include "tst_readerscreen.moc"

@@ -1,0 +1,303 @@
+// The grid that makes only the tiles near the screen: where tiles go, how
+// high a card is before it exists, and the real cards of the shelf in a
+// scrolling page of an offscreen window.
+
+#include "shell/AppTheme.h"
+#include "shell/TileGeometry.h"
+#include "shell/VirtualGrid.h"
+#include "shell/WrappedTextHeight.h"
+#include "support/ApplicationModules.h"
+#include "support/RunningApp.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+
+using namespace kestrava;
+
+namespace {
+
+using Rects = QList<QRectF>;
+
+// A shelf page: 300 px above the grid, 200 px below it, in a window of 640 x 480.
+const char *const pageQml = R"(
+import QtQuick
+import Kestrava.Jugend
+Flickable {
+    id: page
+    width: 640; height: 480
+    contentWidth: width
+    contentHeight: body.height
+    property alias grid: grid
+    Column {
+        id: body
+        width: page.width
+        Item { width: 1; height: 300 }
+        VirtualGrid {
+            id: grid
+            objectName: "grid"
+            width: body.width
+            columns: width >= 505 ? 2 : 1
+            spacing: 14
+            pictureAspect: AppTheme.cardPictureAspect
+            captionRole: "title"
+            captionFont: AppTheme.cardCaptionFont
+            captionPadding: AppTheme.cardCaptionPadding
+            Repeater {
+                model: grid.items
+                Card {
+                    required property var model
+                    x: model.itemX
+                    y: model.itemY
+                    width: model.itemWidth
+                    label: model.modelData.title
+                    cardColor: "#FFDA84"
+                }
+            }
+        }
+        Item { width: 1; height: 200 }
+    }
+}
+)";
+
+QVariantList titles(int count)
+{
+    static const char *const words[] = {"Fuchs", "Fridolin", "und",  "die",         "Laterne",       "Sterne",
+                                        "über",  "dem",      "Meer", "Straßenbahn", "Wolkenkratzer", "Abenteuer"};
+    QVariantList entries;
+    for (int i = 0; i < count; ++i) {
+        QString title;
+        for (int w = 0; w <= i % 9; ++w)
+            title += (w ? QStringLiteral(" ") : QString()) + QString::fromUtf8(words[(i * 7 + w * 3) % 12]);
+        entries.append(QVariantMap{{QStringLiteral("title"), title}});
+    }
+    return entries;
+}
+
+// The cards that exist, by their index.
+QMap<int, QQuickItem *> cardsOf(QQuickItem *grid)
+{
+    QMap<int, QQuickItem *> cards;
+    for (QQuickItem *child : grid->childItems()) {
+        if (!child->property("cardColor").isValid())
+            continue;
+        const int index = qobject_cast<VirtualGrid *>(grid)->geometry().tileAt(child->position() + QPointF(1, 1));
+        cards.insert(index, child);
+    }
+    return cards;
+}
+
+} // namespace
+
+class VirtualGridTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ::testing::registerApplicationModules(); }
+
+    void tilesFillRowsFromTheLeft_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<qreal>>("heights");
+        QTest::addColumn<Rects>("tiles");
+        QTest::addColumn<qreal>("height");
+
+        QTest::newRow("none") << 100.0 << 3 << QList<qreal>{} << Rects{} << 0.0;
+        QTest::newRow("one column") << 100.0 << 1 << QList<qreal>{10, 20} << Rects{{0, 0, 100, 10}, {0, 24, 100, 20}}
+                                    << 44.0;
+        // A row is as high as its highest tile; a short last row.
+        QTest::newRow("three columns") << 328.0 << 3 << QList<qreal>{10, 30, 20, 5}
+                                       << Rects{{0, 0, 100, 10}, {114, 0, 100, 30}, {228, 0, 100, 20}, {0, 44, 100, 5}}
+                                       << 49.0;
+        QTest::newRow("more columns than tiles") << 328.0 << 3 << QList<qreal>{7} << Rects{{0, 0, 100, 7}} << 7.0;
+    }
+
+    void tilesFillRowsFromTheLeft()
+    {
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        QFETCH(QList<qreal>, heights);
+        QFETCH(Rects, tiles);
+        QFETCH(qreal, height);
+        const TileGeometry geometry(width, columns, 14, heights);
+        QCOMPARE(geometry.count(), tiles.size());
+        for (int i = 0; i < tiles.size(); ++i)
+            QCOMPARE(geometry.tile(i), tiles[i]);
+        QCOMPARE(geometry.height(), height);
+        QCOMPARE(geometry.tile(tiles.size()), QRectF());
+    }
+
+    void theTilesOfARangeAreThoseOfItsRows_data()
+    {
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<qreal>("bottom");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        // Rows of 2 tiles, 100 high, 14 apart: at 0, 114, 228 (the last with one tile).
+        QTest::newRow("all") << -50.0 << 1000.0 << 0 << 5;
+        QTest::newRow("the first row") << 0.0 << 100.0 << 0 << 2;
+        QTest::newRow("into the gap") << 0.0 << 110.0 << 0 << 2;
+        QTest::newRow("one pixel into the second row") << 0.0 << 115.0 << 0 << 4;
+        QTest::newRow("inside the gap") << 101.0 << 113.0 << 0 << 0;
+        QTest::newRow("from the gap on") << 105.0 << 300.0 << 2 << 5;
+        QTest::newRow("the last row") << 300.0 << 328.0 << 4 << 5;
+        QTest::newRow("below") << 328.0 << 400.0 << 0 << 0;
+        QTest::newRow("above") << -100.0 << 0.0 << 0 << 0;
+    }
+
+    void theTilesOfARangeAreThoseOfItsRows()
+    {
+        QFETCH(qreal, top);
+        QFETCH(qreal, bottom);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        const TileGeometry geometry(214, 2, 14, {100, 100, 100, 100, 100});
+        QCOMPARE(geometry.tilesBetween(top, bottom), std::pair(first, last));
+        if (first < last) {
+            QCOMPARE(geometry.tileAt(geometry.tile(first).center()), first);
+            QCOMPARE(geometry.tileAt(geometry.tile(last - 1).center()), last - 1);
+        }
+        QCOMPARE(geometry.tileAt({107, 50}), -1); // between two tiles
+    }
+
+    // The height a card's caption will have is known before the card
+    // exists, and equals what the Text item then lays out.
+    void aCaptionIsAsHighAsItsTextItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("empty") << "" << 200.0;
+        QTest::newRow("one word") << "Fuchs" << 200.0;
+        QTest::newRow("two lines") << "Fuchs Fridolin und die Laterne im Wald" << 200.0;
+        QTest::newRow("many lines") << QString("Sterne über dem Meer ").repeated(8) << 151.5;
+        QTest::newRow("a word longer than a line") << "Donaudampfschifffahrtsgesellschaftskapitän" << 120.0;
+        QTest::newRow("a line break") << "Erster Teil\nZweiter Teil" << 400.0;
+        QTest::newRow("just fitting") << "Wolkenkratzer" << 160.0;
+        QTest::newRow("narrower than the padding") << "Meer" << 20.0;
+    }
+
+    void aCaptionIsAsHighAsItsTextItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kestrava.Jugend\n"
+                          "Text { font: AppTheme.cardCaptionFont; padding: AppTheme.cardCaptionPadding; "
+                          "wrapMode: Text.Wrap }",
+                          QUrl());
+        std::unique_ptr<QQuickItem> caption(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(caption, qPrintable(component.errorString()));
+        caption->setWidth(width);
+        caption->setProperty("text", text);
+        const WrappedTextHeight height(AppTheme::cardCaptionFont(), AppTheme::cardCaptionPadding());
+        QCOMPARE(height.of(text, width), caption->implicitHeight());
+    }
+
+    // Of 3,000 cards only those near the visible part of the page exist, at
+    // the places and with the heights that the whole grid gives them; the
+    // rest come and go as the page scrolls.
+    void onlyTheCardsNearTheScreenExist()
+    {
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData(pageQml, QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(640, 480);
+        page->setParentItem(window.contentItem());
+        window.show();
+        auto *grid = page->property("grid").value<VirtualGrid *>();
+        grid->setModel(titles(3000));
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+
+        QCOMPARE(grid->count(), 3000);
+        QCOMPARE(grid->implicitHeight(), grid->geometry().height());
+        QVERIFY(grid->height() > 1000 * 100);
+        // The page shows 480 px from the top: 180 px of the grid, and half a screen more.
+        QMap<int, QQuickItem *> cards = cardsOf(grid);
+        const auto [first, last] = grid->geometry().tilesBetween(-240, 180 + 240);
+        QCOMPARE(first, 0);
+        QCOMPARE(cards.size(), last - first);
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
+            const QRectF place = grid->geometry().tile(card.key());
+            QCOMPARE(card.value()->position(), place.topLeft());
+            QCOMPARE(card.value()->width(), place.width());
+            QCOMPARE(card.value()->implicitHeight(), place.height());
+        }
+
+        // Down to the end: the last cards exist, the first ones are gone.
+        page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        cards = cardsOf(grid);
+        QVERIFY(cards.contains(2999));
+        QVERIFY(!cards.contains(0));
+        QVERIFY2(cards.size() <= last - first + 2, qPrintable(QString::number(cards.size())));
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card)
+            QCOMPARE(card.value()->implicitHeight(), grid->geometry().tile(card.key()).height());
+
+        // Narrower: one column, the cards at their new places.
+        page->setWidth(400);
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        cards = cardsOf(grid);
+        QVERIFY(!cards.isEmpty());
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
+            QCOMPARE(card.value()->width(), 400.0);
+            QCOMPARE(card.value()->implicitHeight(), grid->geometry().tile(card.key()).height());
+        }
+        page->setParentItem(nullptr);
+    }
+
+    // The card with the keyboard focus stays, wherever the page scrolls, and
+    // a card that takes the focus is scrolled into view: Tab walks through
+    // all of them.
+    void theFocusedCardStaysAndTabWalksOn()
+    {
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData(pageQml, QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(640, 480);
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *grid = page->property("grid").value<VirtualGrid *>();
+        grid->setModel(titles(200));
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+
+        QQuickItem *second = cardsOf(grid).value(1);
+        QVERIFY(second);
+        second->forceActiveFocus(Qt::TabFocusReason);
+        page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QCOMPARE(cardsOf(grid).value(1), second);
+        QVERIFY(second->hasActiveFocus());
+
+        // Tab from the focused card on, card after card, each shown in full.
+        for (int expected = 2; expected < 40; ++expected) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QVERIFY(QQuickTest::qWaitForPolish(&window));
+            QQuickItem *focused = window.activeFocusItem();
+            QCOMPARE(cardsOf(grid).key(focused, -1), expected);
+            const QRectF shown = focused->mapRectToItem(page.get(), QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= page->height(), qPrintable(QString::number(expected)));
+        }
+        page->setParentItem(nullptr);
+    }
+};
+
+QTEST_MAIN(VirtualGridTest)
+#include "tst_virtualgrid.moc"
