@@ -26,6 +26,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -383,13 +385,25 @@ Scroll scrollThrough(const ServedLibrary &library)
     std::vector<double> steps;
     const qreal step = list->height() / 2;
     const qreal bottom = list->property("contentHeight").toReal() - list->height();
+    // The step's frame ends an event loop of its own: waiting by polling
+    // would add its sleeps to the figure.
     bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swapped] { swapped = true; });
+    QEventLoop untilSwapped;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &untilSwapped, &QEventLoop::quit);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &untilSwapped, [&] {
+        swapped = true;
+        untilSwapped.quit();
+    });
     for (qreal y = step; y <= bottom + step; y += step) {
         swapped = false;
         const Clock::time_point start = Clock::now();
         list->setProperty("contentY", std::min(y, bottom));
-        if (!QTest::qWaitFor([&] { return swapped; }, 5000)) {
+        giveUp.start(5000);
+        untilSwapped.exec();
+        giveUp.stop();
+        if (!swapped) {
             scroll.failure = "no frame after a step";
             return scroll;
         }

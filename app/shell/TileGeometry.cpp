@@ -72,4 +72,35 @@ int TileGeometry::tileAt(QPointF point) const
     return column < m_columns && tile(index).contains(point) ? index : -1;
 }
 
+int TileGeometry::tileAfter(int index, Step step, qreal pageHeight) const
+{
+    if (index < 0 || index >= count())
+        return -1;
+    const int row = index / m_columns;
+    const int column = index % m_columns;
+    const int lastRow = int(m_rowTops.size()) - 1;
+    const auto inColumn = [&](int targetRow) { return std::min(targetRow * m_columns + column, count() - 1); };
+    int target = -1;
+    switch (step) {
+    case Step::Previous: target = index - 1; break;
+    case Step::Next: target = index + 1; break;
+    case Step::RowUp: target = row > 0 ? inColumn(row - 1) : -1; break;
+    case Step::RowDown: target = row < lastRow ? inColumn(row + 1) : -1; break;
+    case Step::PageUp:
+        target = row > 0 ? inColumn(std::max(0, rowOf(m_rowTops[row] - pageHeight) + 1)) : -1;
+        // A page lower than a row still moves one row.
+        if (target == index)
+            target = inColumn(row - 1);
+        break;
+    case Step::PageDown:
+        target = row < lastRow ? inColumn(std::min(lastRow, rowOf(m_rowTops[row] + pageHeight))) : -1;
+        if (target == index)
+            target = inColumn(row + 1);
+        break;
+    case Step::First: target = 0; break;
+    case Step::Last: target = count() - 1; break;
+    }
+    return target >= 0 && target < count() && target != index ? target : -1;
+}
+
 } // namespace kestrava

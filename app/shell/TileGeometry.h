@@ -13,6 +13,9 @@ namespace kestrava {
 class TileGeometry
 {
 public:
+    // Where a key moves the keyboard focus in the grid.
+    enum class Step { Previous, Next, RowUp, RowDown, PageUp, PageDown, First, Last };
+
     TileGeometry() = default;
     // `heights` holds each tile's height at tileWidth(width, columns, spacing).
     TileGeometry(qreal width, int columns, qreal spacing, QList<qreal> heights);
@@ -28,6 +31,12 @@ public:
     std::pair<int, int> tilesBetween(qreal top, qreal bottom) const;
     // The tile under `point`, or -1.
     int tileAt(QPointF point) const;
+    // The tile that `step` leads to from tile `index`: the one before or
+    // after it; the one above or below in its column (the last tile when the
+    // row below is shorter); the one in its column about `pageHeight` higher
+    // or lower (the first or last row at the ends); the first or the last.
+    // -1 where the step leads out of the grid.
+    int tileAfter(int index, Step step, qreal pageHeight) const;
 
 private:
     int rowOf(qreal y) const;

@@ -2,7 +2,9 @@
 
 #include "shell/VisibleTiles.h"
 
+#include <QHash>
 #include <QJSValue>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include <cmath>
@@ -309,6 +311,44 @@ void VirtualGrid::followFocus()
     if (tile)
         reveal(tile);
     updateShown();
+}
+
+void VirtualGrid::keyPressEvent(QKeyEvent *event)
+{
+    using Step = TileGeometry::Step;
+    static const QHash<int, Step> steps = {
+        {Qt::Key_Left, Step::Previous}, {Qt::Key_Right, Step::Next},    {Qt::Key_Up, Step::RowUp},
+        {Qt::Key_Down, Step::RowDown},  {Qt::Key_PageUp, Step::PageUp}, {Qt::Key_PageDown, Step::PageDown},
+        {Qt::Key_Home, Step::First},    {Qt::Key_End, Step::Last},
+    };
+    const auto step = steps.constFind(event->key());
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int target = step != steps.cend() && plain && m_focusedIndex >= 0
+                           ? m_geometry.tileAfter(m_focusedIndex, *step, viewport().height())
+                           : -1;
+    if (target < 0) {
+        event->ignore();
+        return;
+    }
+    m_focusedIndex = target;
+    updateShown();
+    QQuickItem *tile = tileItem(target);
+    if (!tile) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    tile->forceActiveFocus(Qt::TabFocusReason);
+    reveal(tile);
+}
+
+QQuickItem *VirtualGrid::tileItem(int index) const
+{
+    for (QQuickItem *child : childItems()) {
+        if (child->isVisible() && m_geometry.tileAt(child->position() + QPointF(0.5, 0.5)) == index)
+            return child;
+    }
+    return nullptr;
 }
 
 void VirtualGrid::reveal(QQuickItem *tile)

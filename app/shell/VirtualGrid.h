@@ -29,7 +29,10 @@ class VisibleTiles;
 // The grid's implicit height is that of all rows.
 //
 // When a tile's content takes the keyboard focus, the page scrolls to show
-// the whole tile.
+// the whole tile. From a focused tile, the arrow keys move the focus to the
+// next tile across or down, Page Up and Page Down about a screen's rows,
+// Home and End to the first and the last tile, made when it is not there yet;
+// a key that leads out of the grid goes on to the items around it.
 class VirtualGrid : public QQuickItem
 {
     Q_OBJECT
@@ -83,6 +86,7 @@ protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     // Shows the tiles near the visible part of the page.
@@ -100,6 +104,8 @@ private:
     void findPage();
     void followFocus();
     void reveal(QQuickItem *tile);
+    // The tile at `index` among the grid's children, or null when it is not made.
+    QQuickItem *tileItem(int index) const;
 
     QVariant m_model;
     QPointer<QAbstractItemModel> m_sourceModel;

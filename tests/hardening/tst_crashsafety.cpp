@@ -264,7 +264,7 @@ private slots:
     void killedWhileSaving()
     {
         const int kills = count("KESTRAVA_CRASH_KILLS", 80);
-        qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), %d Abbrüche", seed(), kills);
+        qInfo("Zufallswert %u (KESTRAVA_CRASH_SEED), mindestens %d Abbrüche", seed(), kills);
         QRandomGenerator random(seed());
 
         QElapsedTimer clock;
@@ -272,7 +272,11 @@ private slots:
         int saves[3] = {};
         int killsWithLeftovers = 0;
         int previousLeftovers = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
+        // A loaded machine gets less done before each kill: the runs go on
+        // (up to four times as many) until every file was replaced often enough.
+        const auto enoughSaves = [&] { return saves[0] >= kills / 8 && saves[1] >= kills / 8 && saves[2] >= kills / 8; };
+        int kill = 1;
+        for (; kill <= kills || (!enoughSaves() && kill <= 4 * kills); ++kill) {
             QProcess saver;
             saver.setProcessEnvironment(childEnvironment());
             saver.start(QStringLiteral(HARDENING_SAVER), {origin().toString()});
@@ -302,9 +306,9 @@ private slots:
         }
         qInfo("%d Abbrüche mit SIGKILL in %lld ms; bis dahin fertig gespeichert: %d Kataloge, %d Bücher, %d Lesestände; "
               "%d Abbrüche mitten in einem Speichern (liegengebliebene temporäre Ordner: %d)",
-              kills, qint64(clock.elapsed()), saves[0], saves[1], saves[2], killsWithLeftovers, previousLeftovers);
+              kill - 1, qint64(clock.elapsed()), saves[0], saves[1], saves[2], killsWithLeftovers, previousLeftovers);
         // The runs got far enough to replace every file several times.
-        QVERIFY(saves[0] >= kills / 8 && saves[1] >= kills / 8 && saves[2] >= kills / 8);
+        QVERIFY(enoughSaves());
     }
 
     // The application program, killed during a run that refreshes the catalog,

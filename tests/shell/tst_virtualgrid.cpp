@@ -9,6 +9,7 @@
 #include "support/ApplicationModules.h"
 #include "support/RunningApp.h"
 
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -261,6 +262,97 @@ private slots:
     // The card with the keyboard focus stays, wherever the page scrolls, and
     // a card that takes the focus is scrolled into view: Tab walks through
     // all of them.
+    // Rows of three tiles 100 px high and 10 px apart, the last row holding one.
+    void aKeyLeadsToTheNextTileInItsDirection_data()
+    {
+        using Step = TileGeometry::Step;
+        QTest::addColumn<int>("from");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<qreal>("pageHeight");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("right") << 4 << Step::Next << 300.0 << 5;
+        QTest::newRow("right at the end of a row: the next row") << 2 << Step::Next << 300.0 << 3;
+        QTest::newRow("right from the last tile: out") << 9 << Step::Next << 300.0 << -1;
+        QTest::newRow("left from the first tile: out") << 0 << Step::Previous << 300.0 << -1;
+        QTest::newRow("down in the column") << 1 << Step::RowDown << 300.0 << 4;
+        QTest::newRow("down to a shorter last row: its last tile") << 8 << Step::RowDown << 300.0 << 9;
+        QTest::newRow("down from the last row: out") << 9 << Step::RowDown << 300.0 << -1;
+        QTest::newRow("up in the column") << 7 << Step::RowUp << 300.0 << 4;
+        QTest::newRow("up from the first row: out") << 2 << Step::RowUp << 300.0 << -1;
+        QTest::newRow("page down: the rows of a page") << 1 << Step::PageDown << 225.0 << 7;
+        QTest::newRow("page down near the end: the last row") << 4 << Step::PageDown << 300.0 << 9;
+        QTest::newRow("page down lower than a row: one row") << 1 << Step::PageDown << 50.0 << 4;
+        QTest::newRow("page up: the rows of a page") << 9 << Step::PageUp << 225.0 << 3;
+        QTest::newRow("page up near the top: the first row") << 8 << Step::PageUp << 900.0 << 2;
+        QTest::newRow("page up from the first row: out") << 1 << Step::PageUp << 300.0 << -1;
+        QTest::newRow("home") << 7 << Step::First << 300.0 << 0;
+        QTest::newRow("end") << 1 << Step::Last << 300.0 << 9;
+        QTest::newRow("end from the last tile: out") << 9 << Step::Last << 300.0 << -1;
+    }
+
+    void aKeyLeadsToTheNextTileInItsDirection()
+    {
+        QFETCH(int, from);
+        QFETCH(TileGeometry::Step, step);
+        QFETCH(qreal, pageHeight);
+        QFETCH(int, expected);
+        const TileGeometry geometry(320, 3, 10, QList<qreal>(10, 100));
+        QCOMPARE(geometry.tileAfter(from, step, pageHeight), expected);
+    }
+
+    // A keyboard user goes through a folder of thousands by the arrow keys,
+    // Page Up and Page Down, Home and End: the card the focus goes to is
+    // made when it is not there and shown in full, and a key that leads out
+    // of the grid leaves the focus where it is.
+    void theKeysMoveTheFocusThroughThousandsOfCards()
+    {
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData(pageQml, QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(640, 480);
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *grid = page->property("grid").value<VirtualGrid *>();
+        grid->setModel(titles(3000));
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QQuickItem *first = cardsOf(grid).value(0);
+        QVERIFY(first);
+        first->forceActiveFocus(Qt::TabFocusReason);
+
+        const auto focusedIndex = [&] { return cardsOf(grid).key(window.activeFocusItem(), -1); };
+        const auto shownInFull = [&] {
+            QQuickItem *focused = window.activeFocusItem();
+            const QRectF shown = focused->mapRectToItem(page.get(), QRectF(0, 0, focused->width(), focused->height()));
+            return shown.top() >= 0 && shown.bottom() <= page->height();
+        };
+        const struct
+        {
+            Qt::Key key;
+            int expected;
+        } presses[] = {
+            {Qt::Key_Up, 0},      {Qt::Key_Left, 0},    {Qt::Key_Down, 2}, {Qt::Key_Right, 3},     {Qt::Key_End, 2999},
+            {Qt::Key_Down, 2999}, {Qt::Key_Left, 2998}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -2}, {Qt::Key_PageUp, 0},
+        };
+        for (const auto &press : presses) {
+            const int before = focusedIndex();
+            QTest::keyClick(&window, press.key);
+            QVERIFY(QQuickTest::qWaitForPolish(&window));
+            const QString where = QStringLiteral("%1 from %2").arg(QKeySequence(press.key).toString()).arg(before);
+            if (press.expected == -2) // about a screen's rows further down, in the same column
+                QVERIFY2(focusedIndex() >= before + 4 && focusedIndex() % 2 == before % 2, qPrintable(where));
+            else
+                QVERIFY2(focusedIndex() == press.expected, qPrintable(where + " to " + QString::number(focusedIndex())));
+            QVERIFY2(shownInFull(), qPrintable(where));
+            QVERIFY(cardsOf(grid).size() < 40);
+        }
+        page->setParentItem(nullptr);
+    }
+
     void theFocusedCardStaysAndTabWalksOn()
     {
         QQmlEngine engine;
