@@ -230,6 +230,8 @@ Page {
 
                 Loader {
                     width: parent.width
+                    // Hidden while idle, so that the column's spacing leaves it out.
+                    visible: active
                     active: homeModel.refreshing
                     source: Screens.progressLine()
                 }
