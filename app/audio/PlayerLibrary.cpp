@@ -2,6 +2,8 @@
 
 #include "core/ApplicationLibrary.h"
 
+#include <QThreadPool>
+
 namespace kestrava {
 
 std::unique_ptr<PlatformPlayer> playerFromLibrary()
@@ -14,6 +16,16 @@ std::unique_ptr<PlatformPlayer> playerFromLibrary()
     } catch (const ApplicationLibrary::Missing &missing) {
         throw PlayerError(missing.message());
     }
+}
+
+void openPlayerLibraryAhead()
+{
+    QThreadPool::globalInstance()->start([] {
+        try {
+            ApplicationLibrary::resolve(QString::fromLatin1(playerLibraryName), playerLibraryEntry);
+        } catch (const ApplicationLibrary::Missing &) {
+        }
+    });
 }
 
 } // namespace kestrava

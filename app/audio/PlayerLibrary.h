@@ -16,6 +16,11 @@ namespace kestrava {
 // cannot be opened. The engine's player factory.
 std::unique_ptr<PlatformPlayer> playerFromLibrary();
 
+// Opens the library on a worker thread without making a player, so that the
+// first play does not wait for Qt Multimedia to load. A library that cannot be
+// opened fails again, with its message, at the first play.
+void openPlayerLibraryAhead();
+
 // The library's entry: a new player, owned by the caller.
 using PlayerLibraryEntry = PlatformPlayer *(*)();
 inline constexpr char playerLibraryName[] = "kestrava_player";

@@ -1,6 +1,7 @@
 #include "shell/ApplicationEntry.h"
 
 #include "audio/Playback.h"
+#include "audio/PlayerLibrary.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "ebook/EpubLibrary.h"
@@ -138,7 +139,12 @@ void ApplicationEntry::prepareScreensAfterFirstFrame()
         connect(
             window, &QQuickWindow::frameSwapped, screens,
             // Behind whatever else waits for the first frame.
-            [screens] { QTimer::singleShot(0, screens, &Screens::prepare); },
+            [screens] {
+                QTimer::singleShot(0, screens, [screens] {
+                    screens->prepare();
+                    openPlayerLibraryAhead();
+                });
+            },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     });
 }
