@@ -86,6 +86,7 @@ public:
         co_await turn;
         emit positionChanged(position);
     }
+    void setVolume(float) override {}
 
 private:
     QFuture<void> nextTurn()

@@ -16,6 +16,8 @@ Page {
     // The entry's section, as the shelf passes it on.
     property int section: -1
     property Playback playback: Playback
+    // Keeps the listening position of stories ("Weiterhören").
+    property ListeningKeeper keeper: ListeningKeeper
     // At a start with "--play": the album starts playing, and with "--back"
     // the home screen shows again once it plays.
     property bool startPlaying: false
@@ -127,16 +129,20 @@ Page {
                 width: body.width
                 entry: page.entry
                 playback: page.playback
-                pageBuilder: ({ entry: page.entry, menu: page.menu, section: page.section, playback: page.playback })
+                keeper: page.keeper
+                story: page.section === HomeState.Stories
+                pageBuilder: ({ entry: page.entry, menu: page.menu, section: page.section, playback: page.playback,
+                                keeper: page.keeper })
             }
         }
     }
 
-    // Once the file plays, "Abspielen" goes and the bar takes over: so does the keyboard focus.
+    // Once the file plays, "Abspielen" and "Weiterhören" go and the bar takes
+    // over: so does the keyboard focus.
     Connections {
-        target: player.startButton
-        function onVisibleChanged() {
-            if (!player.startButton.visible && player.startButton.activeFocus)
+        target: player.controlsState
+        function onChanged() {
+            if (!player.controlsState.showsStart && (player.startButton.activeFocus || player.resumeButton.activeFocus))
                 KeyboardFocus.moveTo(footer.playPauseButton)
         }
     }

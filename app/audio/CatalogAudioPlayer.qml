@@ -11,10 +11,15 @@ Column {
     // The initial properties of a fresh album screen for this album.
     property var pageBuilder: ({})
     property Playback playback: Playback
+    property ListeningKeeper keeper: ListeningKeeper
+    // Whether the album is a story, whose listening position is kept.
+    property bool story: false
 
     readonly property alias chooserState: chooserState
     readonly property alias controlsState: controls.controlsState
     readonly property alias startButton: controls.startButton
+    readonly property alias resumeButton: controls.resumeButton
+    readonly property alias keptPlace: keptPlace
 
     spacing: 12
 
@@ -23,6 +28,15 @@ Column {
         id: chooserState
         playback: player.playback
         entry: player.entry
+    }
+
+    // The place to carry on listening; its file is the one shown while none of the album's plays.
+    KeptPlace {
+        id: keptPlace
+        keeper: player.keeper
+        entry: player.entry
+        story: player.story
+        onChanged: if (available) chooserState.prefer(fileIndex)
     }
 
     Chooser {
@@ -43,5 +57,7 @@ Column {
         fileIndex: chooserState.selected
         pageBuilder: player.pageBuilder
         playback: player.playback
+        story: player.story
+        keptPlace: keptPlace
     }
 }

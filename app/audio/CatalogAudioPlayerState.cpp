@@ -38,6 +38,12 @@ void CatalogAudioPlayerState::choose(int index)
         setSelected(index);
 }
 
+void CatalogAudioPlayerState::prefer(int index)
+{
+    if (activeIndex() < 0)
+        choose(index);
+}
+
 void CatalogAudioPlayerState::followActiveUrl()
 {
     if (const int active = activeIndex(); active >= 0)

@@ -34,6 +34,9 @@ public:
 
     // The chooser: shows the file at `index`; starts nothing. Other values are ignored.
     Q_INVOKABLE void choose(int index);
+    // The file to show when none of the album's plays, such as the one to
+    // carry on listening in; the file that plays keeps its place.
+    Q_INVOKABLE void prefer(int index);
 
     static QString fileLabel(const AudioSource &source);
 

@@ -48,6 +48,7 @@ public:
     QCoro::Task<void> pause() override;
     QCoro::Task<void> resume() override;
     QCoro::Task<void> seek(std::chrono::microseconds position) override;
+    void setVolume(float volume) override { m_output.setVolume(volume); }
 
 private:
     class Watch;

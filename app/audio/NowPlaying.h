@@ -56,6 +56,8 @@ public:
     std::optional<QUrl> cover;
     QList<AudioSource> sources; // all files of the album, in album order
     AlbumOpener openAlbum;
+    // The slug of the story whose listening position is kept; empty for music.
+    QString storySlug;
 
     QUrl url() const { return source.url; }
     QUrl coverOrEmpty() const { return cover.value_or(QUrl()); }

@@ -4,16 +4,18 @@ import QtQuick.Layouts
 import Kestrava.Jugend
 
 // The live control of the playback engine: the album part ("Album öffnen"),
-// previous track, play/pause and next track, and the playing track's
-// progress. It takes no space while nothing is current. While it is shown,
-// Space plays and pauses on its page where no control takes the key (see
-// NowPlayingBarState), and Ctrl+Space and the keyboard's play/pause keys do
-// so anywhere in the window.
+// previous track, play/pause, next track and "Schlafmodus", and the playing
+// track's progress with the sleep timer's time left. It takes no space while
+// nothing is current. While it is shown, Space plays and pauses on its page
+// where no control takes the key (see NowPlayingBarState), and Ctrl+Space and
+// the keyboard's play/pause keys do so anywhere in the window.
 Rectangle { // qmllint disable alias
     id: bar
     objectName: "nowPlayingBar"
 
     property alias playback: barState.playback
+    // The linter of Qt 6.4 cannot resolve the timer singleton as a property type.
+    property SleepTimer sleepTimer: SleepTimer // qmllint disable property
     // The page that the bar stands on.
     property alias keyScope: barState.keyScope
     readonly property alias barState: barState
@@ -163,6 +165,10 @@ Rectangle { // qmllint disable alias
                 available: barState.nextEnabled
                 onClicked: barState.next()
             }
+            SleepTimerButton {
+                anchors.verticalCenter: parent.verticalCenter
+                timer: bar.sleepTimer
+            }
         }
 
         Item {
@@ -233,6 +239,26 @@ Rectangle { // qmllint disable alias
                 text: barState.lengthText
                 font.pixelSize: 13
                 Accessible.ignored: true
+            }
+            // The sleep timer's time left: here, no button moves when it comes and goes.
+            Row {
+                visible: bar.sleepTimer.active
+                leftPadding: 8
+                spacing: 4
+                PlaybackIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    name: "sleep"
+                    color: AppTheme.primary
+                }
+                Label {
+                    objectName: "sleepTimerRemaining"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.sleepTimer.remainingText
+                    font.pixelSize: 13
+                    Accessible.ignored: true
+                }
             }
         }
     }

@@ -43,6 +43,8 @@ public:
     virtual QCoro::Task<void> resume() = 0;
     // Moves the playing position.
     virtual QCoro::Task<void> seek(std::chrono::microseconds position) = 0;
+    // How loud the player plays, from 0 (silent) to 1 (full), on a linear scale; 1 until set.
+    virtual void setVolume(float volume) = 0;
 
 signals:
     void stateChanged(kestrava::EngineState state);

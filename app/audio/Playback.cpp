@@ -5,6 +5,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(playbackLog, "kestrava.audio")
@@ -53,6 +54,7 @@ PlatformPlayer &Playback::engine()
     connect(m_player.get(), &PlatformPlayer::durationChanged, this, &Playback::onDurationChanged);
     connect(m_player.get(), &PlatformPlayer::positionChanged, this, &Playback::onPositionChanged);
     connect(m_player.get(), &PlatformPlayer::errorOccurred, this, &Playback::_error);
+    m_player->setVolume(m_volume);
     return *m_player;
 }
 
@@ -61,6 +63,7 @@ QCoro::Task<void> Playback::play(NowPlaying item, PlayOptions options)
     if (m_busy)
         co_return;
     m_busy = true;
+    emit playRequested();
 
     const QUrl url = item.source.url;
     const bool same = m_current && m_current->source.url == url;
@@ -122,6 +125,13 @@ QCoro::Task<void> Playback::seek(qint64 milliseconds)
 
     m_busy = false;
     notify();
+}
+
+void Playback::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_player)
+        m_player->setVolume(m_volume);
 }
 
 void Playback::togglePlayback()

@@ -81,6 +81,10 @@ public:
     // throws what the factory throws when it cannot make one.
     PlatformPlayer &engine();
 
+    // How loud playback is, from 0 to 1 on a linear scale; a player made later starts with it.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+
     // Starts, resumes, pauses (toggle) or repositions the file of `item`.
     QCoro::Task<void> play(NowPlaying item, PlayOptions options = {});
     // Moves the position within the current file.
@@ -96,6 +100,8 @@ public:
 signals:
     void changed();
     void activeUrlChanged();
+    // A play() is taken on (not dropped while busy): someone starts, skips, resumes or pauses.
+    void playRequested();
 
 private:
     void onStateChanged(EngineState state);
@@ -118,6 +124,7 @@ private:
     std::optional<qint64> m_durationMs;
     bool m_busy = false;
     std::optional<QUrl> m_failedUrl;
+    float m_volume = 1;
 };
 
 // The application's one engine, made on first access (on the user-interface

@@ -13,9 +13,13 @@ Column {
     // The initial properties of a fresh album screen for this album.
     property var pageBuilder: ({})
     property Playback playback: Playback
+    property bool story: false
+    // Where to carry on listening ("Weiterhören"), when the album keeps a place.
+    property KeptPlace keptPlace: null
 
     readonly property alias controlsState: controlsState
     readonly property alias startButton: startButton
+    readonly property alias resumeButton: resumeButton
     // A row of the track list: one line, as high as the style's list rows.
     readonly property int trackRowHeight: 48
 
@@ -25,6 +29,7 @@ Column {
         playback: controls.playback
         entry: controls.entry
         fileIndex: controls.fileIndex
+        story: controls.story
         pageBuilder: controls.pageBuilder
         controlsItem: controls
     }
@@ -48,54 +53,70 @@ Column {
                 width: card.width
                 visible: controlsState.showsStart
 
-                Button {
-                    id: startButton
-                    objectName: "startButton"
-                    text: "Abspielen"
-                    // Keeps the keyboard focus while the start runs.
-                    enabled: !controlsState.busy || activeFocus
-                    focusPolicy: Qt.StrongFocus
-                    font.capitalization: Font.MixedCase
-                    font.weight: Font.DemiBold
-                    leftPadding: 16
-                    rightPadding: 20
-                    Accessible.name: text
-                    Accessible.description: controlsState.busy ? "nicht verfügbar" : ""
-                    onClicked: controlsState.start()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
+                // "Weiterhören" beside "Abspielen", below it when the row is narrow.
+                Flow {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Button {
+                        id: startButton
+                        objectName: "startButton"
+                        text: "Abspielen"
+                        // Keeps the keyboard focus while the start runs.
+                        enabled: !controlsState.busy || activeFocus
+                        focusPolicy: Qt.StrongFocus
+                        font.capitalization: Font.MixedCase
+                        font.weight: Font.DemiBold
+                        leftPadding: 16
+                        rightPadding: 20
+                        Accessible.name: text
+                        Accessible.description: controlsState.busy ? "nicht verfügbar" : ""
+                        onClicked: controlsState.start()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
 
-                    background: Rectangle {
-                        implicitHeight: 44
-                        radius: 22
-                        opacity: controlsState.busy ? 0.5 : 1
-                        color: startButton.pressed ? Qt.darker(AppTheme.primary, 1.15)
-                                                   : (startButton.hovered ? Qt.lighter(AppTheme.primary, 1.06)
-                                                                          : AppTheme.primary)
+                        background: Rectangle {
+                            implicitHeight: 44
+                            radius: 22
+                            opacity: controlsState.busy ? 0.5 : 1
+                            color: startButton.pressed ? Qt.darker(AppTheme.primary, 1.15)
+                                                       : (startButton.hovered ? Qt.lighter(AppTheme.primary, 1.06)
+                                                                              : AppTheme.primary)
+                        }
+
+                        FocusRing {}
+
+                        contentItem: Row {
+                            spacing: 6
+                            opacity: controlsState.busy ? 0.5 : 1
+                            PlaybackIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 20
+                                height: 20
+                                name: "play"
+                                color: AppTheme.onPrimary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: startButton.text
+                                font: startButton.font
+                                color: AppTheme.onPrimary
+                                Accessible.ignored: true
+                            }
+                        }
                     }
-
-                    FocusRing {}
-
-                    contentItem: Row {
-                        spacing: 6
+                    OutlinedButton {
+                        id: resumeButton
+                        objectName: "resumeButton"
+                        visible: controls.keptPlace !== null && controls.keptPlace.available
+                                 && controls.keptPlace.fileIndex === controls.fileIndex
+                        text: visible ? controls.keptPlace.label : ""
+                        font.weight: Font.DemiBold
+                        enabled: !controlsState.busy || activeFocus
                         opacity: controlsState.busy ? 0.5 : 1
-                        PlaybackIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 20
-                            height: 20
-                            name: "play"
-                            color: AppTheme.onPrimary
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: startButton.text
-                            font: startButton.font
-                            color: AppTheme.onPrimary
-                            Accessible.ignored: true
-                        }
+                        Accessible.description: controlsState.busy ? "nicht verfügbar" : ""
+                        onClicked: controlsState.startAt(controls.keptPlace.positionMs)
                     }
                 }
-                Item { Layout.fillWidth: true }
                 Label {
                     objectName: "timeText"
                     text: controlsState.timeText

@@ -37,6 +37,14 @@ void PlaybackControlsState::setPageBuilder(const QVariantMap &builder)
     emit pageBuilderChanged();
 }
 
+void PlaybackControlsState::setStory(bool story)
+{
+    if (story == m_story)
+        return;
+    m_story = story;
+    emit albumChanged();
+}
+
 void PlaybackControlsState::setControlsItem(QQuickItem *item)
 {
     if (item == m_controlsItem)
@@ -123,6 +131,8 @@ NowPlaying PlaybackControlsState::item() const
     item.sources = m_entry.audio;
     auto way = std::make_shared<AlbumReturn>(AlbumReturn::capture(m_controlsItem, m_pageBuilder));
     item.openAlbum = AlbumOpener([way] { way->open(); });
+    if (m_story)
+        item.storySlug = m_entry.slug;
     return item;
 }
 
@@ -149,6 +159,14 @@ void PlaybackControlsState::playTrack(int index)
     if (!file || !playback() || index < 0 || index >= file->tracks.size())
         return;
     playback()->play(item(), {.startMs = file->tracks[index].startMs});
+}
+
+void PlaybackControlsState::startAt(qint64 positionMs)
+{
+    // The same start as a track's: a file that is not loaded starts there
+    // anew, one that is loaded jumps there.
+    if (audio() && playback() && positionMs >= 0)
+        playback()->play(item(), {.startMs = positionMs});
 }
 
 } // namespace kestrava

@@ -28,6 +28,8 @@ class PlaybackControlsState : public PlaybackFollower
     // properties of an AlbumPlayer (entry, menu, …). Used by "Album öffnen"
     // once the screen that started playback has been closed.
     Q_PROPERTY(QVariantMap pageBuilder READ pageBuilder WRITE setPageBuilder NOTIFY pageBuilderChanged)
+    // Whether the album is a story, whose listening position is kept.
+    Q_PROPERTY(bool story READ story WRITE setStory NOTIFY albumChanged)
     // The item that shows the controls; playback started here returns to its page.
     Q_PROPERTY(QQuickItem *controlsItem READ controlsItem WRITE setControlsItem NOTIFY controlsItemChanged)
 
@@ -56,6 +58,8 @@ public:
     void setFileIndex(int index);
     const QVariantMap &pageBuilder() const { return m_pageBuilder; }
     void setPageBuilder(const QVariantMap &builder);
+    bool story() const { return m_story; }
+    void setStory(bool story);
     QQuickItem *controlsItem() const { return m_controlsItem; }
     void setControlsItem(QQuickItem *item);
 
@@ -85,6 +89,8 @@ public:
     Q_INVOKABLE void start();
     // A track-list entry: plays the file from the track's start.
     Q_INVOKABLE void playTrack(int index);
+    // "Weiterhören": plays the file from a kept position.
+    Q_INVOKABLE void startAt(qint64 positionMs);
 
     static QString failureMessage();
 
@@ -97,6 +103,7 @@ private:
     CatalogEntry m_entry;
     int m_fileIndex = 0;
     QVariantMap m_pageBuilder;
+    bool m_story = false;
     QPointer<QQuickItem> m_controlsItem;
 };
 

@@ -6,7 +6,7 @@ import Kestrava.Jugend
 Shape {
     id: icon
 
-    // "play", "pause", "previous", "next" or "album"
+    // "play", "pause", "previous", "next", "album", "sleep" or "check"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -22,7 +22,10 @@ Shape {
         // A disc with a ring and a centre.
         album: "M 12 2 A 10 10 0 1 0 12 22 A 10 10 0 1 0 12 2 Z "
              + "M 12 7.5 A 4.5 4.5 0 1 0 12 16.5 A 4.5 4.5 0 1 0 12 7.5 Z "
-             + "M 12 10.5 A 1.5 1.5 0 1 0 12 13.5 A 1.5 1.5 0 1 0 12 10.5 Z"
+             + "M 12 10.5 A 1.5 1.5 0 1 0 12 13.5 A 1.5 1.5 0 1 0 12 10.5 Z",
+        // A crescent moon: a disc with a smaller one cut out at its upper right.
+        sleep: "M 10.26 3.17 A 9 9 0 1 0 20.83 13.74 A 7.5 7.5 0 0 1 10.26 3.17 Z",
+        check: "M 9 16.2 L 4.8 12 L 3.4 13.4 L 9 19 L 21 7 L 19.6 5.6 Z"
     })
 
     ShapePath {

@@ -48,6 +48,7 @@ public:
     QCoro::Task<void> pause() override { return m_player.pause(); }
     QCoro::Task<void> resume() override { return m_player.resume(); }
     QCoro::Task<void> seek(std::chrono::microseconds position) override { return m_player.seek(position); }
+    void setVolume(float volume) override { m_player.setVolume(volume); }
 
 private:
     QFuture<void> m_trusted;

@@ -9,6 +9,8 @@ Column {
     id: footer
 
     property Playback playback: Playback
+    // The linter of Qt 6.4 cannot resolve the timer singleton as a property type.
+    property SleepTimer sleepTimer: SleepTimer // qmllint disable property
     readonly property Item playPauseButton: bar.item ? bar.item.playPauseButton : null
 
     // The bar lies in the audio module, which the album screen has loaded
@@ -20,7 +22,7 @@ Column {
 
         function load() {
             if (active && source.toString() === "")
-                setSource(Screens.nowPlayingBar(), { playback: footer.playback })
+                setSource(Screens.nowPlayingBar(), { playback: footer.playback, sleepTimer: footer.sleepTimer })
         }
         // Its Space key is the page's, wherever the footer stands.
         onLoaded: item.keyScope = Qt.binding(() => footer.parent)

@@ -6,8 +6,9 @@ import Kestrava.Jugend.Reader
 
 // The reader of one e-book: while the book opens a progress indicator, when
 // it fails the way to try again, otherwise the chapter bar above the
-// paragraphs of one chapter. The position is saved whenever scrolling comes to
-// rest, when the chapter changes and when the reader is closed.
+// paragraphs of one chapter, with the type size beside it (one size for every
+// book). The position is saved whenever scrolling comes to rest, when the
+// chapter changes and when the reader is closed.
 Page {
     id: page
     objectName: "bookReader"
@@ -138,7 +139,7 @@ Page {
             spacing: 4
 
             // The chooser takes the width of its longest title, at most what the buttons leave.
-            readonly property real chooserWidth: Math.min(page.width - 16 - 2 * 48 - 8,
+            readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin,
                                                           Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
 
             FontMetrics {
@@ -179,6 +180,24 @@ Page {
                 label: "Nächstes Kapitel"
                 available: reader.chapterIndex + 1 < reader.chapterCount
                 onClicked: page.showChapter(reader.chapterIndex + 1)
+            }
+            RowLayout {
+                id: typeButtons
+                spacing: 4
+                Layout.leftMargin: 8
+
+                IconButton {
+                    iconName: "textSmaller"
+                    label: "Schrift kleiner"
+                    available: reader.smallerTypeAvailable
+                    onClicked: reader.smallerType()
+                }
+                IconButton {
+                    iconName: "textLarger"
+                    label: "Schrift größer"
+                    available: reader.largerTypeAvailable
+                    onClicked: reader.largerType()
+                }
             }
         }
 
@@ -237,8 +256,9 @@ Page {
                 readonly property int paragraphIndex: index
 
                 width: paragraphList.width
-                // The gap to the next paragraph belongs to this one.
-                height: paragraph.height + 20
+                // The gap to the next paragraph belongs to this one; it grows with the type
+                // (20 at the default 18 px), since the text's last line brings no leading of its own.
+                height: paragraph.height + Math.round(20 * reader.typeSize / 18)
 
                 Text {
                     id: paragraph
@@ -247,7 +267,7 @@ Page {
                     text: item.html
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 18
+                    font.pixelSize: reader.typeSize
                     lineHeightMode: Text.ProportionalHeight
                     // A picture keeps its own height.
                     lineHeight: item.pictureOnly ? 1 : 1.65
@@ -339,5 +359,33 @@ Page {
             paragraphList.positionViewAtIndex(reader.startParagraph, ListView.Beginning)
             page.reportPositions()
         }
+        // The paragraph that was at the top stays there, as far as the chapter's end allows.
+        function onTypeResized() {
+            const list = paragraphList
+            list.forceLayout()
+            list.positionViewAtIndex(reader.startParagraph, ListView.Beginning)
+            const item = list.itemAtIndex(reader.startParagraph)
+            if (item) {
+                const bottom = Math.max(list.originY - list.topMargin,
+                                        list.originY + list.contentHeight + list.bottomMargin - list.height)
+                // From the paragraph's own edge: the list puts it at the top to a whole pixel only.
+                list.contentY = Math.min(bottom, item.y + reader.startOffset * item.height)
+            }
+            page.reportPositions()
+        }
+    }
+
+    // Ctrl+minus, Ctrl+plus and Ctrl+0 (KeyCommands.typeSizeKey), wherever the focus is on this screen.
+    Keys.onPressed: event => {
+        const command = KeyCommands.typeSizeKey(event.key, event.modifiers)
+        if (command === KeyCommands.NoTypeSizeKey || page.view !== "reading")
+            return
+        event.accepted = true
+        if (command === KeyCommands.SmallerTypeKey)
+            reader.smallerType()
+        else if (command === KeyCommands.LargerTypeKey)
+            reader.largerType()
+        else
+            reader.defaultType()
     }
 }

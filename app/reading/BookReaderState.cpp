@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcReader, "kestrava.reader")
@@ -40,14 +42,20 @@ std::optional<int> chapterWithId(const QList<Chapter> &chapters, const QString &
 
 } // namespace
 
-std::optional<int> firstVisibleParagraph(const QList<ParagraphPlace> &places)
+std::optional<ParagraphPlace> firstVisiblePlace(const QList<ParagraphPlace> &places)
 {
-    std::optional<int> first;
+    std::optional<ParagraphPlace> first;
     for (const ParagraphPlace &place : places) {
-        if (place.trailing > 0 && place.leading < 1 && (!first || place.index < *first))
-            first = place.index;
+        if (place.trailing > 0 && place.leading < 1 && (!first || place.index < first->index))
+            first = place;
     }
     return first;
+}
+
+std::optional<int> firstVisibleParagraph(const QList<ParagraphPlace> &places)
+{
+    const std::optional<ParagraphPlace> first = firstVisiblePlace(places);
+    return first ? std::optional<int>(first->index) : std::nullopt;
 }
 
 BookReaderState::BookReaderState(QObject *parent)
@@ -94,6 +102,11 @@ void BookReaderState::setProgressStore(std::shared_ptr<ReadingProgress> store)
     emit inputsChanged();
 }
 
+void BookReaderState::setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> setting)
+{
+    m_typeSizeSetting = std::move(setting);
+}
+
 QStringList BookReaderState::chapterTitles() const
 {
     QStringList titles;
@@ -130,6 +143,8 @@ QCoro::Task<void> BookReaderState::open()
     try {
         if (!loader || !store)
             throw std::invalid_argument("Dem Lesebildschirm fehlt der Kapitellader oder der Lesestand.");
+        const std::shared_ptr<TypeSizeSetting> typeSizeSetting = m_typeSizeSetting ? m_typeSizeSetting
+                                                                                   : TypeSizeSetting::shared();
         const DownloadProgress onProgress = [self](std::optional<double> fraction) {
             if (self)
                 self->showDownloadProgress(fraction);
@@ -147,6 +162,8 @@ QCoro::Task<void> BookReaderState::open()
         } catch (const QException &) {
             readFailed = true;
         }
+        QCoro::Task<int> readingTypeSize = typeSizeSetting->read();
+        const int typeSize = co_await readingTypeSize;
 
         const std::optional<int> savedChapter = saved ? chapterWithId(chapters, saved->chapter) : std::nullopt;
         const int index = savedChapter.value_or(chapterWithId(chapters, startChapter).value_or(0));
@@ -158,6 +175,8 @@ QCoro::Task<void> BookReaderState::open()
         self->m_chapters = chapters;
         self->m_lastSaved = saved;
         self->m_progressError = readFailed;
+        self->m_typeSizeSetting = typeSizeSetting;
+        self->m_typeSize = typeSize;
         self->showChapter(index, startParagraph);
     } catch (...) {
         qCInfo(lcReader).noquote() << "EPUB konnte nicht geöffnet werden: " + errorText(std::current_exception());
@@ -181,6 +200,7 @@ void BookReaderState::showChapter(int index, int startParagraph)
 {
     m_chapterIndex = index;
     m_startParagraph = startParagraph;
+    m_startOffset = 0;
     m_positions.clear();
     // Only the chapter on screen holds copies of the book's pictures.
     m_paragraphs.setParagraphs((*m_chapters)[index].inlineParagraphs());
@@ -224,6 +244,61 @@ void BookReaderState::savePosition()
         return;
     m_lastSaved = position;
     persist(position);
+}
+
+bool BookReaderState::smallerTypeAvailable() const
+{
+    return loaded() && typeSize::smaller(m_typeSize).has_value();
+}
+
+bool BookReaderState::largerTypeAvailable() const
+{
+    return loaded() && typeSize::larger(m_typeSize).has_value();
+}
+
+void BookReaderState::smallerType()
+{
+    setTypeSize(typeSize::smaller(m_typeSize));
+}
+
+void BookReaderState::largerType()
+{
+    setTypeSize(typeSize::larger(m_typeSize));
+}
+
+void BookReaderState::defaultType()
+{
+    setTypeSize(typeSize::defaultSize);
+}
+
+void BookReaderState::setTypeSize(std::optional<int> pixelSize)
+{
+    if (!m_chapters || !shown() || !pixelSize || *pixelSize == m_typeSize)
+        return;
+    // The paragraph at the top stays there, as much of it above the edge as before.
+    if (const std::optional<ParagraphPlace> top = firstVisiblePlace(m_positions)) {
+        const double height = top->trailing - top->leading;
+        m_startParagraph = top->index;
+        m_startOffset = height > 0 ? std::clamp(-top->leading / height, 0.0, 1.0) : 0.0;
+    }
+    m_positions.clear();
+    m_typeSize = *pixelSize;
+    emit changed();
+    emit typeResized();
+    keepTypeSize(*pixelSize);
+}
+
+QCoro::Task<void> BookReaderState::keepTypeSize(int pixelSize)
+{
+    const std::shared_ptr<TypeSizeSetting> setting = m_typeSizeSetting;
+    try {
+        QCoro::Task<void> saving = setting->save(pixelSize);
+        co_await saving;
+    } catch (const QException &) {
+        // The size holds for this run; the next start shows the one saved before.
+        qCInfo(lcReader).noquote() << "Schriftgröße konnte nicht gespeichert werden: "
+                                          + errorText(std::current_exception());
+    }
 }
 
 void BookReaderState::close()

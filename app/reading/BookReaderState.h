@@ -4,6 +4,8 @@
 #include "reading/ReaderInputs.h"
 #include "reading/ReaderParagraphs.h"
 #include "reading/ReadingPosition.h"
+#include "reading/TypeSize.h"
+#include "reading/TypeSizeSetting.h"
 
 #include <QList>
 #include <QObject>
@@ -30,10 +32,14 @@ struct ParagraphPlace
 
 // The first paragraph that is at least partly visible, or none.
 std::optional<int> firstVisibleParagraph(const QList<ParagraphPlace> &places);
+// The place of that paragraph, or none.
+std::optional<ParagraphPlace> firstVisiblePlace(const QList<ParagraphPlace> &places);
 
 // The reader's state: it loads the chapters and the saved position when it is
 // set up, shows one chapter at a time and saves the position whenever a
-// scroll ends, the chapter changes and the reader closes. After close() and
+// scroll ends, the chapter changes and the reader closes. The type size is one
+// setting for every book (TypeSizeSetting); a change keeps the paragraph at
+// the top where it stands. After close() and
 // after its destruction nothing that arrives late changes it any more; saves
 // already handed to the store still finish.
 class BookReaderState : public QObject, public QQmlParserStatus
@@ -59,6 +65,10 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
     Q_PROPERTY(QStringList chapterTitles READ chapterTitles NOTIFY changed)
     Q_PROPERTY(int startParagraph READ startParagraph NOTIFY changed)
+    Q_PROPERTY(double startOffset READ startOffset NOTIFY changed)
+    Q_PROPERTY(int typeSize READ typeSize NOTIFY changed)
+    Q_PROPERTY(bool smallerTypeAvailable READ smallerTypeAvailable NOTIFY changed)
+    Q_PROPERTY(bool largerTypeAvailable READ largerTypeAvailable NOTIFY changed)
     Q_PROPERTY(kestrava::ReaderParagraphs *paragraphs READ paragraphs CONSTANT)
 
 public:
@@ -75,6 +85,8 @@ public:
     ReadingProgressValue readingProgress() const { return ReadingProgressValue(m_progress); }
     void setReadingProgress(const ReadingProgressValue &progress);
     void setProgressStore(std::shared_ptr<ReadingProgress> store);
+    // The type size setting; the data folder's (TypeSizeSetting::shared) unless one is set.
+    void setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> setting);
 
     bool failed() const { return m_failed; }
     bool loaded() const { return m_chapters.has_value(); }
@@ -88,6 +100,13 @@ public:
     // The titles as the chapter bar shows them (displayedChapterTitle).
     QStringList chapterTitles() const;
     int startParagraph() const { return m_startParagraph; }
+    // How much of the start paragraph lies above the top edge, as a share of
+    // its height: 0 after opening and after a chapter change.
+    double startOffset() const { return m_startOffset; }
+    // The text size in logical pixels (typeSize::steps).
+    int typeSize() const { return m_typeSize; }
+    bool smallerTypeAvailable() const;
+    bool largerTypeAvailable() const;
     ReaderParagraphs *paragraphs() { return &m_paragraphs; }
     const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
     const QList<ParagraphPlace> &positions() const { return m_positions; }
@@ -105,6 +124,11 @@ public:
     void setPositions(QList<ParagraphPlace> places);
     // Saves the position on screen unless it is the one saved last.
     Q_INVOKABLE void savePosition();
+    // "Schrift kleiner", "Schrift größer" and back to the default size: the
+    // size changes for every book, the paragraph at the top stays there.
+    Q_INVOKABLE void smallerType();
+    Q_INVOKABLE void largerType();
+    Q_INVOKABLE void defaultType();
     // The reader goes away: saves the position once more and ignores all later news.
     Q_INVOKABLE void close();
 
@@ -116,10 +140,15 @@ signals:
     void changed();
     // A chapter is shown from the start of its list: at `startParagraph`.
     void chapterShown();
+    // The text has a new size: the list puts `startParagraph` at the top again,
+    // `startOffset` of it above the edge.
+    void typeResized();
 
 private:
     QCoro::Task<void> open();
     QCoro::Task<void> persist(ReadingPosition position);
+    QCoro::Task<void> keepTypeSize(int pixelSize);
+    void setTypeSize(std::optional<int> pixelSize);
     void showDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int startParagraph);
     bool shown() const { return !m_closed; }
@@ -128,10 +157,13 @@ private:
     ChapterLoader m_loader;
     QString m_startChapter;
     std::shared_ptr<ReadingProgress> m_progress;
+    std::shared_ptr<TypeSizeSetting> m_typeSizeSetting;
 
     std::optional<QList<Chapter>> m_chapters;
     int m_chapterIndex = 0;
     int m_startParagraph = 0;
+    double m_startOffset = 0;
+    int m_typeSize = typeSize::defaultSize;
     QList<ParagraphPlace> m_positions;
     std::optional<ReadingPosition> m_lastSaved;
     bool m_failed = false;

@@ -4,6 +4,7 @@
 #include "core/DataFolder.h"
 #include "core/FileOperations.h"
 #include "core/FileSystemError.h"
+#include "core/Slug.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QPromise>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -141,24 +141,20 @@ bool writtenAsInteger(QByteArrayView number)
 ReadingProgress::ReadingProgress(QString file, Writer writer)
     : m_file(std::move(file))
     , m_writer(writer ? std::move(writer) : Writer(&saveAppFile))
-// makeReadyFuture() without a value is deprecated from Qt 6.6 on.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    , m_lastWrite(QtFuture::makeReadyVoidFuture())
-#else
-    , m_lastWrite(QtFuture::makeReadyFuture())
-#endif
 {
 }
 
 std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &id)
 {
     // The identifier names a file; the catalog admits only slugs: a-z, 0-9 and "-".
-    const bool slug = !id.isEmpty() && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
-    });
-    if (!slug)
+    if (!isSlug(id))
         throw FileSystemError(QStringLiteral("Ungültige Buchkennung"), id);
-    return onFile(appDataDirectory() + QStringLiteral("/Lesestand/") + id + QStringLiteral(".json"));
+    return onFile(folder() + u'/' + id + QStringLiteral(".json"));
+}
+
+QString ReadingProgress::folder()
+{
+    return appDataDirectory() + QStringLiteral("/Lesestand");
 }
 
 std::shared_ptr<ReadingProgress> ReadingProgress::onFile(QString file, Writer writer)
@@ -202,7 +198,7 @@ std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &bytes, 
 QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
 {
     const std::shared_ptr<ReadingProgress> self = shared_from_this();
-    QFuture<void> earlierSaves = m_lastWrite;
+    QFuture<void> earlierSaves = m_writes.settled();
     co_await earlierSaves;
     QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readFileIfPresent, m_file);
     const std::optional<QByteArray> bytes = co_await reading;
@@ -214,23 +210,8 @@ QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
 QCoro::Task<void> ReadingProgress::save(ReadingPosition position)
 {
     const std::shared_ptr<ReadingProgress> self = shared_from_this();
-    QFuture<void> earlierSaves = m_lastWrite;
-    QPromise<void> written;
-    written.start();
-    // Later saves and reads wait for this one, whatever becomes of it.
-    m_lastWrite = written.future();
-
-    std::exception_ptr failure;
-    try {
-        co_await earlierSaves;
-        QCoro::Task<void> writing = m_writer(m_file, encode(position));
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    written.finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    QCoro::Task<void> saving = m_writes.run([this, bytes = encode(position)] { return m_writer(m_file, bytes); });
+    co_await saving;
 }
 
 } // namespace kestrava

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/OrderedWrites.h"
 #include "reading/ReadingPosition.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 
 #include <QCoroTask>
@@ -28,6 +28,9 @@ public:
     // folder "Lesestand" of the data folder. Touches nothing on disk; throws
     // FileSystemError when the data folder is unknown or the identifier is no slug.
     static std::shared_ptr<ReadingProgress> forBook(const QString &id);
+    // The folder of the books' files, "Lesestand" in the data folder; throws
+    // FileSystemError when the data folder is unknown.
+    static QString folder();
     // Replaces a file with the given bytes; the atomic save unless a test says else.
     using Writer = std::function<QCoro::Task<void>(QString file, QByteArray bytes)>;
     // The store on this file.
@@ -54,8 +57,7 @@ private:
 
     QString m_file;
     Writer m_writer;
-    // The end of the chain of saves issued so far; it never fails.
-    QFuture<void> m_lastWrite;
+    OrderedWrites m_writes;
 };
 
 } // namespace kestrava

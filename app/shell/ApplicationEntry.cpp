@@ -1,5 +1,6 @@
 #include "shell/ApplicationEntry.h"
 
+#include "audio/ListeningKeeper.h"
 #include "audio/Playback.h"
 #include "audio/PlayerLibrary.h"
 #include "catalog/YouthCatalog.h"
@@ -91,6 +92,8 @@ void ApplicationEntry::run()
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
+    // The stories keep their listening position from the first start on, and on close.
+    ListeningKeeper::forApplication();
 #ifdef KESTRAVA_MEDIA_CONTROLS
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);

@@ -53,13 +53,19 @@ Page {
         home._show(entry, section, true)
     }
 
-    function _show(entry, section, atStart) {
+    // A card of "Zuletzt gehört und gelesen": the album, or the book in its reader.
+    function _openRecent(entry, section) {
+        home._show(entry, section, false, true)
+    }
+
+    function _show(entry, section, atStart, reading) {
         const menu = parent => home._categoryMenu(parent, section, true)
         const navigation = home.StackView.view
         const transition = atStart ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
             navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu,
-                                                    startReading: atStart && home.start.reader }, transition)
+                                                    startReading: reading === true || (atStart && home.start.reader) },
+                            transition)
         else
             navigation.push(Screens.albumPlayer(), { entry: entry, menu: menu, section: section,
                                                      startPlaying: atStart && home.start.play,
@@ -82,8 +88,18 @@ Page {
         if (start.section >= 0)
             homeModel.openShelf(start.section, start.folders)
     }
-    // Back from a screen that the shelf opened: the card that opened it.
-    StackView.onActivated: KeyboardFocus.restore(home, home.focusStart)
+    RecentTitles {
+        id: recentTitles
+        catalog: home.catalog
+        keeper: ListeningKeeper
+    }
+
+    // Back from a screen that the shelf opened: the card that opened it. A
+    // book read meanwhile has a new reading position.
+    StackView.onActivated: {
+        recentTitles.refresh()
+        KeyboardFocus.restore(home, home.focusStart)
+    }
 
     // Another section (or the overview) starts at the top; folders of one section keep the place.
     // The keyboard focus leaves the content that goes for the heading of the new one.
@@ -209,6 +225,51 @@ Page {
                                 image: SectionInfo.picture(modelData)
                                 fallback: SectionInfo.picture(modelData)
                                 onActivated: homeModel._select(modelData)
+                            }
+                        }
+                    }
+
+                    Column {
+                        objectName: "recentRow"
+                        width: parent.width
+                        visible: recentTitles.count > 0
+
+                        Item { width: 1; height: 28 }
+                        Heading {
+                            objectName: "recentHeading"
+                            width: parent.width
+                            text: "Zuletzt gehört und gelesen"
+                            font.family: AppTheme.headingFont
+                            font.weight: Font.ExtraBold
+                            font.pixelSize: 24
+                            wrapMode: Text.Wrap
+                        }
+                        Item { width: 1; height: 12 }
+                        VirtualGrid {
+                            id: recentTiles
+                            objectName: "recentTiles"
+                            width: parent.width
+                            model: recentTitles
+                            columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+                            spacing: 14
+                            pictureAspect: AppTheme.cardPictureAspect
+                            captionRole: "title"
+                            captionFont: AppTheme.cardCaptionFont
+                            captionPadding: AppTheme.cardCaptionPadding
+                            Repeater {
+                                model: recentTiles.items
+                                Card {
+                                    required property var model
+                                    x: model.itemX
+                                    y: model.itemY
+                                    width: model.itemWidth
+                                    label: model.title
+                                    image: model.image
+                                    cardColor: model.cardColor
+                                    fallback: SectionInfo.picture(model.section)
+                                    Accessible.description: model.description
+                                    onActivated: home._openRecent(model.entry, model.section)
+                                }
                             }
                         }
                     }

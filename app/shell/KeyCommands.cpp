@@ -14,4 +14,19 @@ bool KeyCommands::isBack(int key, int modifiers)
     }
 }
 
+KeyCommands::TypeSizeKey KeyCommands::typeSizeKey(int key, int modifiers)
+{
+    const Qt::KeyboardModifiers pressed = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Plus && (pressed & ~Qt::ShiftModifier) == Qt::ControlModifier)
+        return LargerTypeKey;
+    if (pressed != Qt::ControlModifier)
+        return NoTypeSizeKey;
+    switch (key) {
+    case Qt::Key_Minus: return SmallerTypeKey;
+    case Qt::Key_Equal: return LargerTypeKey;
+    case Qt::Key_0: return DefaultTypeKey;
+    default: return NoTypeSizeKey;
+    }
+}
+
 } // namespace kestrava

@@ -9,7 +9,8 @@ import Kestrava.Jugend
 Item {
     id: icon
 
-    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown" or "check"
+    // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown", "check",
+    // "textSmaller" or "textLarger"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -26,7 +27,9 @@ Item {
         chevronLeft: "M 14.5 6 L 8.5 12 L 14.5 18",
         chevronRight: "M 9.5 6 L 15.5 12 L 9.5 18",
         chevronDown: "M 6 9.5 L 12 15.5 L 18 9.5",
-        check: "M 5 12.5 L 10 17.5 L 19 7"
+        check: "M 5 12.5 L 10 17.5 L 19 7",
+        textSmaller: "M 3.5 18.5 L 8 8 L 12.5 18.5 M 5.4 14.2 H 10.6 M 16 10.5 H 21.5",
+        textLarger: "M 2 19.5 L 8.5 4.5 L 15 19.5 M 4.6 13.6 H 12.4 M 16 10.5 H 22 M 19 7.5 V 13.5"
     })
 
     Shape {

@@ -285,7 +285,13 @@ void VirtualGrid::findPage()
     if (m_page) {
         m_pageConnections = {
             connect(m_page, SIGNAL(contentYChanged()), this, SLOT(updateShown())),
-            connect(m_page, &QQuickItem::heightChanged, this, &VirtualGrid::updateShown),
+            // A page that shrinks (the now-playing bar appears below it) keeps the focused tile in view.
+            connect(m_page, &QQuickItem::heightChanged, this,
+                    [this] {
+                        updateShown();
+                        if (QQuickItem *tile = tileItem(m_focusedIndex); tile && tile->hasActiveFocus())
+                            reveal(tile);
+                    }),
         };
     }
     if (QQuickWindow *shownIn = window()) {

@@ -1,11 +1,14 @@
 #pragma once
 
-// A playback engine on a scripted platform player, for the tests of the
-// playback screens and their view models.
+// A playback engine on a scripted platform player, with a sleep timer on a
+// clock that the test moves, for the tests of the playback screens and their
+// view models.
 
+#include "ManualSleepClock.h"
 #include "ScriptedPlayer.h"
 
 #include "audio/Playback.h"
+#include "audio/SleepTimer.h"
 
 #include <QTest>
 
@@ -33,6 +36,8 @@ struct EngineRig
         player = created.get();
         return std::unique_ptr<PlatformPlayer>(std::move(created));
     }};
+    ManualSleepClock clock;
+    SleepTimer sleepTimer{engine, clock};
 
     // Plays `what` from `startMs` and lets the player start.
     void startPlaying(const NowPlaying &what, std::optional<qint64> startMs = std::nullopt)

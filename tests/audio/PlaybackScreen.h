@@ -20,7 +20,8 @@
 namespace kestrava::testing {
 
 // A navigation stack in a window, as the application has one; its first
-// page stands for the home screen and carries a footer of its own.
+// page stands for the home screen and carries a footer of its own, with the
+// rig's sleep timer.
 class PlaybackScreen
 {
 public:
@@ -37,6 +38,7 @@ import Kestrava.Jugend.Audio
 StackView {
     id: stack
     property Playback engine
+    property SleepTimer timer
     Material.theme: Material.Dark
 
     function openAlbum(entry) {
@@ -48,15 +50,15 @@ StackView {
     initialItem: Page {
         objectName: "start"
         TextField { objectName: "search"; width: 200 }
-        footer: YouthPlaybackFooter { objectName: "startFooter"; playback: stack.engine }
+        footer: YouthPlaybackFooter { objectName: "startFooter"; playback: stack.engine; sleepTimer: stack.timer }
     }
     Component { id: albumPage; AlbumPlayer {} }
     Component { id: otherPage; Page { objectName: "other" } }
 }
 )",
                           QUrl());
-        m_root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"engine", QVariant::fromValue(&rig.engine)}})));
+        m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"engine", QVariant::fromValue(&rig.engine)}, {"timer", QVariant::fromValue(&rig.sleepTimer)}})));
         if (::testing::showInWindow(m_window, m_root.get(), component, size))
             m_window.requestActivate();
     }

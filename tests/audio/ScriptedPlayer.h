@@ -33,9 +33,12 @@ public:
     QCoro::Task<void> pause() override;
     QCoro::Task<void> resume() override;
     QCoro::Task<void> seek(std::chrono::microseconds position) override;
+    void setVolume(float volume) override { m_volume = volume; }
 
     // Every operation asked for so far, in order.
     const QList<Call> &calls() const { return m_calls; }
+    // The volume last set; 1 until then.
+    float volume() const { return m_volume; }
     // Operations that wait for the script.
     int waiting() const;
 
@@ -68,6 +71,7 @@ private:
     void step();
 
     EngineState m_state = EngineState::stopped;
+    float m_volume = 1;
     QList<Call> m_calls;
     QList<std::shared_ptr<Pending>> m_pending;
 };

@@ -1,16 +1,21 @@
 #include "AudioLog.h"
 #include "TaskOutcome.h"
 
+#include "audio/KeptPlace.h"
+#include "audio/ListeningKeeper.h"
+#include "audio/ListeningProgress.h"
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
 #include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
+#include "audio/PlaybackControlsState.h"
 #include "core/ApplicationLibrary.h"
 
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
 
 #include "support/FakeAudioSink.h"
+#include "support/TestFolder.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -70,6 +75,7 @@ private slots:
     void unreachableAddressFailsWithOneLogLine();
     void aFreshFileStartsInTheChosenTrack_data();
     void aFreshFileStartsInTheChosenTrack();
+    void aStoryCarriesOnAtItsKeptPlace();
     void refusesUnusableCaFiles_data();
     void refusesUnusableCaFiles();
 
@@ -80,6 +86,7 @@ private:
     ::testing::LoopbackServer m_server;
     QUrl m_tone;
     QUrl m_story;
+    QUrl m_longStory;
 };
 
 void MediaPlaybackTest::initTestCase()
@@ -91,6 +98,7 @@ void MediaPlaybackTest::initTestCase()
     QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));
     m_tone = m_server.url("/ton.mp3");
     m_story = m_server.url("/geschichte.mp3");
+    m_longStory = m_server.url("/hoerbuch.mp3");
 }
 
 void MediaPlaybackTest::trustTestCa()
@@ -268,6 +276,61 @@ void MediaPlaybackTest::aFreshFileStartsInTheChosenTrack()
              qPrintable(QString::number(engine.positionMs())));
     QCOMPARE(bar.trackTitle(), chosen.title);
     QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+}
+
+// "Weiterhören" far into a long spoken story at a low bit rate, which nothing
+// has loaded yet: the kept place is read from its file, and the file starts
+// there through the same start as a track of the track list.
+void MediaPlaybackTest::aStoryCarriesOnAtItsKeptPlace()
+{
+    trustTestCa();
+    AudioLog log;
+    QTemporaryDir data;
+    Playback engine([] { return std::make_unique<MultimediaPlayer>(); });
+    ListeningKeeper keeper(engine, {15s, [&data](const QString &slug) {
+                                        return ListeningProgress::onFile(data.filePath(slug + ".json"));
+                                    }});
+
+    CatalogEntry entry;
+    entry.slug = QStringLiteral("fridolin");
+    entry.title = QStringLiteral("Fridolin und die Laterne");
+    AudioSource part;
+    part.url = m_longStory;
+    part.durationMs = 511'000;
+    entry.audio = {part};
+    constexpr qint64 keptMs = 7 * 60'000 + 30'000;
+    ListeningProgress::onFile(data.filePath("fridolin.json"))->saveNow({m_longStory, keptMs});
+
+    KeptPlace kept;
+    kept.setEntry(CatalogEntryValue(entry));
+    kept.setStory(true);
+    kept.setKeeper(&keeper);
+    QTRY_VERIFY(kept.available());
+    QCOMPARE(kept.label(), QStringLiteral("Weiterhören (7:30)"));
+
+    PlaybackControlsState controls;
+    controls.setPlayback(&engine);
+    controls.setEntry(CatalogEntryValue(entry));
+    controls.setStory(true);
+    controls.startAt(kept.positionMs());
+    QVERIFY(engine.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 30'000);
+    QCOMPARE(engine.failedUrl(), QUrl());
+    QCOMPARE(engine.state(), EngineState::playing);
+
+    // Where the player reports the position once it plays on.
+    const qint64 startedAt = engine.positionMs();
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(engine.positionMs() - startedAt) >= 500, 10'000);
+    QVERIFY2(engine.positionMs() >= keptMs && engine.positionMs() < keptMs + 6'000,
+             qPrintable(QString::number(engine.positionMs())));
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+
+    // Paused: the place is kept where playing stopped.
+    auto pausing = engine.play(*engine.current(), {.toggle = true});
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 10'000);
+    const qint64 pausedAt = engine.positionMs();
+    QTRY_COMPARE(ListeningProgress::decode(::testing::readFile(data.filePath("fridolin.json"))),
+                 (std::optional<ListeningPosition>{{m_longStory, pausedAt}}));
 }
 
 void MediaPlaybackTest::refusesUnusableCaFiles_data()

@@ -348,6 +348,90 @@ private slots:
         QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), 400'000}));
     }
 
+    // "Schlafmodus" in the bar: a menu that the keyboard opens and walks,
+    // starting on the choice in force, every entry named; the bar shows the
+    // time left.
+    void theSleepTimerMenuByKeyboard()
+    {
+        EngineRig rig;
+        Screen screen(rig, QSize(900, 700));
+        QVERIFY(screen.ready());
+        QQuickWindow &window = screen.window();
+        rig.startPlaying(nowPlaying(withTracks(), 0), 250'000);
+        QQuickItem *bar = findByName(screen.top(), "nowPlayingBar");
+        QTRY_VERIFY(isShown(bar));
+        QQuickItem *button = findByName(bar, "sleepTimerButton");
+        const auto accessible = [](QQuickItem *item, QAccessible::Text text) {
+            return QAccessible::queryAccessibleInterface(item)->text(text);
+        };
+        QCOMPARE(accessible(button, QAccessible::Name), QStringLiteral("Schlafmodus"));
+        QCOMPARE(accessible(button, QAccessible::Description), QStringLiteral("aus"));
+
+        // Tab reaches it after the next button.
+        findByName(bar, "nextButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(window.activeFocusItem(), button);
+
+        auto *menu = button->property("menu").value<QObject *>();
+        const auto entry = [menu](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QStringList names;
+        for (int i = 0; i < menu->property("count").toInt(); ++i)
+            names.append(accessible(entry(i), QAccessible::Name));
+        QCOMPARE(names, (QStringList{"5 Minuten", "15 Minuten", "30 Minuten", "45 Minuten", "Ende des Titels", "Aus"}));
+        QTRY_COMPARE(window.activeFocusItem(), entry(5));
+        QVERIFY(QAccessible::queryAccessibleInterface(entry(5))->state().checked);
+
+        QTest::keyClick(&window, Qt::Key_Up);
+        QCOMPARE(window.activeFocusItem(), entry(4));
+        const QRectF nextButton = Screen::sceneRect(findByName(bar, "nextButton"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QVERIFY(rig.sleepTimer.untilTrackEnd());
+        QCOMPARE(findByName(bar, "sleepTimerRemaining")->property("text").toString(), QStringLiteral("noch 3 min"));
+        QVERIFY(isShown(findByName(bar, "sleepTimerRemaining")));
+        // The time left comes in without moving the buttons from under the pointer (the layout may round).
+        QVERIFY(qAbs(Screen::sceneRect(findByName(bar, "nextButton")).x() - nextButton.x()) < 1);
+        QTRY_COMPARE(window.activeFocusItem(), button);
+
+        // Space opens it too, on "Ende des Titels" now; Escape leaves the choice as it is.
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_COMPARE(window.activeFocusItem(), entry(4));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QVERIFY(rig.sleepTimer.untilTrackEnd());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(rig.sleepTimer.minutes(), 30);
+        QCOMPARE(findByName(bar, "sleepTimerRemaining")->property("text").toString(), QStringLiteral("noch 30 min"));
+        QCOMPARE(accessible(button, QAccessible::Description), QStringLiteral("noch 30 min"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(window.activeFocusItem(), entry(2));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // Pausing by hand ends the timer; paused, there is nothing to put to sleep.
+        findByName(bar, "playPauseButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Return);
+        rig.player->finish();
+        QVERIFY(!rig.sleepTimer.active());
+        QVERIFY(!findByName(bar, "sleepTimerRemaining")->isVisible());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(accessible(button, QAccessible::Description), QStringLiteral("nicht verfügbar"));
+    }
+
     // The file chooser opens a list in the dark theme: readable entries, the
     // chosen file marked, the highlighted one set apart, a long name
     // shortened in the middle. Opening it and moving in it starts nothing.

@@ -88,6 +88,7 @@ class BookReaderTest : public QObject
     int m_failingWrites = 0;
 
     QString file() const { return m_folder->filePath("Lesestand/buch.json"); }
+    QString typeSizeFile() const { return m_folder->filePath("Leseschrift.json"); }
 
     // A store on the test's file whose writes are logged and may be made to fail.
     std::shared_ptr<ReadingProgress> store()
@@ -109,6 +110,7 @@ class BookReaderTest : public QObject
         state->setLoader(m_loader.function());
         state->setProgressStore(store());
         state->setStartChapter(startChapter);
+        state->setTypeSizeSetting(TypeSizeSetting::onFile(typeSizeFile()));
         state->start();
         return state;
     }
@@ -322,6 +324,64 @@ private slots:
 
         state->selectChapter(3); // there is none
         QCOMPARE(state->chapterIndex(), 2);
+    }
+
+    // The type size opens as saved and steps to its ends; a change keeps the
+    // paragraph at the top, as much of it above the edge as before, and
+    // writes the setting but no reading position.
+    void theTypeSizeKeepsTheParagraphAtTheTop()
+    {
+        QVERIFY(testing::writeFile(typeSizeFile(), R"({"pixelSize":28})"));
+        const auto state = openReader("c3");
+        QVERIFY(state);
+        QCOMPARE(state->typeSize(), 28);
+        QVERIFY(state->smallerTypeAvailable() && state->largerTypeAvailable());
+        QSignalSpy resized(state.get(), &BookReaderState::typeResized);
+
+        // 7 is at the top, a quarter of it above the edge.
+        state->setPositions(places(7, 12, 0.05));
+        state->largerType();
+        QCOMPARE(state->typeSize(), 32);
+        QCOMPARE(state->startParagraph(), 7);
+        QCOMPARE(state->startOffset(), 0.25);
+        QCOMPARE(resized.size(), 1);
+        QVERIFY(!state->largerTypeAvailable());
+        state->largerType();
+        QCOMPARE(resized.size(), 1);
+        QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":32})");
+
+        // Before the list reports again, the paragraph is still the same one.
+        state->defaultType();
+        QCOMPARE(state->typeSize(), 18);
+        QCOMPARE(state->startParagraph(), 7);
+        QCOMPARE(state->startOffset(), 0.25);
+        QTest::qWait(50);
+        QVERIFY(m_written.isEmpty());
+        state->savePosition();
+        waitForWrites(1);
+        QCOMPARE(m_written.last(), "{\"chapter\":\"c3\",\"paragraph\":7}");
+
+        for (int i = 0; i < 3; ++i)
+            state->smallerType();
+        QCOMPARE(state->typeSize(), 14);
+        QVERIFY(!state->smallerTypeAvailable() && state->largerTypeAvailable());
+        QCOMPARE(resized.size(), 4);
+        QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":14})");
+
+        // A chapter starts at its top.
+        state->selectChapter(1);
+        QCOMPARE(state->startOffset(), 0.0);
+    }
+
+    void theTypeSizeWaitsForTheBook()
+    {
+        const auto state = reader();
+        QVERIFY(!state->smallerTypeAvailable() && !state->largerTypeAvailable());
+        state->largerType();
+        QCOMPARE(state->typeSize(), 18);
+        m_loader.deliver(book);
+        QTRY_VERIFY(state->loaded());
+        QVERIFY(state->smallerTypeAvailable() && state->largerTypeAvailable());
     }
 
     void downloadProgressFailureAndRetry()

@@ -1,16 +1,20 @@
 // The reader screen in an offscreen window, on a book that the test hands
 // over: the chapter chooser's list, the keyboard (the text keeps the keys
-// after a chapter change), and what assistive technology reads of the book.
+// after a chapter change), what assistive technology reads of the book, and
+// the type size, which keeps the paragraph at the top.
 
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 #include "support/ApplicationModules.h"
 #include "support/ChooserList.h"
 #include "support/RunningApp.h"
+#include "support/TestFolder.h"
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -125,6 +129,46 @@ private:
     QQuickWindow m_window;
 };
 
+// The paragraph at the top of the text and how much of it lies above the
+// edge, as a share of its height.
+struct TopParagraph
+{
+    int index = -1;
+    double above = 0;
+};
+
+TopParagraph topParagraph(QQuickItem *list)
+{
+    TopParagraph top;
+    const auto *content = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *item : content->childItems()) {
+        const QVariant index = item->property("paragraphIndex");
+        if (!index.isValid() || !item->isVisible() || item->height() <= 0)
+            continue;
+        const qreal y = item->mapToItem(list, QPointF(0, 0)).y();
+        if (y + item->height() <= 0 || y >= list->height())
+            continue;
+        if (top.index < 0 || index.toInt() < top.index)
+            top = {index.toInt(), std::max(0.0, -y / item->height())};
+    }
+    return top;
+}
+
+QQuickItem *paragraphItem(QQuickItem *list, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+int paragraphTextSize(QQuickItem *list, int index)
+{
+    QQuickItem *item = paragraphItem(list, index);
+    return item && !item->childItems().isEmpty()
+               ? item->childItems().first()->property("font").value<QFont>().pixelSize()
+               : -1;
+}
+
 QString accessibleName(QQuickItem *item)
 {
     QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
@@ -137,8 +181,16 @@ class ReaderScreenTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_localAppData;
+
+    QString typeSizeFile() const { return m_localAppData.filePath("kestrava-jugend/Leseschrift.json"); }
+
 private slots:
-    void initTestCase() { ::testing::registerApplicationModules(); }
+    void initTestCase()
+    {
+        ::testing::registerApplicationModules();
+        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+    }
 
     // The list opens in the dark theme with readable entries, marks the
     // chapter shown and the one the keyboard stands on, and shortens a long
@@ -231,7 +283,7 @@ private slots:
         QCOMPARE(screen.focused(), list);
 
         // The text is a stop for Tab: from the chapter bar's last button on.
-        screen.focusByTab(next);
+        screen.focusByTab(findAccessible(screen.reader(), "Schrift größer"));
         QTest::keyClick(&screen.window(), Qt::Key_Tab);
         QCOMPARE(screen.focused(), list);
 
@@ -243,6 +295,85 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(findAccessible(screen.reader(), "Vorheriges Kapitel"))
                      ->text(QAccessible::Description),
                  QString());
+    }
+
+    // Ctrl+plus (also Ctrl+=, with Shift and on the keypad), Ctrl+minus and
+    // Ctrl+0 step the type size, wherever the focus is on the screen, up to its
+    // ends; the paragraph at the top stays there, as much of it above the edge
+    // as before. The size is kept in the data folder.
+    void theTypeSizeKeepsTheParagraphAtTheTop()
+    {
+        ReaderScreen screen(QSize(900, 640));
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        QQuickItem *list = screen.find("paragraphList");
+        QTRY_COMPARE(screen.focused(), list);
+        QCOMPARE(paragraphTextSize(list, 0), 18);
+
+        // Paragraph 20 at the top, a third of it above the edge.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 0));
+        QQuickItem *twenty = paragraphItem(list, 20);
+        QVERIFY(twenty);
+        list->setProperty("contentY", list->property("contentY").toReal() + twenty->height() / 3);
+        QCOMPARE(topParagraph(list).index, 20);
+        const double above = topParagraph(list).above;
+        QVERIFY2(qAbs(above - 1.0 / 3) < 0.01, qPrintable(QString::number(above)));
+
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const struct
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int size;
+        } presses[] = {
+            {Qt::Key_Plus, ctrl, 21},
+            {Qt::Key_Equal, ctrl, 24},
+            {Qt::Key_Plus, ctrl | Qt::KeypadModifier, 28},
+            {Qt::Key_Plus, ctrl | Qt::ShiftModifier, 32},
+            {Qt::Key_Plus, ctrl, 32},
+            {Qt::Key_0, ctrl, 18},
+            {Qt::Key_Minus, ctrl, 16},
+            {Qt::Key_Minus, ctrl | Qt::KeypadModifier, 14},
+            {Qt::Key_Minus, ctrl, 14},
+            {Qt::Key_0, ctrl | Qt::KeypadModifier, 18},
+            {Qt::Key_Minus, Qt::NoModifier, 18},
+            {Qt::Key_Equal, ctrl | Qt::ShiftModifier, 18},
+        };
+        for (const auto &press : presses) {
+            QTest::keyClick(&screen.window(), press.key, press.modifiers);
+            const QString what = QKeySequence(press.key | press.modifiers).toString();
+            QVERIFY2(screen.state()->property("typeSize").toInt() == press.size, qPrintable(what));
+            QTRY_COMPARE(paragraphTextSize(list, 20), press.size);
+            // The list stands at whole pixels: a change may move the text by a fraction of one.
+            const TopParagraph top = topParagraph(list);
+            QVERIFY2(top.index == 20 && qAbs(top.above - above) < 0.02,
+                     qPrintable(QStringLiteral("%1: paragraph %2, %3 above").arg(what).arg(top.index).arg(top.above)));
+        }
+        QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":18})");
+
+        // The buttons of the chapter bar, and the keys while one of them has the focus.
+        QQuickItem *larger = findAccessible(screen.reader(), "Schrift größer");
+        QQuickItem *smaller = findAccessible(screen.reader(), "Schrift kleiner");
+        QVERIFY(larger && smaller);
+        screen.focusByTab(larger);
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(screen.state()->property("typeSize").toInt(), 21);
+        QTest::keyClick(&screen.window(), Qt::Key_Plus, ctrl);
+        QTest::keyClick(&screen.window(), Qt::Key_Plus, ctrl);
+        QTest::keyClick(&screen.window(), Qt::Key_Plus, ctrl);
+        QTest::keyClick(&screen.window(), Qt::Key_Return);
+        QCOMPARE(screen.state()->property("typeSize").toInt(), 32);
+        QCOMPARE(QAccessible::queryAccessibleInterface(larger)->text(QAccessible::Description),
+                 QStringLiteral("nicht verfügbar"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(smaller)->text(QAccessible::Description), QString());
+        QCOMPARE(screen.focused(), larger);
+        QTRY_COMPARE(paragraphTextSize(list, 20), 32);
+        QCOMPARE(topParagraph(list).index, 20);
+        QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":32})");
+
+        // Back to the default for the books that follow.
+        QTest::keyClick(&screen.window(), Qt::Key_0, ctrl);
+        QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":18})");
     }
 
     // The book's headings are headings; a picture is read by its alt text,

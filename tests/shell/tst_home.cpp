@@ -14,6 +14,9 @@
 #include "TestCertificates.h"
 
 #include <QAccessible>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
@@ -118,6 +121,9 @@ private slots:
     void init()
     {
         QFile::remove(cacheFile());
+        // The places kept by an earlier test would show on the overview.
+        for (const char *kept : {"kestrava-jugend/Hörstand", "kestrava-jugend/Lesestand"})
+            QDir(m_localAppData.filePath(QString::fromUtf8(kept))).removeRecursively();
         m_server.clearRequests();
         QVERIFY2(m_server.listen(m_certificates.server(), m_server.port()), qPrintable(m_server.errorString()));
         answerCatalog(503);
@@ -396,6 +402,63 @@ private slots:
         card->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&app.window(), Qt::Key_Enter);
         QCOMPARE(app.homeState()->property("section").toInt(), 1);
+    }
+
+    // The stories with a kept place and the books with a reading position
+    // show under the section cards, the most recent first, reachable by
+    // keyboard, and open the album (with "Weiterhören") or the book's reader.
+    void theOverviewCarriesOnListeningAndReading()
+    {
+        answerCatalog(200);
+        const QString data = m_localAppData.filePath("kestrava-jugend");
+        const QString mond = QStringLiteral("https://localhost:%1/media/audio/mond.mp3").arg(m_server.port());
+        QVERIFY(testing::writeFile(data + "/Lesestand/jugend-301.json", R"({"chapter":"k1","paragraph":3})"));
+        QFile book(data + "/Lesestand/jugend-301.json");
+        QVERIFY(book.open(QIODevice::ReadWrite));
+        QVERIFY(book.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        QVERIFY(testing::writeFile(data + "/Hörstand/jugend-202.json",
+                                   "{\"url\":\"" + mond.toUtf8() + "\",\"positionMs\":754000}"));
+
+        RunningApp app(QSize(1280, 900));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        QTRY_VERIFY(testing::isShown(app.find("recentRow")));
+        QVERIFY(app.accessible("Zuletzt gehört und gelesen"));
+        QList<QQuickItem *> cards = testing::findItems(app.find("recentTiles"), [](QQuickItem *item) {
+            return item->property("cardColor").isValid() && item->isVisible();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0]->property("label").toString(), "Die Reise zum Mond");
+        QCOMPARE(cards[1]->property("label").toString(), "Das Baumhaus");
+        QAccessibleInterface *story = QAccessible::queryAccessibleInterface(cards[0]);
+        QCOMPARE(story->text(QAccessible::Description), "Hörgeschichte, weiterhören bei 12:34");
+
+        // From the last section card, Tab goes on to the row.
+        QQuickItem *booksCard = testing::findItem(app.find("sectionTiles"), [](QQuickItem *item) {
+            return item->property("label").toString() == QStringLiteral("E-Books");
+        });
+        booksCard->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        QCOMPARE(app.window().activeFocusItem(), cards[0]);
+        QTest::keyClick(&app.window(), Qt::Key_Enter);
+        QQuickItem *navigation = app.navigation();
+        QTRY_COMPARE(navigation->property("currentItem").value<QQuickItem *>()->objectName(), "albumPlayer");
+        QTRY_VERIFY(testing::isShown(app.find("resumeButton")));
+        QCOMPARE(app.find("resumeButton")->property("text").toString(), "Weiterhören (12:34)");
+        QVERIFY(testing::isShown(app.find("startButton")));
+
+        QTRY_VERIFY(!navigation->property("busy").toBool()); // the push's transition
+        clickLaidOut(app, testing::findAccessible(app.find("albumPlayer"), "Zurück"));
+        QTRY_COMPARE(navigation->property("depth").toInt(), 1);
+        QTRY_VERIFY(!navigation->property("busy").toBool());
+        clickLaidOut(app, cards[1]);
+        // The book's detail screen and on it the reader.
+        QTRY_COMPARE(navigation->property("depth").toInt(), 3);
+        QVERIFY(app.find("bookDetail"));
+        QCOMPARE(navigation->property("currentItem").value<QQuickItem *>()->objectName(), "bookReader");
+        // The fixtures hold no book: the reader's download ends before the book cache goes.
+        QTRY_VERIFY_WITH_TIMEOUT(testing::isShown(app.find("failedView")), 15'000);
     }
 
     // The keyboard focus moves with the shelf and never stays on something

@@ -350,6 +350,13 @@ private slots:
             QVERIFY2(shownInFull(), qPrintable(where));
             QVERIFY(cardsOf(grid).size() < 40);
         }
+
+        // The page shrinks below the focused card (the now-playing bar appears): it stays in view.
+        QTest::keyClick(&window, Qt::Key_Down);
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        page->setHeight(page->height() - 200);
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QVERIFY(shownInFull());
         page->setParentItem(nullptr);
     }
 

@@ -1,0 +1,74 @@
+#include "audio/KeptPlace.h"
+
+#include "audio/TrackArithmetic.h"
+
+namespace kestrava {
+
+void KeptPlace::setKeeper(ListeningKeeper *keeper)
+{
+    if (keeper == m_keeper)
+        return;
+    if (m_keeper)
+        disconnect(m_keeper, nullptr, this, nullptr);
+    m_keeper = keeper;
+    if (m_keeper) {
+        connect(m_keeper, &ListeningKeeper::kept, this, [this](const QString &slug) {
+            if (slug == m_entry.slug)
+                look();
+        });
+    }
+    emit inputsChanged();
+    look();
+}
+
+void KeptPlace::setEntry(const CatalogEntryValue &entry)
+{
+    if (entry.entry() == m_entry)
+        return;
+    m_entry = entry.entry();
+    emit inputsChanged();
+    look();
+}
+
+void KeptPlace::setStory(bool story)
+{
+    if (story == m_story)
+        return;
+    m_story = story;
+    emit inputsChanged();
+    look();
+}
+
+QString KeptPlace::label() const
+{
+    return available() ? QStringLiteral("Weiterhören (%1)").arg(_time(m_positionMs)) : QString();
+}
+
+QCoro::Task<void> KeptPlace::look()
+{
+    const quint64 look = ++m_looks;
+    if (!m_keeper || !m_story || m_entry.slug.isEmpty()) {
+        show(-1, 0);
+        co_return;
+    }
+    const QPointer<KeptPlace> self(this);
+    const QList<AudioSource> files = m_entry.audio;
+    auto reading = m_keeper->keptPlace(m_entry.slug);
+    const std::optional<ListeningPosition> place = co_await reading;
+    // The screen may have gone meanwhile, or asked again.
+    if (!self || look != m_looks)
+        co_return;
+    const std::optional<int> file = place ? resumableFile(*place, files) : std::nullopt;
+    show(file.value_or(-1), file ? place->positionMs : 0);
+}
+
+void KeptPlace::show(int fileIndex, qint64 positionMs)
+{
+    if (fileIndex == m_fileIndex && positionMs == m_positionMs)
+        return;
+    m_fileIndex = fileIndex;
+    m_positionMs = positionMs;
+    emit changed();
+}
+
+} // namespace kestrava

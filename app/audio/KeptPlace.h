@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audio/ListeningKeeper.h"
+#include "catalog/CatalogEntryValue.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestrava {
+
+// The place to carry on listening in a story ("Weiterhören"): which file of
+// the album and where in it, as the keeper last saved it. There is none for
+// music, for a story without a kept place, for a place in a file that the
+// album no longer has, and for a story played to its end. It reads the place
+// again whenever the keeper saves one for this story.
+class KeptPlace : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kestrava::ListeningKeeper *keeper READ keeper WRITE setKeeper NOTIFY inputsChanged)
+    Q_PROPERTY(kestrava::CatalogEntryValue entry READ entry WRITE setEntry NOTIFY inputsChanged)
+    // Whether the entry is a story; only stories keep their place.
+    Q_PROPERTY(bool story READ story WRITE setStory NOTIFY inputsChanged)
+    Q_PROPERTY(bool available READ available NOTIFY changed)
+    // The album's file to carry on in; -1 without a place.
+    Q_PROPERTY(int fileIndex READ fileIndex NOTIFY changed)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
+    // "Weiterhören (12:34)"; empty without a place.
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    ListeningKeeper *keeper() const { return m_keeper; }
+    void setKeeper(ListeningKeeper *keeper);
+    CatalogEntryValue entry() const { return CatalogEntryValue(m_entry); }
+    void setEntry(const CatalogEntryValue &entry);
+    bool story() const { return m_story; }
+    void setStory(bool story);
+
+    bool available() const { return m_fileIndex >= 0; }
+    int fileIndex() const { return m_fileIndex; }
+    qint64 positionMs() const { return m_positionMs; }
+    QString label() const;
+
+signals:
+    void inputsChanged();
+    void changed();
+
+private:
+    QCoro::Task<void> look();
+    void show(int fileIndex, qint64 positionMs);
+
+    QPointer<ListeningKeeper> m_keeper;
+    CatalogEntry m_entry;
+    bool m_story = false;
+    int m_fileIndex = -1;
+    qint64 m_positionMs = 0;
+    // Counts the looks, so that only the latest one shows what it read.
+    quint64 m_looks = 0;
+};
+
+} // namespace kestrava

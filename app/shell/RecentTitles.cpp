@@ -1,0 +1,240 @@
+#include "shell/RecentTitles.h"
+
+#include "audio/ListeningProgress.h"
+#include "audio/TrackArithmetic.h"
+#include "catalog/CatalogEntryValue.h"
+#include "core/FileOperations.h"
+#include "core/FileSystemError.h"
+#include "core/Slug.h"
+#include "reading/ReadingProgress.h"
+#include "shell/HomeState.h"
+#include "shell/ShelfLevel.h"
+
+#include <QColor>
+#include <QCoroFuture>
+#include <QDir>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace kestrava {
+
+namespace {
+
+// A kept place is a few dozen bytes; anything far larger is no such file.
+constexpr qint64 largestKeptFile = 64 * 1024;
+
+// The files "slug.json" of a folder with their bytes and times, for `decode`
+// to say what they keep.
+template<typename Decode>
+void scanFolder(const QString &folder, YouthSection section, Decode decode, QList<RecentTitles::Kept> &kept)
+{
+    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    for (const QFileInfo &file : found) {
+        const QString slug = file.completeBaseName();
+        if (!isSlug(slug) || file.size() > largestKeptFile)
+            continue;
+        try {
+            const std::optional<QByteArray> bytes = files::readFileIfPresent(file.filePath());
+            if (!bytes)
+                continue;
+            RecentTitles::Kept title{section, slug, file.lastModified().toUTC(), std::nullopt};
+            if (decode(*bytes, file.filePath(), title))
+                kept.append(title);
+        } catch (const FileSystemError &) {
+            // A file that cannot be read keeps nothing to show.
+        }
+    }
+}
+
+} // namespace
+
+RecentTitles::RecentTitles(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void RecentTitles::setCatalog(YouthCatalog *catalog)
+{
+    if (catalog == m_catalog)
+        return;
+    if (m_catalog)
+        disconnect(m_catalog, nullptr, this, nullptr);
+    m_catalog = catalog;
+    if (m_catalog) {
+        connect(m_catalog, &YouthCatalog::changed, this, [this] {
+            if (m_catalog && m_catalog->shelves() != m_shelves)
+                setShelves(m_catalog->shelves());
+        });
+        m_shelves = m_catalog->shelves();
+    }
+    emit catalogChanged();
+    refresh();
+}
+
+void RecentTitles::setKeeper(ListeningKeeper *keeper)
+{
+    if (keeper == m_keeper)
+        return;
+    if (m_keeper)
+        disconnect(m_keeper, nullptr, this, nullptr);
+    m_keeper = keeper;
+    if (m_keeper)
+        connect(m_keeper, &ListeningKeeper::kept, this, &RecentTitles::refresh);
+    emit keeperChanged();
+}
+
+void RecentTitles::setFolders(QString listening, QString reading)
+{
+    m_listeningFolder = std::move(listening);
+    m_readingFolder = std::move(reading);
+}
+
+void RecentTitles::setShelves(std::optional<Shelves> shelves)
+{
+    m_shelves = std::move(shelves);
+    refresh();
+}
+
+void RecentTitles::refresh()
+{
+    if (m_looking) {
+        m_lookAgain = true;
+        return;
+    }
+    look();
+}
+
+bool RecentTitles::knowsFolders()
+{
+    if (!m_listeningFolder.isEmpty() && !m_readingFolder.isEmpty())
+        return true;
+    try {
+        m_listeningFolder = ListeningProgress::folder();
+        m_readingFolder = ReadingProgress::folder();
+        return true;
+    } catch (const FileSystemError &) {
+        // Without a data folder nothing is kept.
+        return false;
+    }
+}
+
+QCoro::Task<void> RecentTitles::look()
+{
+    if (!m_shelves || !knowsFolders()) {
+        show({});
+        emit updated();
+        co_return;
+    }
+    const QPointer<RecentTitles> self(this);
+    m_looking = true;
+    do {
+        m_lookAgain = false;
+        QFuture<QList<Kept>> scanning = QtConcurrent::run(&RecentTitles::scan, m_listeningFolder, m_readingFolder);
+        const QList<Kept> kept = co_await scanning;
+        if (!self)
+            co_return;
+        show(m_shelves ? titlesFrom(kept, *m_shelves) : QList<Title>());
+    } while (m_lookAgain);
+    m_looking = false;
+    emit updated();
+}
+
+QList<RecentTitles::Kept> RecentTitles::scan(const QString &listeningFolder, const QString &readingFolder)
+{
+    QList<Kept> kept;
+    scanFolder(
+        listeningFolder, YouthSection::stories,
+        [](const QByteArray &bytes, const QString &, Kept &title) {
+            title.place = ListeningProgress::decode(bytes);
+            return title.place.has_value();
+        },
+        kept);
+    scanFolder(
+        readingFolder, YouthSection::books,
+        [](const QByteArray &bytes, const QString &path, Kept &) {
+            return ReadingProgress::decode(bytes, path).has_value();
+        },
+        kept);
+    // The most recent first; of two at the same moment the story first, then by slug.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
+        if (a.savedAt != b.savedAt)
+            return a.savedAt > b.savedAt;
+        if (a.section != b.section)
+            return a.section < b.section;
+        return a.slug < b.slug;
+    });
+    return kept;
+}
+
+QList<RecentTitles::Title> RecentTitles::titlesFrom(const QList<Kept> &kept, const Shelves &shelves)
+{
+    QHash<QString, const CatalogEntry *> stories;
+    QHash<QString, const CatalogEntry *> books;
+    for (const ShelfItem &item : shelves[YouthSection::stories])
+        stories.insert(item.post.slug, &item.post);
+    for (const ShelfItem &item : shelves[YouthSection::books])
+        books.insert(item.post.slug, &item.post);
+
+    QList<Title> titles;
+    for (const Kept &title : kept) {
+        if (titles.size() == maximum)
+            break;
+        if (title.section == YouthSection::stories) {
+            const CatalogEntry *entry = stories.value(title.slug);
+            if (!entry || !title.place || !resumableFile(*title.place, entry->audio))
+                continue;
+            titles.append({*entry, title.section,
+                           QStringLiteral("Hörgeschichte, weiterhören bei ") + _time(title.place->positionMs)});
+        } else {
+            const CatalogEntry *entry = books.value(title.slug);
+            if (!entry)
+                continue;
+            titles.append({*entry, title.section, QStringLiteral("E-Book, weiterlesen")});
+        }
+    }
+    return titles;
+}
+
+void RecentTitles::show(QList<Title> titles)
+{
+    // The same titles keep their cards, and with them the keyboard focus.
+    if (titles == m_titles)
+        return;
+    const bool countChanges = titles.size() != m_titles.size();
+    beginResetModel();
+    m_titles = std::move(titles);
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+int RecentTitles::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecentTitles::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Title &title = m_titles[index.row()];
+    switch (role) {
+    case TitleRole: return title.entry.title;
+    case ImageRole: return title.entry.image.value_or(QUrl());
+    case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
+    case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
+    case SectionRole: return title.section == YouthSection::books ? int(HomeState::Books) : int(HomeState::Stories);
+    case DescriptionRole: return title.description;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> RecentTitles::roleNames() const
+{
+    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
+            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
+}
+
+} // namespace kestrava
