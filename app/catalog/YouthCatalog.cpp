@@ -1,6 +1,7 @@
 #include "catalog/YouthCatalog.h"
 
 #include "catalog/FormatError.h"
+#include "catalog/TitleSearch.h"
 #include "catalog/YouthShelf.h"
 #include "core/AtomicSave.h"
 #include "core/FileSystemError.h"
@@ -41,12 +42,18 @@ QByteArray readWholeFile(QFile &file)
     return bytes;
 }
 
-Shelves readCacheFile(const QString &path)
+// The shelves of a document with their search index, so that typing a query never parses.
+IndexedShelves indexedShelves(const QByteArray &utf8)
+{
+    return withSearchIndex(parseYouthShelfBytes(utf8));
+}
+
+IndexedShelves readCacheFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString(), path);
-    return parseYouthShelfBytes(readWholeFile(file));
+    return indexedShelves(readWholeFile(file));
 }
 
 } // namespace
@@ -77,8 +84,8 @@ QCoro::Task<void> YouthCatalog::start()
     const QPointer<YouthCatalog> self(this);
 
     // A missing or broken cache is the normal first start: nothing to report.
-    QFuture<Shelves> reading = QtConcurrent::run(&readCacheFile, m_cacheFile);
-    std::optional<Shelves> cached;
+    QFuture<IndexedShelves> reading = QtConcurrent::run(&readCacheFile, m_cacheFile);
+    std::optional<IndexedShelves> cached;
     try {
         cached = co_await reading;
     } catch (const FileSystemError &) {
@@ -90,10 +97,11 @@ QCoro::Task<void> YouthCatalog::start()
     if (cached && !m_disposed && !m_shelves) {
         qsizetype titles = 0;
         for (YouthSection section : allYouthSections)
-            titles += (*cached)[section].size();
+            titles += cached->shelves[section].size();
         qCDebug(lcCatalog).noquote()
             << QStringLiteral("Jugendkatalog aus dem Zwischenspeicher geladen: %1 Titel").arg(titles);
-        m_shelves = std::move(cached);
+        m_shelves = std::move(cached->shelves);
+        m_search = std::make_shared<const SearchIndex>(std::move(cached->search));
         notify();
     }
     if (!m_disposed) {
@@ -211,11 +219,12 @@ QCoro::Task<bool> YouthCatalog::fetchAndSave()
         }
         response.reset();
 
-        QFuture<Shelves> parsing = QtConcurrent::run(&parseYouthShelfBytes, body);
-        Shelves shelves = co_await parsing;
+        QFuture<IndexedShelves> parsing = QtConcurrent::run(&indexedShelves, body);
+        IndexedShelves shelves = co_await parsing;
         if (!self)
             co_return false;
-        m_shelves = std::move(shelves);
+        m_shelves = std::move(shelves.shelves);
+        m_search = std::make_shared<const SearchIndex>(std::move(shelves.search));
         m_offline = false;
 
         try {

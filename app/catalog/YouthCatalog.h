@@ -10,9 +10,12 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrava {
+
+class SearchIndex;
 
 // The application's one store of the youth catalog: the shelves from the cache
 // file and the latest refresh, whether a refresh runs, and whether the last one
@@ -49,6 +52,8 @@ public:
     const QUrl &endpoint() const { return m_options.endpoint; }
     const std::optional<Shelves> &shelves() const { return m_shelves; }
     bool hasShelves() const { return m_shelves.has_value(); }
+    // The search index of the shelves, built with them; none while there are none.
+    const std::shared_ptr<const SearchIndex> &searchIndex() const { return m_search; }
     bool refreshing() const { return m_pendingRefresh.has_value(); }
     // The refresh in flight, if any.
     const std::optional<QFuture<bool>> &pendingRefresh() const { return m_pendingRefresh; }
@@ -81,6 +86,7 @@ private:
     QString m_cacheFile;
     Options m_options;
     std::optional<Shelves> m_shelves;
+    std::shared_ptr<const SearchIndex> m_search;
     std::optional<QFuture<bool>> m_pendingRefresh;
     bool m_offline = false;
     bool m_disposed = false;

@@ -21,16 +21,27 @@ Page {
     readonly property alias homeState: homeModel
     readonly property real windowWidth: Window.window ? Window.width : width
     // Where the keyboard focus starts on this screen: the heading of what it shows.
-    readonly property Item focusStart: homeModel.section < 0 ? overviewHeading : shelf.heading
+    readonly property Item focusStart: homeModel.search.active ? searchResults.heading
+                                                               : (homeModel.section < 0 ? overviewHeading : shelf.heading)
 
     title: homeModel.section < 0 ? "Übersicht" : SectionInfo.label(homeModel.section)
 
-    // Escape and the other keys for "back": one folder level up.
+    // Escape and the other keys for "back": out of a search, else one folder level up.
     function back() {
+        if (homeModel.search.active) {
+            home.endSearch()
+            return true
+        }
         if (!homeModel.hasBack)
             return false
         shelf.goBack()
         return true
+    }
+
+    // Ends the search: the shelf shows again, the keyboard focus on its heading.
+    function endSearch() {
+        homeModel.search.query = ""
+        KeyboardFocus.moveTo(home.focusStart)
     }
 
     // The category menu for a screen opened from the shelf, with `section`
@@ -87,6 +98,8 @@ Page {
     Component.onCompleted: {
         if (start.section >= 0)
             homeModel.openShelf(start.section, start.folders)
+        if (start.search !== "")
+            homeModel.search.query = start.search
     }
     RecentTitles {
         id: recentTitles
@@ -103,6 +116,23 @@ Page {
 
     // Another section (or the overview) starts at the top; folders of one section keep the place.
     // The keyboard focus leaves the content that goes for the heading of the new one.
+    // Ctrl+F and "/" go to the search field; a field that has the keyboard
+    // focus keeps "/" for its text.
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        context: Qt.WindowShortcut
+        enabled: home.StackView.status === StackView.Active
+        onActivated: searchBox.focusField()
+    }
+    // Each new result starts at the top; the focus leaves cards that went.
+    Connections {
+        target: homeModel.search
+        function onQueryChanged() { list.contentY = 0 }
+        function onActiveChanged() {
+            if (KeyboardFocus.holdsFocus(panel))
+                KeyboardFocus.moveTo(home.focusStart)
+        }
+    }
     Connections {
         target: homeModel
         function onSectionChanged() {
@@ -144,6 +174,18 @@ Page {
                 }
             }
             Item { Layout.fillWidth: true }
+            SearchField {
+                id: searchBox
+                Layout.fillWidth: true
+                Layout.maximumWidth: 368
+                search: homeModel.search
+                onEscaped: KeyboardFocus.moveTo(home.focusStart)
+                onToResults: {
+                    const card = searchResults.firstCard()
+                    if (card)
+                        KeyboardFocus.moveTo(card)
+                }
+            }
             IconButton {
                 id: refreshButton
                 objectName: "refreshButton"
@@ -187,7 +229,7 @@ Page {
 
                 Column {
                     width: parent.width
-                    visible: homeModel.section < 0
+                    visible: homeModel.section < 0 && !homeModel.search.active
 
                     Heading {
                         id: overviewHeading
@@ -280,13 +322,22 @@ Page {
                     id: shelf
                     objectName: "shelf"
                     width: parent.width
-                    visible: homeModel.section >= 0
+                    visible: homeModel.section >= 0 && !homeModel.search.active
                     // It loads when the first section opens and stays, like the rest of the screen.
                     active: visible || item !== null
                     readonly property Item heading: item ? item.heading : null
                     function goBack() { item.goBack() }
                     Component.onCompleted: setSource(Screens.shelf(), { homeState: homeModel })
                     onLoaded: item.openEntry.connect(entry => home._open(entry, homeModel.section))
+                }
+
+                SearchResultsView {
+                    id: searchResults
+                    objectName: "searchResults"
+                    width: parent.width
+                    visible: homeModel.search.active
+                    search: homeModel.search
+                    onOpenEntry: (entry, section) => home._open(entry, section)
                 }
 
                 Loader {

@@ -55,6 +55,7 @@ QStringList HomeState::folderNames() const
 
 void HomeState::_select(int section)
 {
+    m_search.setQuery(QString());
     navigate([section](ShelfNavigation &navigation) { navigation.select(sectionFromIndex(section)); });
 }
 
@@ -79,6 +80,10 @@ void HomeState::openShelf(int section, const QVariantList &folderIds)
 void HomeState::catalogUpdated()
 {
     emit catalogStateChanged();
+    if (m_catalog)
+        m_search.setCatalog(m_catalog->shelves(), m_catalog->searchIndex());
+    else
+        m_search.setCatalog(std::nullopt, nullptr);
     navigate([this](ShelfNavigation &navigation) {
         navigation.setShelves(m_catalog ? m_catalog->shelves() : std::nullopt);
     });

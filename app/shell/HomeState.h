@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogRecords.h"
 #include "catalog/YouthCatalog.h"
+#include "shell/SearchResults.h"
 #include "shell/ShelfEntries.h"
 #include "shell/ShelfLevel.h"
 #include "shell/ShelfNavigation.h"
@@ -36,6 +37,7 @@ class HomeState : public QObject
     Q_PROPERTY(QStringList folderNames READ folderNames NOTIFY shelfChanged)
     Q_PROPERTY(bool nothingAvailable READ nothingAvailable NOTIFY shelfChanged)
     Q_PROPERTY(kestrava::ShelfEntries *entries READ entries CONSTANT)
+    Q_PROPERTY(kestrava::SearchResults *search READ search CONSTANT)
 
 public:
     // The values of `section`, as QML names them.
@@ -60,8 +62,10 @@ public:
     QStringList folderNames() const;
     bool nothingAvailable() const { return level().nothingAvailable; }
     ShelfEntries *entries() { return &m_entries; }
+    SearchResults *search() { return &m_search; }
 
-    // Shows a section's top level, or the overview for -1; also when the section is shown already.
+    // Shows a section's top level, or the overview for -1; also when the
+    // section is shown already. A search ends.
     Q_INVOKABLE void _select(int section);
     // Opens the subfolder at `index` of the current level's folders.
     Q_INVOKABLE void openFolder(int index);
@@ -88,6 +92,7 @@ private:
     QPointer<YouthCatalog> m_catalog;
     ShelfNavigation m_navigation;
     ShelfEntries m_entries;
+    SearchResults m_search;
 };
 
 } // namespace kestrava

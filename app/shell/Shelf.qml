@@ -76,36 +76,13 @@ Column {
     }
 
     Item { width: 1; height: 10; visible: shelf.homeState.entries.count > 0 }
-    // Three columns from 740 px of width, two from 505, one below; 14 px
-    // between tiles. Only the cards near the screen exist.
-    VirtualGrid {
-        id: tiles
+    EntryTiles {
         objectName: "shelfTiles"
         width: shelf.width
         visible: shelf.homeState.entries.count > 0
         model: shelf.homeState.entries
-        columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
-        spacing: 14
-        pictureAspect: AppTheme.cardPictureAspect
-        captionRole: "title"
-        captionFont: AppTheme.cardCaptionFont
-        captionPadding: AppTheme.cardCaptionPadding
-        Repeater {
-            model: tiles.items
-            Card {
-                // Card's required properties put the delegate in required-property
-                // mode: the roles are only reachable through `model`.
-                required property var model
-                x: model.itemX
-                y: model.itemY
-                width: model.itemWidth
-                label: model.title
-                image: model.image
-                cardColor: model.cardColor
-                fallback: SectionInfo.picture(shelf.section)
-                onActivated: shelf.openEntry(model.entry)
-            }
-        }
+        section: shelf.section
+        onOpenEntry: entry => shelf.openEntry(entry)
     }
 
     Text {

@@ -40,13 +40,18 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             continue;
         }
         if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
-            && argument != QLatin1String("--entry") && argument != QLatin1String("--legal"))
+            && argument != QLatin1String("--entry") && argument != QLatin1String("--legal")
+            && argument != QLatin1String("--search"))
             continue;
         if (i + 1 >= arguments.size()) {
             options.error = QStringLiteral("%1 braucht einen Wert.").arg(argument);
             return options;
         }
         const QString value = arguments[++i];
+        if (argument == QLatin1String("--search")) {
+            options.searchQuery = value;
+            continue;
+        }
         if (argument == QLatin1String("--entry")) {
             options.entrySlug = value;
             continue;
@@ -101,6 +106,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--play braucht --section musik oder hoergeschichten und --entry.");
     else if (options.backWhenPlaying && !options.startPlayback)
         options.error = QStringLiteral("--back braucht --play.");
+    else if (!options.searchQuery.isEmpty() && !options.entrySlug.isEmpty())
+        options.error = QStringLiteral("--search geht nicht zusammen mit --entry.");
     else if (options.legalDocument && !options.entrySlug.isEmpty())
         options.error = QStringLiteral("--legal geht nicht zusammen mit --entry.");
     return options;

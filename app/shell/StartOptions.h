@@ -21,6 +21,7 @@ namespace kestrava {
 //   --reader           for an entry of the books section: its reader, too
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
+//   --search TEXT      the home screen with TEXT typed into its search
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
 // Other arguments are left to others. The screens receive the options as one
@@ -39,6 +40,8 @@ struct StartOptions
     Q_PROPERTY(bool reader MEMBER openReader CONSTANT)
     Q_PROPERTY(bool play MEMBER startPlayback CONSTANT)
     Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
+    // The query to search for; empty: none.
+    Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
     // The legal document (LegalTexts.Document) to show on top; -1: none.
     Q_PROPERTY(int legal READ legalPosition CONSTANT)
 
@@ -49,6 +52,7 @@ public:
     bool openReader = false;
     bool startPlayback = false;
     bool backWhenPlaying = false;
+    QString searchQuery;
     std::optional<LegalDocument> legalDocument;
     QString error; // set when the arguments cannot be read
 

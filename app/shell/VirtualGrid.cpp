@@ -2,6 +2,7 @@
 
 #include "shell/VisibleTiles.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJSValue>
 #include <QKeyEvent>
@@ -15,6 +16,9 @@ namespace {
 
 // Tiles are made this far beyond the visible part, as a share of its height.
 constexpr qreal aheadShare = 0.5;
+// The exact heights of tiles far from the screen are worked out this many
+// milliseconds at a time.
+constexpr qint64 refinementSliceMs = 4;
 // The room left around a tile that the page scrolls to show.
 constexpr qreal revealMargin = 24;
 
@@ -29,6 +33,9 @@ VirtualGrid::VirtualGrid(QQuickItem *parent)
     : QQuickItem(parent)
     , m_items(new VisibleTiles(this))
 {
+    m_refinement.setSingleShot(true);
+    m_refinement.setInterval(0);
+    connect(&m_refinement, &QTimer::timeout, this, &VirtualGrid::refineHeights);
 }
 
 VirtualGrid::~VirtualGrid() = default;
@@ -153,31 +160,112 @@ qreal VirtualGrid::tileWidth() const
     return TileGeometry::tileWidth(width(), m_columns, m_spacing);
 }
 
-QList<qreal> VirtualGrid::tileHeights(qreal width) const
+int VirtualGrid::sourceCount() const
 {
-    const int count = m_sourceModel ? m_sourceModel->rowCount() : int(m_sourceList.size());
-    QList<qreal> heights(count, m_extraHeight);
-    if (m_pictureAspect > 0) {
-        // As the card: a picture of the tile's whole pixels at this aspect.
-        const qreal picture = std::round(width / m_pictureAspect);
-        for (qreal &height : heights)
-            height += picture;
-    }
-    if (m_captionRole.isEmpty())
-        return heights;
-    const WrappedTextHeight caption(m_captionFont, m_captionPadding);
-    const int role = m_sourceModel ? m_sourceModel->roleNames().key(m_captionRole.toUtf8(), -1) : -1;
-    for (int i = 0; i < count; ++i) {
-        const QString text = m_sourceModel ? m_sourceModel->data(m_sourceModel->index(i, 0), role).toString()
-                                           : m_sourceList[i].toMap().value(m_captionRole).toString();
-        heights[i] += caption.of(text, width);
-    }
-    return heights;
+    return m_sourceModel ? m_sourceModel->rowCount() : int(m_sourceList.size());
 }
 
-TileGeometry VirtualGrid::layOut() const
+qreal VirtualGrid::pictureHeight(qreal width) const
 {
-    return TileGeometry(width(), m_columns, m_spacing, tileHeights(tileWidth()));
+    // As the card: a picture of the tile's whole pixels at this aspect.
+    return m_extraHeight + (m_pictureAspect > 0 ? std::round(width / m_pictureAspect) : 0);
+}
+
+void VirtualGrid::estimateHeights()
+{
+    const qreal width = tileWidth();
+    m_caption = WrappedTextHeight(m_captionFont, m_captionPadding);
+    const qreal lowest = pictureHeight(width) + (m_captionRole.isEmpty() ? 0 : m_caption.ofOneLine());
+    m_heights = QList<qreal>(sourceCount(), lowest);
+    m_exact = 0;
+    m_geometry = TileGeometry(this->width(), m_columns, m_spacing, m_heights);
+    if (!m_heights.isEmpty())
+        m_refinement.start();
+}
+
+qreal VirtualGrid::exactHeight(int index, qreal width, int captionRole) const
+{
+    const qreal fixed = pictureHeight(width);
+    if (m_captionRole.isEmpty())
+        return fixed;
+    const QString text = m_sourceModel ? m_sourceModel->data(m_sourceModel->index(index, 0), captionRole).toString()
+                                       : m_sourceList[index].toMap().value(m_captionRole).toString();
+    return fixed + m_caption.of(text, width);
+}
+
+qreal VirtualGrid::makeNextRowExact()
+{
+    const qreal width = tileWidth();
+    const int role = m_sourceModel ? m_sourceModel->roleNames().key(m_captionRole.toUtf8(), -1) : -1;
+    const int count = int(m_heights.size());
+    const int rowStart = m_exact / m_columns * m_columns;
+    const int rowEnd = std::min(count, rowStart + m_columns);
+    qreal rowHeight = 0;
+    for (int i = rowStart; i < rowEnd; ++i) {
+        if (i >= m_exact)
+            m_heights[i] = exactHeight(i, width, role);
+        rowHeight = std::max(rowHeight, m_heights[i]);
+    }
+    m_exact = rowEnd;
+    return rowHeight;
+}
+
+bool VirtualGrid::makeExactUpTo(qreal bottom)
+{
+    if (m_exact >= m_heights.size())
+        return false;
+    qreal top = m_geometry.tile(m_exact).top();
+    const int before = m_exact;
+    while (m_exact < m_heights.size() && top < bottom)
+        top += makeNextRowExact() + m_spacing;
+    if (m_exact == before)
+        return false;
+    m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
+    return true;
+}
+
+void VirtualGrid::finishHeights()
+{
+    if (m_exact >= m_heights.size())
+        return;
+    while (m_exact < m_heights.size())
+        makeNextRowExact();
+    m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
+    setImplicitHeight(m_geometry.height());
+    m_items->move(m_geometry);
+}
+
+void VirtualGrid::settleAllHeights(const QRectF &visible)
+{
+    // The page has jumped past the tiles whose heights are known: all of
+    // them now, and the page keeps what it showed: its end when it was at
+    // the end, else the tile at the top of the screen where it was.
+    const bool atEnd = visible.bottom() >= m_geometry.height() - 1;
+    const int anchor = m_geometry.tilesBetween(visible.top(), visible.top() + 1).first;
+    const qreal heightBefore = m_geometry.height();
+    const qreal anchorBefore = anchor < m_geometry.count() ? m_geometry.tile(anchor).top() : 0;
+    finishHeights();
+    const qreal moved = atEnd ? m_geometry.height() - heightBefore
+                              : (anchor < m_geometry.count() ? m_geometry.tile(anchor).top() - anchorBefore : 0);
+    if (m_page && moved != 0)
+        m_page->setProperty("contentY", m_page->property("contentY").toReal() + moved);
+}
+
+void VirtualGrid::refineHeights()
+{
+    if (!isComponentComplete() || m_exact >= m_heights.size())
+        return;
+    // A share of a frame at a time, so that typing and scrolling go on meanwhile.
+    QElapsedTimer spent;
+    spent.start();
+    while (m_exact < m_heights.size() && spent.elapsed() < refinementSliceMs)
+        makeNextRowExact();
+    m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
+    setImplicitHeight(m_geometry.height());
+    m_items->move(m_geometry);
+    updateShown();
+    if (m_exact < m_heights.size())
+        m_refinement.start();
 }
 
 void VirtualGrid::rebuild()
@@ -186,19 +274,26 @@ void VirtualGrid::rebuild()
         return;
     const int oldCount = m_geometry.count();
     m_focusedIndex = -1;
-    m_geometry = layOut();
+    estimateHeights();
     setImplicitHeight(m_geometry.height());
-    m_items->reset(m_sourceModel, m_sourceList, m_geometry, {});
+    // The tiles that exist show the new ones at their places: making a
+    // card costs far more than filling it anew.
+    if (m_items->source() == m_sourceModel)
+        m_items->refill(m_sourceList, m_geometry);
+    else
+        m_items->reset(m_sourceModel, m_sourceList, m_geometry, {});
     if (m_geometry.count() != oldCount)
         emit countChanged();
     updateShown();
+    // A filled tile that has the keyboard focus keeps it, and stays.
+    followFocus();
 }
 
 void VirtualGrid::relayout()
 {
     if (!isComponentComplete())
         return;
-    m_geometry = layOut();
+    estimateHeights();
     setImplicitHeight(m_geometry.height());
     m_items->move(m_geometry);
     updateShown();
@@ -215,8 +310,19 @@ void VirtualGrid::updateShown()
     m_lastViewport = visible;
     if (visible.isEmpty())
         return;
-    QList<int> shown;
     const qreal ahead = visible.height() * aheadShare;
+    // The tiles about to be shown get their exact heights first.
+    if (m_exact < m_geometry.count() && visible.top() > m_geometry.tile(m_exact).top()) {
+        // The page may have moved: shown for where it is now.
+        settleAllHeights(visible);
+        updateShown();
+        return;
+    }
+    if (makeExactUpTo(visible.bottom() + ahead)) {
+        setImplicitHeight(m_geometry.height());
+        m_items->move(m_geometry);
+    }
+    QList<int> shown;
     const auto [first, last] = m_geometry.tilesBetween(visible.top() - ahead, visible.bottom() + ahead);
     shown.reserve(last - first + 3);
     for (int i = first; i < last; ++i)
@@ -329,6 +435,9 @@ void VirtualGrid::keyPressEvent(QKeyEvent *event)
     };
     const auto step = steps.constFind(event->key());
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // A step may lead far: every tile at its place first.
+    if (step != steps.cend() && plain && m_focusedIndex >= 0)
+        finishHeights();
     const int target = step != steps.cend() && plain && m_focusedIndex >= 0
                            ? m_geometry.tileAfter(m_focusedIndex, *step, viewport().height())
                            : -1;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace kestrava {
@@ -22,7 +23,8 @@ class VisibleTiles;
 // model.itemWidth; the source's roles come along (model.modelData for a
 // plain list).
 //
-// A tile's height, known without creating it: a picture of the tile's width
+// A tile's height, known without creating it (for the tiles far from the
+// screen a little later, as the application idles): a picture of the tile's width
 // divided by `pictureAspect` (rounded, as the card does; none when 0), plus the
 // text of the role `captionRole` as a Text item of `captionFont` with
 // `captionPadding` lays it out at the tile's width, plus `extraHeight`.
@@ -98,8 +100,22 @@ private:
     void rebuild();
     // The same tiles, at other sizes or places.
     void relayout();
-    TileGeometry layOut() const;
-    QList<qreal> tileHeights(qreal width) const;
+    int sourceCount() const;
+    // The height of a tile without its caption.
+    qreal pictureHeight(qreal width) const;
+    // Every tile as high as the lowest can be (a caption of one line); the
+    // exact heights follow, first for the tiles near the screen, then for the
+    // rest in slices while the application is idle.
+    void estimateHeights();
+    qreal exactHeight(int index, qreal width, int captionRole) const;
+    // The exact heights of the row after the exact ones; its height.
+    qreal makeNextRowExact();
+    // The exact heights of the rows that begin above `bottom`; whether any changed.
+    bool makeExactUpTo(qreal bottom);
+    void refineHeights();
+    // The exact heights of all tiles, at once.
+    void finishHeights();
+    void settleAllHeights(const QRectF &visible);
     QRectF viewport() const;
     void findPage();
     void followFocus();
@@ -119,6 +135,10 @@ private:
     qreal m_captionPadding = 0;
     qreal m_extraHeight = 0;
 
+    WrappedTextHeight m_caption;
+    QList<qreal> m_heights; // of every tile; exact for the first m_exact
+    int m_exact = 0;
+    QTimer m_refinement;
     TileGeometry m_geometry;
     VisibleTiles *m_items = nullptr;
     int m_focusedIndex = -1;

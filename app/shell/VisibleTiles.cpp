@@ -12,6 +12,21 @@ void VisibleTiles::reset(QAbstractItemModel *model, QVariantList list, const Til
     endResetModel();
 }
 
+void VisibleTiles::refill(QVariantList list, const TileGeometry &geometry)
+{
+    m_list = std::move(list);
+    m_geometry = geometry;
+    const auto past = std::lower_bound(m_shown.cbegin(), m_shown.cend(), geometry.count());
+    if (past != m_shown.cend()) {
+        const int first = int(past - m_shown.cbegin());
+        beginRemoveRows({}, first, int(m_shown.size()) - 1);
+        m_shown.resize(first);
+        endRemoveRows();
+    }
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0), index(int(m_shown.size()) - 1), {});
+}
+
 void VisibleTiles::move(const TileGeometry &geometry)
 {
     m_geometry = geometry;

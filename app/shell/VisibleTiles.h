@@ -24,6 +24,10 @@ public:
 
     // A new source or a new geometry: every row anew.
     void reset(QAbstractItemModel *model, QVariantList list, const TileGeometry &geometry, QList<int> shown);
+    // The same source with other tiles in it: the rows stay and show the
+    // tiles now at their indexes (the items made for them are kept, only
+    // what they show changes); the rows past the source's end go.
+    void refill(QVariantList list, const TileGeometry &geometry);
     // The same tiles at other places: the rows stay, their places change.
     void move(const TileGeometry &geometry);
     // Shows exactly the tiles `shown` (ascending indexes): rows that leave are
@@ -33,6 +37,7 @@ public:
     void sourceChanged(int first, int last, const QList<int> &roles);
 
     const QList<int> &shown() const { return m_shown; }
+    QAbstractItemModel *source() const { return m_model; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -16,6 +16,8 @@ public:
     WrappedTextHeight(const QFont &font, qreal padding);
 
     qreal of(const QString &text, qreal width) const;
+    // The height of a text of one line, the lowest there is.
+    qreal ofOneLine() const { return m_lineHeight + 2 * m_padding; }
 
 private:
     QFont m_font;

@@ -40,3 +40,4 @@ shoot book-1280x720.png 1280x720 --section ebooks --folder 31,311 --entry jugend
 shoot reader-1280x720.png 1280x720 --section ebooks --folder 31,311 --entry jugend-301 --reader
 shoot reader-420x800.png 420x800 --section ebooks --folder 31,311 --entry jugend-303 --reader
 shoot legal-1280x720.png 1280x720 --legal datenschutz
+shoot search-1280x720.png 1280x720 --search zum

@@ -51,15 +51,21 @@ QAccessible::State accessibleState(QQuickItem *item)
     return accessible ? accessible->state() : QAccessible::State();
 }
 
-// The cards of the shelf, in reading order.
-QList<QQuickItem *> shelfCards(const RunningApp &app)
+// The cards of a grid, in reading order.
+QList<QQuickItem *> cardsOf(QQuickItem *tiles)
 {
-    QList<QQuickItem *> cards = testing::findItems(app.find("shelfTiles"), [](QQuickItem *item) {
+    QList<QQuickItem *> cards = testing::findItems(tiles, [](QQuickItem *item) {
         return item->property("cardColor").isValid() && item->isVisible();
     });
     std::sort(cards.begin(), cards.end(),
               [](QQuickItem *a, QQuickItem *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
     return cards;
+}
+
+// The cards of the shelf, in reading order.
+QList<QQuickItem *> shelfCards(const RunningApp &app)
+{
+    return cardsOf(app.find("shelfTiles"));
 }
 
 // Clicks `item` once the screen has placed it: a level that has just been
@@ -74,6 +80,41 @@ QString noticeShown(const RunningApp &app)
 {
     QQuickItem *notice = app.find("notice");
     return testing::isShown(notice) ? notice->property("text").toString() : QString();
+}
+
+// What the search shows: per section shown, its heading and the labels of its cards in reading order.
+QStringList searchShown(const RunningApp &app)
+{
+    QStringList shown;
+    for (QQuickItem *group : testing::findItems(app.find("searchResults"), [](QQuickItem *item) {
+             return item->objectName() == QStringLiteral("searchTiles") && testing::isShown(item);
+         })) {
+        const QQuickItem *heading = testing::findByName(group->parentItem(), QStringLiteral("searchHeading"));
+        QStringList labels;
+        for (QQuickItem *card : cardsOf(group))
+            labels.append(card->property("label").toString());
+        shown.append(heading->property("text").toString() + ": " + labels.join(", "));
+    }
+    return shown;
+}
+
+// Types `text` key by key into the window, as a keyboard does.
+void typeInto(QWindow &window, const char *text)
+{
+    for (const char *key = text; *key; ++key)
+        QTest::keyClick(&window, *key);
+}
+
+QString focusedName(RunningApp &app)
+{
+    QQuickItem *focused = app.window().activeFocusItem();
+    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return accessible && testing::isShown(focused) ? accessible->text(QAccessible::Name) : QStringLiteral("(hidden)");
+}
+
+QString searchDescription(const RunningApp &app)
+{
+    return QAccessible::queryAccessibleInterface(app.find("searchField"))->text(QAccessible::Description);
 }
 
 } // namespace
@@ -383,13 +424,13 @@ private slots:
         QTRY_VERIFY(app.entry()->isSettled()); // the refresh button is enabled again
         app.accessible("KESTRAVA")->forceActiveFocus(Qt::TabFocusReason);
         QStringList reached;
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QQuickItem *focused = app.window().activeFocusItem();
             QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
             reached.append(accessible ? accessible->text(QAccessible::Name) : QString());
             QTest::keyClick(&app.window(), Qt::Key_Tab);
         }
-        for (const char *name : {"KESTRAVA", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
+        for (const char *name : {"KESTRAVA", "Suchen", "Titel suchen", "Aktualisieren", "Übersicht", "Musik", "Hörgeschichten", "E-Books",
                                  "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"})
             QVERIFY2(reached.contains(QString::fromUtf8(name)), qPrintable(reached.join(" | ")));
         // The section cards come between the pills and the links.
@@ -628,6 +669,137 @@ private slots:
 
         QTRY_COMPARE(cover->status(), CoverPicture::Status::Ready);
         QCOMPARE(cover->shownUrl(), fallback);
+    }
+
+    // Typing into the search shows, in place of the overview, what it finds in
+    // every section: grouped under the sections' names, in catalog order, as
+    // the shelf's cards with their covers; the field tells how many.
+    void theSearchFindsInEverySection()
+    {
+        answerCatalog(200);
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        app.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+
+        QTest::keyClick(&app.window(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(app.window().activeFocusItem(), app.find("searchField"));
+        typeInto(app.window(), "zum");
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        // Found by the folders "Lieder zum Mitsingen", "Zum Träumen", "Zum Einschlafen", "Zum Vorlesen" and the title.
+        QCOMPARE(searchShown(app), QStringList({"Musik: Lieder vom Meer, Trommeln im Wald, Sternenklang",
+                                                "Hörgeschichten: Die Reise zum Mond, Gute-Nacht-Geschichten",
+                                                "E-Books: Das Baumhaus, Detektive am Hafen"}));
+        QCOMPARE(searchDescription(app), QStringLiteral("7 Titel gefunden"));
+        QVERIFY(!testing::isShown(app.find("sectionTiles")));
+        QVERIFY(!testing::isShown(app.find("nothingFound")));
+
+        // The covers as on the shelf: their own, or the section's picture.
+        for (QQuickItem *tiles : testing::findItems(app.find("searchResults"), [](QQuickItem *item) {
+                 return item->objectName() == QStringLiteral("searchTiles") && testing::isShown(item);
+             })) {
+            const int section = tiles->property("section").toInt();
+            for (QQuickItem *card : cardsOf(tiles)) {
+                auto *cover = qobject_cast<CoverPicture *>(card->property("picture").value<QObject *>());
+                QTRY_COMPARE(cover->status(), CoverPicture::Status::Ready);
+                const bool own = card->property("label").toString() != QStringLiteral("Gute-Nacht-Geschichten");
+                QCOMPARE(cover->shownUrl(), own ? cover->source() : SectionInfo::picture(section));
+            }
+        }
+
+        // Another word narrows it down; a section without a find has no heading.
+        typeInto(app.window(), " tr");
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        QCOMPARE(searchShown(app), QStringList({"Musik: Trommeln im Wald, Sternenklang"}));
+        QCOMPARE(searchDescription(app), QStringLiteral("2 Titel gefunden"));
+
+        // An umlaut in its ASCII spelling.
+        QTest::keyClick(&app.window(), Qt::Key_A, Qt::ControlModifier);
+        typeInto(app.window(), "woerter");
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        QCOMPARE(searchShown(app), QStringList({"E-Books: Wörter für Anfänger"}));
+        QCOMPARE(searchDescription(app), QStringLiteral("1 Titel gefunden"));
+
+        typeInto(app.window(), "x");
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        QCOMPARE(searchShown(app), QStringList());
+        QVERIFY(testing::isShown(app.find("nothingFound")));
+        QCOMPARE(app.find("nothingFound")->property("text").toString(), QStringLiteral("Keine Titel gefunden."));
+        QCOMPARE(searchDescription(app), QStringLiteral("Keine Titel gefunden"));
+
+        // Escape clears the field and leaves it: the overview again.
+        QTest::keyClick(&app.window(), Qt::Key_Escape);
+        QCOMPARE(app.find("searchField")->property("text").toString(), QString());
+        QCOMPARE(focusedName(app), QStringLiteral("Dadoro- und Rozidizazeririz"));
+        QVERIFY(testing::isShown(app.find("sectionTiles")));
+        QVERIFY(!testing::isShown(app.find("searchResults")));
+        QCOMPARE(searchDescription(app), QString());
+
+        // A card found opens the entry's screen of its own section.
+        QTest::keyClick(&app.window(), Qt::Key_Slash);
+        typeInto(app.window(), "detektiv");
+        QTest::keyClick(&app.window(), Qt::Key_Down);
+        QCOMPARE(focusedName(app), QStringLiteral("Detektive am Hafen"));
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QTRY_COMPARE(app.navigation()->property("depth").toInt(), 2);
+        QCOMPARE(app.navigation()->property("currentItem").value<QQuickItem *>()->objectName(),
+                 QStringLiteral("bookDetail"));
+        QTRY_VERIFY(!app.navigation()->property("busy").toBool());
+        QTest::keyClick(&app.window(), Qt::Key_Escape);
+        QTRY_COMPARE(app.navigation()->property("depth").toInt(), 1);
+        QTRY_VERIFY(!app.navigation()->property("busy").toBool());
+        // Back on the results, on the card that opened it.
+        QCOMPARE(focusedName(app), QStringLiteral("Detektive am Hafen"));
+        QCOMPARE(searchShown(app), QStringList({"E-Books: Detektive am Hafen"}));
+    }
+
+    // The search's keys leave the other keys alone: "/" and Backspace belong
+    // to the field while it has the focus, Escape ends a search from a card,
+    // and a pill ends it too.
+    void theSearchKeysKeepToTheField()
+    {
+        answerCatalog(200);
+        RunningApp app(QSize(1000, 700), {"--section", "musik", "--folder", "11"});
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        QTRY_COMPARE(app.homeState()->property("shelfTitle").toString(), QStringLiteral("Lieder zum Mitsingen"));
+        app.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        QQuickItem *field = app.find("searchField");
+
+        app.click(app.accessible("Suchen"));
+        QCOMPARE(app.window().activeFocusItem(), field);
+        typeInto(app.window(), "x/y");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("x/y"));
+        QVERIFY(testing::isShown(app.find("nothingFound")));
+        // Backspace empties the field, and in the empty field goes nowhere.
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&app.window(), Qt::Key_Backspace);
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(app.homeState()->property("shelfTitle").toString(), QStringLiteral("Lieder zum Mitsingen"));
+        QVERIFY(testing::isShown(app.find("shelfTiles")));
+        QCOMPARE(app.window().activeFocusItem(), field);
+
+        // Escape on a card ends the search: the open folder again.
+        typeInto(app.window(), "igel");
+        QTest::keyClick(&app.window(), Qt::Key_Return);
+        QCOMPARE(focusedName(app), QStringLiteral("Der mutige Igel"));
+        QTest::keyClick(&app.window(), Qt::Key_Escape);
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(focusedName(app), QStringLiteral("Lieder zum Mitsingen"));
+        QCOMPARE(app.homeState()->property("hasBack").toBool(), true);
+
+        // "/" from outside the field goes into it; a pill ends the search.
+        QTest::keyClick(&app.window(), Qt::Key_Slash);
+        QCOMPARE(app.window().activeFocusItem(), field);
+        QCOMPARE(field->property("text").toString(), QString());
+        typeInto(app.window(), "igel");
+        QCOMPARE(searchShown(app), QStringList({"Hörgeschichten: Der mutige Igel"}));
+        app.click(app.accessible("E-Books"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(app.homeState()->property("shelfTitle").toString(), QStringLiteral("E-Books"));
+        QVERIFY(!testing::isShown(app.find("searchResults")));
     }
 
     // A folder of 3,000 entries makes only the cards near the screen and asks

@@ -315,6 +315,9 @@ private slots:
                                          << false << "--reader braucht --section ebooks und --entry";
         QTest::newRow("reader without entry")
             << QStringList{"--section", "ebooks", "--reader"} << "" << false << "--reader braucht";
+        QTest::newRow("a search with an entry")
+            << QStringList{"--search", "igel", "--section", "musik", "--entry", "jugend-7"} << "" << false
+            << "--search geht nicht zusammen mit --entry";
     }
 
     void startEntryOptions()
