@@ -13,7 +13,7 @@ scripts/check-format.sh
 jobs=$(nproc)
 scripts/configure.sh debug
 cmake --build --preset debug
-cmake --build --preset debug --target kestrava_app_qmllint
+cmake --build --preset debug --target kestrava_app_qmllint kestrava_app_audio_qmllint kestrava_app_reader_qmllint
 ctest --preset debug -j "$jobs" "$@"
 
 scripts/configure.sh fuzz

@@ -14,6 +14,8 @@
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 
+#include "support/ApplicationModules.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPromise>
@@ -32,8 +34,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-void qml_register_types_Kestrava_Jugend();
 
 using namespace kestrava;
 
@@ -78,7 +78,7 @@ public:
     {
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->setData("import Kestrava.Jugend\nBookReader {}\n", QUrl());
+        m_component->setData("import Kestrava.Jugend.Reader\nBookReader {}\n", QUrl());
         m_window.resize(1280, 720);
         m_window.show();
         // The frame that shows the text is the first one synchronised after the list holds it.
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    qml_register_types_Kestrava_Jugend();
+    testing::registerApplicationModules();
     Bench bench;
     if (!bench.ready()) {
         std::fprintf(stderr, "BookReader: %s\n", qPrintable(bench.errors()));

@@ -21,6 +21,7 @@
 #include "CatalogGenerator.h"
 #include "core/PendingWork.h"
 #include "shell/ApplicationEntry.h"
+#include "support/ApplicationModules.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -55,7 +56,6 @@
 #include <unistd.h>
 
 extern char **environ;
-void qml_register_types_Kestrava_Jugend();
 
 namespace {
 
@@ -350,7 +350,7 @@ Scroll scrollThrough(const ServedLibrary &library)
     for (const auto &[name, value] : library.settings())
         qputenv(name.constData(), value);
     library.forgetData();
-    qml_register_types_Kestrava_Jugend();
+    ::testing::registerApplicationModules();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);

@@ -19,6 +19,7 @@
 #include "catalog/CatalogEntryValue.h"
 #include "core/AtomicSave.h"
 #include "ebook/BookCache.h"
+#include "ebook/ParseEpub.h"
 #include "reading/BookReaderState.h"
 #include "reading/ReadingProgress.h"
 #include "shell/BookOpening.h"
@@ -182,7 +183,7 @@ class Soak
 {
 public:
     Soak()
-        : m_books(m_folder.filePath(QStringLiteral("EPUB")))
+        : m_books(m_folder.filePath(QStringLiteral("EPUB")), &parseEpub)
         , m_engine([] { return std::unique_ptr<PlatformPlayer>(std::make_unique<PromptPlayer>()); })
     {
         QDir().mkpath(m_books.directory());

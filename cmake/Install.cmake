@@ -8,24 +8,32 @@ if(WIN32)
   # it, and scripts/windows/make-installer.sh the installer. The icon is in
   # the executable's resources.
   install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION .)
-  install(TARGETS app LIBRARY DESTINATION data/Kestrava/Jugend)
-  install(FILES
-      "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/qmldir"
-      "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/kestrava_app.qmltypes"
-    DESTINATION data/Kestrava/Jugend)
-  install(DIRECTORY "${KESTRAVA_DATA_DIR}/assets" DESTINATION data)
-  return()
+  set(KESTRAVA_INSTALL_APPDIR ".")
+else()
+  set(KESTRAVA_INSTALL_APPDIR "${CMAKE_INSTALL_LIBDIR}/kestrava-jugend")
+  install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION "${KESTRAVA_INSTALL_APPDIR}")
 endif()
 
-set(KESTRAVA_INSTALL_APPDIR "${CMAKE_INSTALL_LIBDIR}/kestrava-jugend")
-
-install(TARGETS kestrava_jugend kestrava_inspect RUNTIME DESTINATION "${KESTRAVA_INSTALL_APPDIR}")
-install(TARGETS app LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data/Kestrava/Jugend")
-install(FILES
-    "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/qmldir"
-    "${KESTRAVA_DATA_DIR}/Kestrava/Jugend/kestrava_app.qmltypes"
-  DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data/Kestrava/Jugend")
+# The three QML modules (their QML is compiled into the plugins) and the two
+# libraries that open on first use.
+foreach(module IN ITEMS "Jugend:app:kestrava_app" "Jugend/Audio:app_audio:kestrava_app_audio"
+                        "Jugend/Reader:app_reader:kestrava_app_reader")
+  string(REPLACE ":" ";" module "${module}")
+  list(GET module 0 folder)
+  list(GET module 1 plugin)
+  list(GET module 2 backing)
+  install(TARGETS ${plugin} LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data/Kestrava/${folder}")
+  install(FILES
+      "${KESTRAVA_DATA_DIR}/Kestrava/${folder}/qmldir"
+      "${KESTRAVA_DATA_DIR}/Kestrava/${folder}/${backing}.qmltypes"
+    DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data/Kestrava/${folder}")
+endforeach()
+install(TARGETS kestrava_player_library kestrava_epub_library LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
 install(DIRECTORY "${KESTRAVA_DATA_DIR}/assets" DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
+
+if(WIN32)
+  return()
+endif()
 
 # The host finds data/ beside its real location, so a link in bin is enough.
 install(CODE "

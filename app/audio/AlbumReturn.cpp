@@ -54,7 +54,7 @@ QQmlComponent *albumPlayerComponent(QQuickItem *navigator, QQmlEngine *engine)
     if (component == nullptr) {
         component = new QQmlComponent(engine, navigator);
         component->setObjectName(name);
-        component->setData("import Kestrava.Jugend\nAlbumPlayer {}\n", QUrl());
+        component->setData("import Kestrava.Jugend.Audio\nAlbumPlayer {}\n", QUrl());
     }
     return component;
 }

@@ -37,16 +37,39 @@ CertificateFile readCertificates(const QString &path)
 
 #if KESTRAVA_MEDIA_GIO_TLS
 
+// The system's certificates in PEM: the bundle file that the system keeps,
+// read as it is, where there is one (parsing every certificate that Qt finds
+// takes a quarter of a second); else those certificates.
+QByteArray systemAnchors()
+{
+    static const char *const bundles[] = {
+        "/etc/ssl/certs/ca-certificates.crt",                // Debian, Ubuntu, Arch
+        "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", // Fedora, RHEL
+        "/etc/pki/tls/certs/ca-bundle.crt",
+        "/etc/ssl/ca-bundle.pem", // openSUSE
+        "/etc/ssl/cert.pem",      // Alpine
+    };
+    for (const char *bundle : bundles) {
+        QFile file(QString::fromLatin1(bundle));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (QByteArray pem = file.readAll(); pem.contains("-----BEGIN CERTIFICATE-----"))
+                return pem.endsWith('\n') ? pem : pem + '\n';
+        }
+    }
+    QByteArray pem;
+    for (const QSslCertificate &certificate : QSslConfiguration::systemCaCertificates())
+        pem += certificate.toPem();
+    return pem;
+}
+
 // GIO's file database reads its file again for every connection that it
 // verifies, so the file has to stay for the rest of the run.
-QString keepAnchorFile(const QList<QSslCertificate> &certificates)
+QString keepAnchorFile(const QByteArray &pem)
 {
     static std::vector<std::unique_ptr<QTemporaryFile>> files;
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kestrava-media-ca-XXXXXX.pem"));
-    if (!file->open())
+    if (!file->open() || file->write(pem) != pem.size())
         return QString();
-    for (const QSslCertificate &certificate : certificates)
-        file->write(certificate.toPem());
     if (!file->flush())
         return QString();
     const QString path = file->fileName();
@@ -97,11 +120,9 @@ QString trustDeploymentCertificatesForMedia(const Deployment &deployment)
         return extra.error;
 
 #if KESTRAVA_MEDIA_GIO_TLS
-    QList<QSslCertificate> anchors = QSslConfiguration::systemCaCertificates();
-    for (const QSslCertificate &certificate : extra.certificates) {
-        if (!anchors.contains(certificate))
-            anchors.append(certificate);
-    }
+    QByteArray anchors = systemAnchors();
+    for (const QSslCertificate &certificate : extra.certificates)
+        anchors += certificate.toPem();
     const QString anchorFile = keepAnchorFile(anchors);
     if (anchorFile.isEmpty())
         return QStringLiteral("Die Zertifikate für die Audiowiedergabe können nicht abgelegt werden.");

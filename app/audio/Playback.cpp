@@ -1,6 +1,6 @@
 #include "audio/Playback.h"
 
-#include "audio/MultimediaPlayer.h"
+#include "audio/PlayerLibrary.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -196,7 +196,7 @@ Playback *Playback::create(QQmlEngine *, QJSEngine *)
 
 Playback &_playback()
 {
-    static Playback *const playback = new Playback([] { return std::make_unique<MultimediaPlayer>(); });
+    static Playback *const playback = new Playback(&playerFromLibrary);
     return *playback;
 }
 

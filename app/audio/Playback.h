@@ -77,7 +77,8 @@ public:
     // The url whose playback failed last; empty when the last attempt did not fail.
     QUrl failedUrl() const { return m_failedUrl.value_or(QUrl()); }
 
-    // The platform player, made on first use and kept for the whole run.
+    // The platform player, made on first use and kept for the whole run;
+    // throws what the factory throws when it cannot make one.
     PlatformPlayer &engine();
 
     // How loud playback is, from 0 to 1 on a linear scale; a player made later starts with it.
@@ -126,8 +127,9 @@ private:
     float m_volume = 1;
 };
 
-// The application's one engine on Qt Multimedia, made on first access (on the
-// user-interface thread) and never released.
+// The application's one engine, made on first access (on the user-interface
+// thread) and never released. Its player on Qt Multimedia comes from the
+// player library on the first play (PlayerLibrary.h).
 Playback &_playback();
 
 } // namespace kestrava

@@ -185,6 +185,7 @@ Column {
                     readonly property int index: itemIndex
 
                     y: itemY
+                    font.pixelSize: 12
                     width: controls.width
                     height: controls.trackRowHeight
                     // Keeps the keyboard focus while the engine is busy with the start that it asked for.

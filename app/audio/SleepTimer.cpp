@@ -1,9 +1,9 @@
 #include "audio/SleepTimer.h"
 
-#include <QAudio>
 #include <QJSEngine>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrava {
 
@@ -22,8 +22,11 @@ qint64 minutesShown(milliseconds left)
 // 0 at its end), falling evenly to the ear rather than to the meter.
 float fadedVolume(float volume, double fraction)
 {
-    const auto level = float(std::clamp(fraction, 0.0, 1.0));
-    return volume * QAudio::convertVolume(level, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale);
+    // Qt Multimedia's logarithmic to linear scale (QAudio::convertVolume), here
+    // so that the engine needs no Qt Multimedia until the player library opens.
+    const double level = std::clamp(fraction, 0.0, 1.0);
+    const double linear = level > 0.99 ? 1.0 : -std::log(1.0 - level) / std::log(100.0);
+    return volume * float(linear);
 }
 
 } // namespace

@@ -11,14 +11,23 @@ Column {
     property Playback playback: Playback
     // The linter of Qt 6.4 cannot resolve the timer singleton as a property type.
     property SleepTimer sleepTimer: SleepTimer // qmllint disable property
-    readonly property Item playPauseButton: bar.playPauseButton
+    readonly property Item playPauseButton: bar.item ? bar.item.playPauseButton : null
 
-    NowPlayingBar {
+    // The bar lies in the audio module, which the album screen has loaded
+    // by the time anything plays; it loads with the first play.
+    Loader {
         id: bar
         width: footer.width
-        playback: footer.playback
-        sleepTimer: footer.sleepTimer
-        keyScope: footer.parent
+        active: footer.playback.hasCurrent
+
+        function load() {
+            if (active && source.toString() === "")
+                setSource(Screens.nowPlayingBar(), { playback: footer.playback, sleepTimer: footer.sleepTimer })
+        }
+        // Its Space key is the page's, wherever the footer stands.
+        onLoaded: item.keyScope = Qt.binding(() => footer.parent)
+        onActiveChanged: load()
+        Component.onCompleted: load()
     }
 
     Item {

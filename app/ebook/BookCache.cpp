@@ -5,7 +5,6 @@
 #include "core/ErrorText.h"
 #include "core/FileSystemError.h"
 #include "core/Slug.h"
-#include "ebook/ParseEpub.h"
 #include "net/Deployment.h"
 #include "net/UrlRule.h"
 
@@ -33,7 +32,7 @@ bool isRedirect(int status)
 }
 
 // Runs on a worker thread: the local copy's bytes and their chapters.
-QList<Chapter> readAndParse(const QString &file)
+QList<Chapter> readAndParse(const QString &file, ChapterExtraction extract)
 {
     QFile copy(file);
     if (!copy.open(QIODevice::ReadOnly))
@@ -41,7 +40,7 @@ QList<Chapter> readAndParse(const QString &file)
     const QByteArray bytes = copy.readAll();
     if (copy.error() != QFileDevice::NoError)
         throw FileSystemError(QStringLiteral("Datei kann nicht gelesen werden"), file);
-    return parseEpub(bytes);
+    return extract(bytes);
 }
 
 } // namespace
@@ -58,14 +57,15 @@ QString EpubDownloadError::toString() const
     return HttpError::toString() + QStringLiteral(", uri = ") + m_url.toDisplayString();
 }
 
-BookCache::BookCache(QString directory, QObject *parent)
-    : BookCache(std::move(directory), Options{}, parent)
+BookCache::BookCache(QString directory, ChapterExtraction extract, QObject *parent)
+    : BookCache(std::move(directory), extract, Options{}, parent)
 {
 }
 
-BookCache::BookCache(QString directory, Options options, QObject *parent)
+BookCache::BookCache(QString directory, ChapterExtraction extract, Options options, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
+    , m_extract(extract)
     , m_options(std::move(options))
 {
     if (m_options.allowedHosts.isEmpty())
@@ -118,7 +118,7 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl uri, Progress onPr
     const QString file = localCopy(key);
     if (QFileInfo::exists(file)) {
         try {
-            QFuture<QList<Chapter>> parsed = QtConcurrent::run(&readAndParse, file);
+            QFuture<QList<Chapter>> parsed = QtConcurrent::run(&readAndParse, file, m_extract);
             QList<Chapter> chapters = co_await parsed;
             co_return chapters;
         } catch (...) {
@@ -132,7 +132,7 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl uri, Progress onPr
     QCoro::Task<QByteArray> downloading = download(uri, onProgress);
     const QByteArray bytes = co_await downloading;
     // Bytes that do not form a readable book are never saved.
-    QFuture<QList<Chapter>> parsed = QtConcurrent::run(&parseEpub, bytes);
+    QFuture<QList<Chapter>> parsed = QtConcurrent::run(m_extract, bytes);
     QList<Chapter> chapters = co_await parsed;
     QCoro::Task<void> saved = saveAppFile(file, bytes);
     co_await saved;

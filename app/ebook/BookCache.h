@@ -39,7 +39,8 @@ private:
 // Delivers the chapters of an e-book: from its local copy in the folder
 // `directory` when that opens, otherwise by downloading the EPUB file,
 // extracting its chapters on a worker thread and only then saving the bytes as
-// the new local copy. Concurrent openings of one book share one load; no
+// the new local copy. The extraction is parseEpub or the application's EPUB
+// library (EpubLibrary.h). Concurrent openings of one book share one load; no
 // chapters are kept once a load is over. The cache must outlive the loads it
 // starts.
 class BookCache : public QObject
@@ -63,8 +64,8 @@ public:
         qint64 maxBytes = epub::defaultInflationLimit;
     };
 
-    explicit BookCache(QString directory, QObject *parent = nullptr);
-    BookCache(QString directory, Options options, QObject *parent = nullptr);
+    BookCache(QString directory, ChapterExtraction extract, QObject *parent = nullptr);
+    BookCache(QString directory, ChapterExtraction extract, Options options, QObject *parent = nullptr);
 
     const QString &directory() const { return m_directory; }
     // The local copy of the book with this key (a catalog slug: a-z, 0-9 and "-").
@@ -85,6 +86,7 @@ private:
     QCoro::Task<std::unique_ptr<HttpStream>> openFollowingRedirects(QNetworkAccessManager &network, QUrl uri);
 
     QString m_directory;
+    ChapterExtraction m_extract;
     Options m_options;
     QHash<QString, QFuture<QList<Chapter>>> m_pending;
 };

@@ -2,6 +2,8 @@
 
 #include "ebook/BookPictures.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +28,9 @@ struct Chapter
     // Chapters are equal when they show the same: id, title and inline paragraphs.
     bool operator==(const Chapter &other) const;
 };
+
+// How the chapters come out of the complete bytes of an EPUB file (parseEpub):
+// a pure function that may run on any thread and throws the reader's errors.
+using ChapterExtraction = QList<Chapter> (*)(const QByteArray &bytes);
 
 } // namespace kestrava

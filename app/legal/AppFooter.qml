@@ -26,6 +26,7 @@ Column {
                 required property var modelData
                 objectName: "legalLink"
                 flat: true
+                font.pixelSize: 12
                 font.capitalization: Font.MixedCase
                 text: modelData.title
                 focusPolicy: Qt.StrongFocus

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrava.Jugend
+import Kestrava.Jugend.Reader
 
 // The reader of one e-book: while the book opens a progress indicator, when
 // it fails the way to try again, otherwise the chapter bar above the

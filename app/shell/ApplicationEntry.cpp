@@ -1,9 +1,11 @@
 #include "shell/ApplicationEntry.h"
 
 #include "audio/ListeningKeeper.h"
-#include "audio/MediaTls.h"
+#include "audio/Playback.h"
+#include "audio/PlayerLibrary.h"
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
+#include "ebook/EpubLibrary.h"
 #include "legal/ComponentLicenses.h"
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
@@ -11,15 +13,19 @@
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
+#include "core/ApplicationLibrary.h"
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
 #include "shell/MediaNetworkAccess.h"
+#include "shell/RequestTiming.h"
+#include "shell/Screens.h"
 #include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -53,10 +59,16 @@ void ApplicationEntry::run()
         fail(QStringLiteral("Die grafische Oberfläche ist nicht initialisiert."));
         return;
     }
+    // The root's QML compiles on the engine's loader thread meanwhile.
+    QQmlEngine *engine = qmlEngine(this);
+    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/shell/YouthApp.qml"));
+    QQmlComponent compiling(engine, rootFile, QQmlComponent::Asynchronous);
     loadFonts();
     registerFontLicense();
     registerComponentLicenses(LicenseRegistry::instance(), m_assetFolder);
     AppAssets::setFolder(m_assetFolder);
+    // The player and the EPUB reader lie beside the assets, in the data folder of the installation.
+    ApplicationLibrary::setFolder(QFileInfo(m_assetFolder).path());
 
     const StartOptions start = StartOptions::parse(m_arguments);
     if (!start.error.isEmpty()) {
@@ -74,13 +86,12 @@ void ApplicationEntry::run()
 
     // A deployment's own CA is trusted in addition to the system's; a broken
     // file only means that its hosts fail verification.
+    // (The player library does the same for the media backend, PlayerLibrary.h.)
     if (const QString problem = trustDeploymentCertificates(Deployment::current()); !problem.isEmpty())
-        qCInfo(lcStartup).noquote() << problem;
-    if (const QString problem = trustDeploymentCertificatesForMedia(Deployment::current()); !problem.isEmpty())
         qCInfo(lcStartup).noquote() << problem;
 
     m_catalog = new YouthCatalog(dataFolder + QStringLiteral("/Katalog/jugend.json"), this);
-    m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), this);
+    m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
     // The stories keep their listening position from the first start on, and on close.
     ListeningKeeper::forApplication();
 #ifdef KESTRAVA_MEDIA_CONTROLS
@@ -91,7 +102,6 @@ void ApplicationEntry::run()
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
 
-    QQmlEngine *engine = qmlEngine(this);
     // Covers load only from the deployment's hosts over https, and their
     // copies stay in the data folder for the next start, also offline.
     static MediaNetworkAccessFactory mediaNetworkAccess(Deployment::current().allowedHosts(),
@@ -99,8 +109,8 @@ void ApplicationEntry::run()
                                                         dataFolder + QStringLiteral("/Titelbilder"));
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
-    QQmlComponent component(engine);
-    component.setData("import Kestrava.Jugend\nYouthApp {}\n", QUrl());
+    // Waits for what the loader thread has not compiled yet.
+    QQmlComponent component(engine, rootFile);
     if (!component.isReady()) {
         fail(component.errorString());
         return;
@@ -115,6 +125,46 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
+    prepareScreensAfterFirstFrame();
+    timeFirstPlay();
+}
+
+void ApplicationEntry::prepareScreensAfterFirstFrame()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    auto *screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    if (screens == nullptr)
+        return;
+    // The host puts the root into its window once it is built.
+    connect(m_root, &QQuickItem::windowChanged, this, [screens](QQuickWindow *window) {
+        if (window == nullptr)
+            return;
+        connect(
+            window, &QQuickWindow::frameSwapped, screens,
+            // Behind whatever else waits for the first frame.
+            [screens] {
+                QTimer::singleShot(0, screens, [screens] {
+                    screens->prepare();
+                    openPlayerLibraryAhead();
+                });
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
+}
+
+void ApplicationEntry::timeFirstPlay()
+{
+    if (!RequestTiming::enabled())
+        return;
+    RequestTiming::instance().setRoot(m_root);
+    // The engine is busy from the moment it is asked to play.
+    Playback *engine = &_playback();
+    m_firstPlay = connect(engine, &Playback::changed, this, [this, engine] {
+        if (!engine->busy())
+            return;
+        disconnect(m_firstPlay);
+        RequestTiming::instance().begin(QStringLiteral("nowPlayingBar"));
+    });
 }
 
 void ApplicationEntry::settleOncePicturesShow()

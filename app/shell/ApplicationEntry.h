@@ -23,7 +23,9 @@ class ApplicationEntry : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
 
-    // The folder of the delivered assets ("fonts", "menu"); set by the host.
+    // The folder of the delivered assets ("fonts", "menu") in the data folder
+    // of the installation, where the libraries that the application opens on
+    // first use lie (core/ApplicationLibrary.h); set by the host.
     Q_PROPERTY(QString assetFolder READ assetFolder WRITE setAssetFolder)
     // The program's command-line arguments without the program name; the
     // application reads the start options "--section", "--folder", "--entry",
@@ -60,6 +62,9 @@ signals:
 private:
     void run();
     void settleOncePicturesShow();
+    void prepareScreensAfterFirstFrame();
+    // For the start-up benchmark: how long the first play takes until the now-playing bar shows it.
+    void timeFirstPlay();
     void loadFonts() const;
     void registerFontLicense() const;
     void fail(const QString &message);
@@ -71,6 +76,7 @@ private:
     QPointer<QQuickItem> m_root;
     QString m_errorString;
     bool m_settled = false;
+    QMetaObject::Connection m_firstPlay;
 };
 
 } // namespace kestrava

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Kestrava.Jugend
+import Kestrava.Jugend.Reader
 
 // The detail screen of an e-book: cover and title of the entry and the button
 // that opens the reader for it.

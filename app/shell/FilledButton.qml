@@ -9,6 +9,7 @@ Button {
 
     property string iconName
 
+    font.pixelSize: 12
     font.capitalization: Font.MixedCase
     font.weight: Font.DemiBold
     focusPolicy: Qt.StrongFocus

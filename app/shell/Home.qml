@@ -74,13 +74,13 @@ Page {
         const navigation = home.StackView.view
         const transition = atStart ? StackView.Immediate : StackView.PushTransition
         if (section === HomeState.Books)
-            navigation.push(bookDetail, { entry: entry, books: home.books, menu: menu,
-                                          startReading: reading === true || (atStart && home.start.reader) },
+            navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu,
+                                                    startReading: reading === true || (atStart && home.start.reader) },
                             transition)
         else
-            navigation.push(albumPlayer, { entry: entry, menu: menu, section: section,
-                                           startPlaying: atStart && home.start.play,
-                                           backWhenPlaying: atStart && home.start.back }, transition)
+            navigation.push(Screens.albumPlayer(), { entry: entry, menu: menu, section: section,
+                                                     startPlaying: atStart && home.start.play,
+                                                     backWhenPlaying: atStart && home.start.back }, transition)
     }
 
     HomeState {
@@ -317,13 +317,18 @@ Page {
                     }
                 }
 
-                Shelf {
+                // The shelf and the progress line load when they show.
+                Loader {
                     id: shelf
                     objectName: "shelf"
                     width: parent.width
                     visible: homeModel.section >= 0 && !homeModel.search.active
-                    homeState: homeModel
-                    onOpenEntry: entry => home._open(entry, homeModel.section)
+                    // It loads when the first section opens and stays, like the rest of the screen.
+                    active: visible || item !== null
+                    readonly property Item heading: item ? item.heading : null
+                    function goBack() { item.goBack() }
+                    Component.onCompleted: setSource(Screens.shelf(), { homeState: homeModel })
+                    onLoaded: item.openEntry.connect(entry => home._open(entry, homeModel.section))
                 }
 
                 SearchResultsView {
@@ -335,16 +340,12 @@ Page {
                     onOpenEntry: (entry, section) => home._open(entry, section)
                 }
 
-                Column {
-                    objectName: "progress"
+                Loader {
                     width: parent.width
-                    visible: homeModel.refreshing
-                    Item { width: 1; height: 18 }
-                    ProgressBar {
-                        width: parent.width
-                        indeterminate: true
-                        Accessible.name: "Katalog wird geladen"
-                    }
+                    // Hidden while idle, so that the column's spacing leaves it out.
+                    visible: active
+                    active: homeModel.refreshing
+                    source: Screens.progressLine()
                 }
 
                 Column {
@@ -378,13 +379,5 @@ Page {
             navigation: home.StackView.view
             homeState: homeModel
         }
-    }
-    Component {
-        id: albumPlayer
-        AlbumPlayer {}
-    }
-    Component {
-        id: bookDetail
-        BookDetail {}
     }
 }

@@ -9,6 +9,7 @@ Button {
     property string iconName
 
     flat: true
+    font.pixelSize: 12
     font.capitalization: Font.MixedCase
     focusPolicy: Qt.StrongFocus
     leftPadding: 14

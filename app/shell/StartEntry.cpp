@@ -1,5 +1,6 @@
 #include "shell/StartEntry.h"
 
+#include "shell/RequestTiming.h"
 #include "shell/SectionInfo.h"
 
 namespace kestrava {
@@ -37,6 +38,9 @@ void StartEntry::look()
     for (const ShelfItem &item : (*m_catalog->shelves())[*section]) {
         if (item.post.slug == m_slug) {
             m_done = true;
+            // The screen that shows the entry (see Home.qml).
+            RequestTiming::instance().begin(*section == YouthSection::books ? QStringLiteral("bookDetail")
+                                                                            : QStringLiteral("albumPlayer"));
             emit found(CatalogEntryValue(item.post));
             return;
         }

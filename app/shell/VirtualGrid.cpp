@@ -62,6 +62,10 @@ void VirtualGrid::setModel(const QVariant &model)
         m_items = new VisibleTiles(this);
         emit itemsChanged();
     }
+    // Before the grid is complete there is nothing to lay out, but a Repeater
+    // that completes first reads the rows' roles already.
+    if (!isComponentComplete())
+        m_items->reset(m_sourceModel, m_sourceList, m_geometry, {});
     rebuild();
     emit modelChanged();
 }

@@ -33,6 +33,7 @@ public:
 import QtQuick
 import QtQuick.Controls.Material
 import Kestrava.Jugend
+import Kestrava.Jugend.Audio
 
 StackView {
     id: stack

@@ -9,6 +9,7 @@
 #include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
 #include "audio/PlaybackControlsState.h"
+#include "core/ApplicationLibrary.h"
 
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
@@ -90,6 +91,8 @@ private:
 
 void MediaPlaybackTest::initTestCase()
 {
+    // The application's engine plays through the player library of the build.
+    ApplicationLibrary::setFolder(QStringLiteral(KESTRAVA_BINARY_DIR "/data"));
     QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
     m_server.serveFolder("/", QStringLiteral(KESTRAVA_AUDIO_TEST_MEDIA));
     QVERIFY2(m_server.listen(m_certificates), qPrintable(m_server.errorString()));

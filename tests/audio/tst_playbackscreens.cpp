@@ -50,7 +50,7 @@ class PlaybackScreensTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qml_register_types_Kestrava_Jugend(); }
+    void initTestCase() { ::testing::registerApplicationModules(); }
 
     void albumWithOneFile()
     {
@@ -65,10 +65,8 @@ private slots:
         QVERIFY(isShown(findByName(page, "playbackCard")));
         QCOMPARE(findByName(page, "timeText")->property("text").toString(), QStringLiteral("0:00 / 1:35"));
         QVERIFY(!isShown(findByName(page, "trackList")));
-        // Nothing plays: the footer holds the credits line only.
-        QQuickItem *bar = findByName(page, "nowPlayingBar");
-        QVERIFY(!bar->isVisible());
-        QCOMPARE(bar->height(), 0.0);
+        // Nothing plays: the footer holds the credits line only; the bar is not even loaded.
+        QVERIFY(!findByName(page, "nowPlayingBar"));
 
         // The button works by keyboard.
         QQuickItem *start = findAccessible(page, "Abspielen");
@@ -88,7 +86,8 @@ private slots:
         // Playing: no card, no track list; the bar below controls playback.
         QVERIFY(!isShown(findByName(page, "playbackCard")));
         QVERIFY(!isShown(findByName(page, "trackList")));
-        QTRY_VERIFY(isShown(bar) && bar->height() > 0);
+        QQuickItem *bar = nullptr;
+        QTRY_VERIFY((bar = findByName(page, "nowPlayingBar")) && isShown(bar) && bar->height() > 0);
         QCOMPARE(findByName(bar, "trackTitle")->property("text").toString(), QStringLiteral("chor"));
         QCOMPARE(findByName(bar, "barAlbumTitle")->property("text").toString(), QStringLiteral("Kleiner Chor"));
     }

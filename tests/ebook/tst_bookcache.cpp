@@ -168,7 +168,7 @@ private slots:
 
         testing::LoopbackServer &peer = server(listening);
         peer.script("/buch.epub", answer);
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         ProgressLog progress;
         const Outcome outcome = outcomeOf(cache.open("buch", peer.url("/buch.epub", "localhost"), progress.callback()));
         QVERIFY(outcome.finished);
@@ -215,7 +215,7 @@ private slots:
         m_server.script("/buch.epub", answer);
         BookCache::Options limited = options();
         limited.maxBytes = 64 * 1024;
-        BookCache cache(directory(), limited);
+        BookCache cache(directory(), &parseEpub, limited);
         const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
         QVERIFY(outcome.finished);
         QCOMPARE(outcome.error, "FormatException: EPUB-Download: Datei ist zu groß");
@@ -227,7 +227,7 @@ private slots:
     void theStatusCodeTravelsWithTheError()
     {
         m_server.script("/buch.epub", {.status = 404});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
         try {
             std::rethrow_exception(outcome.exception);
@@ -268,7 +268,7 @@ private slots:
 
         m_server.script("/buch.epub", {.status = 302, .headers = {{"Location", location}}});
         m_server.script("/ziel.epub", {.body = book});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
         QVERIFY(outcome.finished);
         QCOMPARE(outcome.error, error);
@@ -281,7 +281,7 @@ private slots:
     void aKeyThatIsNoSlugNamesNoFile()
     {
         m_server.script("/buch.epub", {.body = book});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         const Outcome outcome = outcomeOf(cache.open("../buch", url("/buch.epub"), {}));
         QCOMPARE(outcome.error, "FormatException: Ungültige Buchkennung: ../buch");
         QCOMPARE(m_server.requestCount(), 0);
@@ -291,7 +291,7 @@ private slots:
     void concurrentOpensShareOneLoad()
     {
         m_server.script("/buch.epub", {.body = book, .headDelayMs = 300});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         ProgressLog first;
         ProgressLog joining;
         QFuture<QList<Chapter>> one = cache.open("buch", url("/buch.epub"), first.callback());
@@ -317,7 +317,7 @@ private slots:
     void concurrentFailuresAreSharedAndNotKept()
     {
         m_server.script("/buch.epub", {.status = 500, .headDelayMs = 200});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         QFuture<QList<Chapter>> one = cache.open("buch", url("/buch.epub"), {});
         QFuture<QList<Chapter>> two = cache.open("buch", url("/buch.epub"), {});
         QCOMPARE(outcomeOf(one).error, outcomeOf(two).error);
@@ -332,7 +332,7 @@ private slots:
     {
         m_server.script("/a.epub", {.body = book, .headDelayMs = 300});
         m_server.script("/b.epub", {.body = book, .headDelayMs = 300});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         QFuture<QList<Chapter>> a = cache.open("a", url("/a.epub"), {});
         QFuture<QList<Chapter>> b = cache.open("b", url("/b.epub"), {});
         QVERIFY(outcomeOf(a).error.isEmpty());
@@ -356,7 +356,7 @@ private slots:
         QFETCH(QString, logged);
 
         m_server.script("/buch.epub", {.body = book});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         QVERIFY(testing::writeFile(cache.localCopy("buch"), copy));
         ProgressLog progress;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: " + logged));
@@ -371,7 +371,7 @@ private slots:
     {
         const QByteArray broken = book.left(100);
         m_server.script("/buch.epub", {.body = "kein Buch"});
-        BookCache cache(directory(), options());
+        BookCache cache(directory(), &parseEpub, options());
         QVERIFY(testing::writeFile(cache.localCopy("buch"), broken));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: "));
         QVERIFY(!outcomeOf(cache.open("buch", url("/buch.epub"), {})).error.isEmpty());
@@ -385,7 +385,7 @@ private slots:
         const QString blocked = m_data->filePath("blockiert");
         QVERIFY(testing::writeFile(blocked, "eine Datei"));
         m_server.script("/buch.epub", {.body = book});
-        BookCache cache(blocked + "/EPUB", options());
+        BookCache cache(blocked + "/EPUB", &parseEpub, options());
 
         const Outcome failed = outcomeOf(cache.open("buch", url("/buch.epub"), {}));
         try {

@@ -19,6 +19,7 @@
 #include "core/AtomicSave.h"
 #include "core/DataFolder.h"
 #include "ebook/BookCache.h"
+#include "ebook/ParseEpub.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
@@ -116,7 +117,7 @@ int main(int argc, char **argv)
     if (const QString problem = trustDeploymentCertificates(Deployment::current()); !problem.isEmpty())
         failWith(problem);
 
-    BookCache books(appDataDirectory() + QStringLiteral("/EPUB"));
+    BookCache books(appDataDirectory() + QStringLiteral("/EPUB"), &parseEpub);
     refreshCatalog();
     openBook(books);
     savePositions();

@@ -16,6 +16,7 @@
 #include "catalog/YouthCatalog.h"
 #include "core/AtomicSave.h"
 #include "ebook/BookCache.h"
+#include "ebook/ParseEpub.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
@@ -442,7 +443,7 @@ private slots:
 
         // Book: a download replaces the stale copy; the next opening reads the copy and downloads nothing.
         {
-            BookCache books(dataFolder() + "/EPUB");
+            BookCache books(dataFolder() + "/EPUB", &parseEpub);
             QVERIFY_THROWS_NO_EXCEPTION(saveAppFileNow(books.localCopy(hardening::bookKey), hardening::staleCopy()));
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: "));
             QFuture<QList<Chapter>> downloading = books.open(hardening::bookKey,

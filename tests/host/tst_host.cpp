@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +159,35 @@ private slots:
         QCOMPARE(image.size(), QSize(420, 800));
         QVERIFY2(pixelsOf(image, sea) > 40000, qPrintable(QString::number(pixelsOf(image, sea))));
         QVERIFY2(pixelsOf(image, forest) > 40000, qPrintable(QString::number(pixelsOf(image, forest))));
+    }
+
+    // The first frame needs nothing of the screens that open later: neither
+    // their modules nor the libraries of the player and the EPUB reader with
+    // Qt Multimedia and minizip, nor a controls style but Material (and Basic,
+    // which Material builds on). The
+    // dynamic loader reports every library it opens (LD_DEBUG=files) into the
+    // stream that the host's "erstes Bild" goes to.
+    void firstFrameLoadsOnlyTheFirstScreen()
+    {
+        QTemporaryDir folder;
+        QProcessEnvironment environment = baseEnvironment(folder.path());
+        environment.insert("LD_DEBUG", "files");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(host, {"--report-start"});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray output = process.readAll();
+        QCOMPARE(process.exitCode(), 0);
+        const qsizetype firstFrame = output.indexOf("erstes Bild\n");
+        QVERIFY2(firstFrame > 0, output.right(2000).constData());
+
+        const QByteArray before = output.left(firstFrame);
+        QVERIFY2(before.contains("/Kestrava/Jugend/libapp.so"), "the application module was not reported");
+        for (const char *later : {"libapp_audio.so", "libapp_reader.so", "libkestrava_player.so", "libkestrava_epub.so",
+                                  "libQt6Multimedia.so", "libminizip", "fusionstyle", "universalstyle", "imaginestyle"}) {
+            QVERIFY2(!before.contains(later), later);
+        }
     }
 
     void rejectsAnUnknownSection()

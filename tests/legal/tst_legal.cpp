@@ -42,7 +42,7 @@ private slots:
     void initTestCase()
     {
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void documents()

@@ -6,10 +6,12 @@
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
 #include "ebook/BookCache.h"
+#include "ebook/ParseEpub.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
+#include "support/ApplicationModules.h"
 
 #include "FaultyPeers.h"
 #include "LoopbackServer.h"
@@ -22,8 +24,6 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
-
-void qml_register_types_Kestrava_Jugend();
 
 using namespace kestrava;
 using namespace std::chrono_literals;
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(picture.save(m_fallback));
         picture.fill(Qt::red);
         QVERIFY(picture.save(m_folder.filePath("cover.png")));
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void init()
@@ -207,7 +207,7 @@ private slots:
         BookCache::Options options;
         options.timeouts = shortTimeouts;
         options.allowedHosts = {"localhost"};
-        BookCache cache(m_folder.filePath("EPUB"), options);
+        BookCache cache(m_folder.filePath("EPUB"), &parseEpub, options);
         QFuture<QList<Chapter>> opened = cache.open("buch", arrange(fault, "/buch.epub"), {});
         QVERIFY(QTest::qWaitFor([&] { return opened.isFinished(); }, 15000));
         QString text;

@@ -5,6 +5,7 @@
 
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
+#include "support/ApplicationModules.h"
 #include "support/ChooserList.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -72,6 +73,7 @@ public:
 import QtQuick
 import QtQuick.Controls.Material
 import Kestrava.Jugend
+import Kestrava.Jugend.Reader
 
 StackView {
     id: stack
@@ -186,7 +188,7 @@ class ReaderScreenTest : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
     }
 

@@ -159,7 +159,7 @@ private slots:
         qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
         qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
         qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void readsScrollsClosesAndResumes()

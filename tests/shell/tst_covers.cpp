@@ -7,6 +7,7 @@
 #include "shell/CoverImages.h"
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
+#include "support/ApplicationModules.h"
 #include "support/TestFolder.h"
 
 #include <QBuffer>
@@ -19,8 +20,6 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
-
-void qml_register_types_Kestrava_Jugend();
 
 using namespace kestrava;
 using testing::Answer;
@@ -126,7 +125,7 @@ private slots:
         m_server.script("/away",
                         {.status = 302, .headers = {{"Location", m_server.url("/media/cover.png").toEncoded()}}});
         m_server.script("/downgrade", {.status = 301, .headers = {{"Location", "http://localhost/media/cover.png"}}});
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void init() { m_server.clearRequests(); }

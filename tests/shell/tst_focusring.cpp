@@ -8,6 +8,7 @@
 #include "PlaybackScreen.h"
 
 #include "catalog/CatalogEntryValue.h"
+#include "support/ApplicationModules.h"
 #include "support/Contrast.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -126,7 +127,7 @@ private slots:
         qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
         qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
         qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     // The controls of the home screen, the shelf, a book's screen, the legal

@@ -4,6 +4,7 @@
 #include "catalog/CatalogEntryValue.h"
 #include "shell/CoverPicture.h"
 #include "shell/HomeState.h"
+#include "shell/Screens.h"
 #include "shell/SectionInfo.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -154,7 +155,7 @@ private slots:
         qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
         qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
         qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     // Every test starts without a cache, with the server up and a failing catalog.
@@ -578,6 +579,18 @@ private slots:
         list->setProperty("contentY", 100);
         QMetaObject::invokeMethod(app.homeState(), "_select", Q_ARG(int, 2));
         QCOMPARE(list->property("contentY").toReal(), 0.0);
+    }
+
+    // The screens that the home screen opens are compiled in the background
+    // once its first frame is on screen, and they compile without errors.
+    void theScreensItOpensAreCompiledAfterTheFirstFrame()
+    {
+        RunningApp app(QSize(1000, 700));
+        QVERIFY(app.started());
+        auto *screens =
+            qmlEngine(app.root())->singletonInstance<kestrava::Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+        QVERIFY(screens);
+        QTRY_VERIFY(screens->isPrepared());
     }
 
     void aPillOnAnOpenedScreenClosesItAndSelectsOnTheHomeScreen_data()

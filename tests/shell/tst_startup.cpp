@@ -3,6 +3,7 @@
 #include "legal/LicenseRegistry.h"
 #include "shell/AppTheme.h"
 #include "shell/ApplicationEntry.h"
+#include "support/ApplicationModules.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-
-void qml_register_types_Kestrava_Jugend();
 
 using namespace kestrava;
 
@@ -61,7 +60,7 @@ private slots:
     void initTestCase()
     {
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qml_register_types_Kestrava_Jugend();
+        ::testing::registerApplicationModules();
     }
 
     void createsTheStoreAndTheCacheInTheDataFolder()

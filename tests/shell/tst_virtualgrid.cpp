@@ -6,6 +6,7 @@
 #include "shell/TileGeometry.h"
 #include "shell/VirtualGrid.h"
 #include "shell/WrappedTextHeight.h"
+#include "support/ApplicationModules.h"
 #include "support/RunningApp.h"
 
 #include <QKeySequence>
@@ -99,7 +100,7 @@ class VirtualGridTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qml_register_types_Kestrava_Jugend(); }
+    void initTestCase() { ::testing::registerApplicationModules(); }
 
     void tilesFillRowsFromTheLeft_data()
     {

@@ -5,6 +5,7 @@
 // module include it.
 
 #include "shell/ApplicationEntry.h"
+#include "support/ApplicationModules.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <memory>
-
-void qml_register_types_Kestrava_Jugend();
 
 namespace testing {
 
@@ -63,9 +62,12 @@ inline QQuickItem *findAccessible(QQuickItem *root, const QString &name)
     });
 }
 
-// Whether `item` and all its ancestors are visible.
+// Whether `item` exists and it and all its ancestors are visible; an item
+// that a Loader has not loaded is not shown.
 inline bool isShown(QQuickItem *item)
 {
+    if (item == nullptr)
+        return false;
     for (; item != nullptr; item = item->parentItem()) {
         if (!item->isVisible() || item->opacity() == 0)
             return false;

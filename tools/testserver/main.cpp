@@ -1,6 +1,7 @@
-// kestrava_testserver --root DIR [--port N] [--certificates DIR]
+// kestrava_testserver --root DIR [--port N] [--certificates DIR] [--delay PATH=MS ...]
 // Serves DIR over HTTPS at https://127.0.0.1:PORT/ (and at [::1]:PORT where the
-// system has an IPv6 loopback) with the test certificates.
+// system has an IPv6 loopback) with the test certificates; the files named by
+// --delay are answered only after that many milliseconds.
 // Prints "port N" as the first line on standard output once it listens, one
 // line per answered request on standard error, and exits on SIGINT or SIGTERM
 // (on Windows: on Ctrl+C in its console).
@@ -10,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -89,7 +91,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption certificates(QStringLiteral("certificates"),
                                           QStringLiteral("The folder of the test certificates."), QStringLiteral("DIR"),
                                           QStringLiteral(KESTRAVA_TEST_CA_DIR));
-    parser.addOptions({root, port, certificates});
+    const QCommandLineOption delay(
+        QStringLiteral("delay"),
+        QStringLiteral("Answers the file PATH below DIR (e.g. /catalog.json) only after MS milliseconds."),
+        QStringLiteral("PATH=MS"));
+    parser.addOptions({root, port, certificates, delay});
     parser.process(application);
 
     if (!parser.isSet(root))
@@ -109,6 +115,19 @@ int main(int argc, char *argv[])
 
     testing::LoopbackServer server;
     server.serveFolder(QStringLiteral("/"), folder.absolutePath());
+    for (const QString &delayed : parser.values(delay)) {
+        const qsizetype equals = delayed.lastIndexOf(u'=');
+        bool validDelay = false;
+        const int ms = equals > 0 ? delayed.sliced(equals + 1).toInt(&validDelay) : 0;
+        const QString path = delayed.left(equals);
+        if (!validDelay || ms < 0 || !path.startsWith(u'/'))
+            return fail(
+                QStringLiteral("--delay wants PATH=MS with a path starting with / and a number, not %1").arg(delayed));
+        QFile file(folder.absolutePath() + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+        server.script(path, {.status = 200, .body = file.readAll(), .headDelayMs = ms});
+    }
     QObject::connect(&server, &testing::LoopbackServer::responding, &server,
                      [](const testing::ReceivedRequest &request, int status) {
                          QByteArray line = request.method + ' ' + request.path.toUtf8();
