@@ -63,7 +63,7 @@ void Screens::prepare()
 {
     if (!m_engine || !m_compiling.isEmpty())
         return;
-    for (const QUrl &url : {albumPlayer(), bookDetail(), shelf(), progressLine()}) {
+    for (const QUrl &url : {albumPlayer(), bookDetail(), shelf(), progressLine(), nowPlayingBar()}) {
         // Kept for the whole run, so that the compiled screens stay in the engine's cache.
         auto *component = new QQmlComponent(m_engine, url, QQmlComponent::Asynchronous, this);
         m_compiling.append(component);

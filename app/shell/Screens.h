@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE static QUrl shelf();
     Q_INVOKABLE static QUrl progressLine();
 
-    // Compiles the album and book screens, the shelf and the progress line
+    // Compiles the album and book screens, the shelf, the progress line and the now-playing bar
     // without blocking; once only.
     void prepare();
     // Whether every screen that prepare() compiles is ready; one that fails
