@@ -18,11 +18,12 @@
 //
 //   bench_search [--rounds N] [--verbose]     (default 3 rounds of all queries; --verbose: each keystroke)
 
-#include "CatalogGenerator.h"
+#include "BenchFigures.h"
 #include "catalog/TitleSearch.h"
 #include "catalog/YouthShelf.h"
 #include "core/PendingWork.h"
 #include "shell/ApplicationEntry.h"
+#include "support/ItemSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ void qml_register_types_Kestrava_Jugend();
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace kestrava::bench;
 
 const QSize windowSize(1280, 720);
 constexpr qsizetype catalogLimit = 12 * 1024 * 1024;
@@ -64,62 +65,6 @@ constexpr double targetMs = 16;
 const char *const queries[] = {
     "drache", "maerchen im wald", "grosse ritter", "zauberer und katze", "schatz der insel", "ueber",
     "robo",   "xylophon"};
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::max(0.0, std::ceil(share * double(values.size())) - 1));
-    return values[std::min(rank, values.size() - 1)];
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// A loopback port that refuses every connection: bound, never listening.
-int closedPort(int *port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket < 0 || bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return -1;
-    *port = ntohs(address.sin_port);
-    return socket;
-}
-
-QQuickItem *findByName(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "missed";
-}
 
 } // namespace
 
@@ -145,15 +90,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QByteArray origin = "https://localhost:" + QByteArray::number(port);
-    // Shorter addresses shrink the document; a second try makes up for that.
-    const auto generate = [&origin](qsizetype target) {
-        return kestrava::bench::generateYouthCatalog(target)
-            .replace("https://download.kestrava.example", origin)
-            .replace("https://kestrava.example", origin);
-    };
-    const qsizetype wanted = catalogLimit - 16 * 1024;
-    QByteArray catalog = generate(wanted);
-    catalog = generate(qsizetype(double(wanted) * double(wanted) / double(catalog.size())));
+    const QByteArray catalog = catalogAt(origin, catalogLimit);
 
     QTemporaryDir dataParent;
     QDir().mkpath(dataParent.filePath("kestrava-jugend/Katalog"));
@@ -214,8 +151,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the application did not settle\n");
         return 1;
     }
-    QQuickItem *field = findByName(entry->root(), QStringLiteral("searchField"));
-    QQuickItem *home = findByName(entry->root(), QStringLiteral("home"));
+    QQuickItem *field = testing::findByName(entry->root(), QStringLiteral("searchField"));
+    QQuickItem *home = testing::findByName(entry->root(), QStringLiteral("home"));
     QObject *search = home ? home->property("homeState").value<QObject *>()->property("search").value<QObject *>()
                            : nullptr;
     if (!field || !search) {

@@ -18,10 +18,11 @@
 //
 //   bench_shelf [--runs N] [--verbose]     (default 5 runs of each size)
 
-#include "CatalogGenerator.h"
+#include "BenchFigures.h"
 #include "core/PendingWork.h"
 #include "shell/ApplicationEntry.h"
 #include "support/ApplicationModules.h"
+#include "support/ItemSearch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -59,24 +60,10 @@ extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace kestrava::bench;
 
 bool verbose = false;
 const QSize windowSize(1280, 720);
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 double residentMiB()
 {
@@ -307,19 +294,6 @@ struct Scroll
     std::string failure;
 };
 
-QQuickItem *findByName(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 int cardsIn(QQuickItem *tiles)
 {
     int count = 0;
@@ -371,8 +345,8 @@ Scroll scrollThrough(const ServedLibrary &library)
         scroll.failure = "the application did not settle";
         return scroll;
     }
-    QQuickItem *list = findByName(entry->root(), QStringLiteral("homeList"));
-    QQuickItem *tiles = findByName(entry->root(), QStringLiteral("shelfTiles"));
+    QQuickItem *list = testing::findByName(entry->root(), QStringLiteral("homeList"));
+    QQuickItem *tiles = testing::findByName(entry->root(), QStringLiteral("shelfTiles"));
     if (!list || !tiles) {
         scroll.failure = "no shelf";
         return scroll;
@@ -423,11 +397,6 @@ Scroll scrollThrough(const ServedLibrary &library)
     scroll.medianStepMs = median(steps);
     scroll.ok = true;
     return scroll;
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "missed";
 }
 
 } // namespace

@@ -36,7 +36,7 @@
 //                         rounds, right after this build's, for a before and after
 //     --first-frame-only  leaves out the screens after the start
 
-#include "CatalogGenerator.h"
+#include "BenchFigures.h"
 
 #include "support/FakeAudioSink.h"
 
@@ -70,7 +70,7 @@ extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace kestrava::bench;
 
 bool verbose = false;
 
@@ -84,11 +84,6 @@ struct Run
     long peakKiB = 0;        // maximum resident set
     std::string failure;
 };
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The number of titles that the application's log says it loaded from the
 // cached catalog; -1 when it says nothing of the sort.
@@ -324,15 +319,6 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 template<typename Field>
 double medianOf(const std::vector<Run> &runs, Field field)
 {
@@ -340,21 +326,6 @@ double medianOf(const std::vector<Run> &runs, Field field)
     for (const Run &run : runs)
         values.push_back(double(field(run)));
     return median(values);
-}
-
-// A loopback port that refuses every connection: bound, never listening.
-int closedPort(int *port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket < 0 || bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return -1;
-    *port = ntohs(address.sin_port);
-    return socket;
 }
 
 std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>> &settings)
@@ -410,15 +381,7 @@ int main(int argc, char **argv)
     // The catalog's addresses name the refusing port, so that its items are
     // the deployment's and its covers fail to load at once.
     const QByteArray origin = "https://localhost:" + QByteArray::number(port);
-    // Shorter addresses shrink the document; a second try makes up for that.
-    const auto generate = [&origin](qsizetype target) {
-        return kestrava::bench::generateYouthCatalog(target)
-            .replace("https://download.kestrava.example", origin)
-            .replace("https://kestrava.example", origin);
-    };
-    const qsizetype wanted = catalogLimit - 16 * 1024;
-    QByteArray catalog = generate(wanted);
-    catalog = generate(qsizetype(double(wanted) * double(wanted) / double(catalog.size())));
+    const QByteArray catalog = catalogAt(origin, catalogLimit);
     QTemporaryDir temporaryParent;
     const QDir dataParent(keptData.isEmpty() ? temporaryParent.path() : keptData);
     if (catalog.size() > catalogLimit) {

@@ -19,7 +19,7 @@ add_custom_command(OUTPUT "${bench_tone}"
   VERBATIM)
 add_custom_target(kestrava_bench_tone DEPENDS "${bench_tone}")
 
-add_executable(bench_startup bench_startup.cpp CatalogGenerator.h)
+add_executable(bench_startup bench_startup.cpp BenchFigures.h CatalogGenerator.h)
 target_link_libraries(bench_startup PRIVATE Qt6::Core)
 target_include_directories(bench_startup PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions(bench_startup PRIVATE

@@ -6,6 +6,7 @@
 
 #include "shell/ApplicationEntry.h"
 #include "support/ApplicationModules.h"
+#include "support/ItemSearch.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -19,37 +20,6 @@
 #include <memory>
 
 namespace testing {
-
-// Depth-first search through the visual item tree.
-inline QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &matches)
-{
-    if (root == nullptr)
-        return nullptr;
-    if (matches(root))
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, matches))
-            return found;
-    }
-    return nullptr;
-}
-
-inline QList<QQuickItem *> findItems(QQuickItem *root, const std::function<bool(QQuickItem *)> &matches)
-{
-    QList<QQuickItem *> found;
-    if (root == nullptr)
-        return found;
-    if (matches(root))
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found.append(findItems(child, matches));
-    return found;
-}
-
-inline QQuickItem *findByName(QQuickItem *root, const QString &objectName)
-{
-    return findItem(root, [&objectName](QQuickItem *item) { return item->objectName() == objectName; });
-}
 
 // A visible item whose accessible name is `name`.
 inline QQuickItem *findAccessible(QQuickItem *root, const QString &name)
