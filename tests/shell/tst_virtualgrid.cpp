@@ -93,6 +93,49 @@ QMap<int, QQuickItem *> cardsOf(QQuickItem *grid)
     return cards;
 }
 
+// The page above in an offscreen window of its size, its grid showing titles.
+class ShelfPage
+{
+public:
+    ShelfPage() { m_engine.addImportPath("qrc:/"); }
+    ~ShelfPage()
+    {
+        if (m_page)
+            m_page->setParentItem(nullptr);
+    }
+
+    // The page shown with `count` titles, laid out; false with error() when it did not come up.
+    bool open(int count)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(pageQml, QUrl());
+        m_page.reset(qobject_cast<QQuickItem *>(component.create()));
+        m_error = component.errorString();
+        if (!m_page)
+            return false;
+        m_window.resize(640, 480);
+        m_page->setParentItem(m_window.contentItem());
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window)) {
+            m_error = QStringLiteral("the window was not exposed");
+            return false;
+        }
+        grid()->setModel(titles(count));
+        return QQuickTest::qWaitForPolish(&m_window);
+    }
+
+    QString error() const { return m_error; }
+    QQuickItem *page() const { return m_page.get(); }
+    QQuickWindow &window() { return m_window; }
+    VirtualGrid *grid() const { return m_page->property("grid").value<VirtualGrid *>(); }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_page;
+    QString m_error;
+};
+
 } // namespace
 
 class VirtualGridTest : public QObject
@@ -208,19 +251,11 @@ private slots:
     // rest come and go as the page scrolls.
     void onlyTheCardsNearTheScreenExist()
     {
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/");
-        QQmlComponent component(&engine);
-        component.setData(pageQml, QUrl());
-        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(640, 480);
-        page->setParentItem(window.contentItem());
-        window.show();
-        auto *grid = page->property("grid").value<VirtualGrid *>();
-        grid->setModel(titles(3000));
-        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        ShelfPage shelf;
+        QVERIFY2(shelf.open(3000), qPrintable(shelf.error()));
+        QQuickItem *page = shelf.page();
+        QQuickWindow &window = shelf.window();
+        VirtualGrid *grid = shelf.grid();
 
         QCOMPARE(grid->count(), 3000);
         QCOMPARE(grid->implicitHeight(), grid->geometry().height());
@@ -256,7 +291,6 @@ private slots:
             QCOMPARE(card.value()->width(), 400.0);
             QCOMPARE(card.value()->implicitHeight(), grid->geometry().tile(card.key()).height());
         }
-        page->setParentItem(nullptr);
     }
 
     // The card with the keyboard focus stays, wherever the page scrolls, and
@@ -306,20 +340,11 @@ private slots:
     // of the grid leaves the focus where it is.
     void theKeysMoveTheFocusThroughThousandsOfCards()
     {
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/");
-        QQmlComponent component(&engine);
-        component.setData(pageQml, QUrl());
-        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(640, 480);
-        page->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *grid = page->property("grid").value<VirtualGrid *>();
-        grid->setModel(titles(3000));
-        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        ShelfPage shelf;
+        QVERIFY2(shelf.open(3000), qPrintable(shelf.error()));
+        QQuickItem *page = shelf.page();
+        QQuickWindow &window = shelf.window();
+        VirtualGrid *grid = shelf.grid();
         QQuickItem *first = cardsOf(grid).value(0);
         QVERIFY(first);
         first->forceActiveFocus(Qt::TabFocusReason);
@@ -327,7 +352,7 @@ private slots:
         const auto focusedIndex = [&] { return cardsOf(grid).key(window.activeFocusItem(), -1); };
         const auto shownInFull = [&] {
             QQuickItem *focused = window.activeFocusItem();
-            const QRectF shown = focused->mapRectToItem(page.get(), QRectF(0, 0, focused->width(), focused->height()));
+            const QRectF shown = focused->mapRectToItem(page, QRectF(0, 0, focused->width(), focused->height()));
             return shown.top() >= 0 && shown.bottom() <= page->height();
         };
         const struct
@@ -357,25 +382,15 @@ private slots:
         page->setHeight(page->height() - 200);
         QVERIFY(QQuickTest::qWaitForPolish(&window));
         QVERIFY(shownInFull());
-        page->setParentItem(nullptr);
     }
 
     void theFocusedCardStaysAndTabWalksOn()
     {
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/");
-        QQmlComponent component(&engine);
-        component.setData(pageQml, QUrl());
-        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(640, 480);
-        page->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *grid = page->property("grid").value<VirtualGrid *>();
-        grid->setModel(titles(200));
-        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        ShelfPage shelf;
+        QVERIFY2(shelf.open(200), qPrintable(shelf.error()));
+        QQuickItem *page = shelf.page();
+        QQuickWindow &window = shelf.window();
+        VirtualGrid *grid = shelf.grid();
 
         QQuickItem *second = cardsOf(grid).value(1);
         QVERIFY(second);
@@ -391,10 +406,9 @@ private slots:
             QVERIFY(QQuickTest::qWaitForPolish(&window));
             QQuickItem *focused = window.activeFocusItem();
             QCOMPARE(cardsOf(grid).key(focused, -1), expected);
-            const QRectF shown = focused->mapRectToItem(page.get(), QRectF(0, 0, focused->width(), focused->height()));
+            const QRectF shown = focused->mapRectToItem(page, QRectF(0, 0, focused->width(), focused->height()));
             QVERIFY2(shown.top() >= 0 && shown.bottom() <= page->height(), qPrintable(QString::number(expected)));
         }
-        page->setParentItem(nullptr);
     }
 };
 
