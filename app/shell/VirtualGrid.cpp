@@ -2,6 +2,8 @@
 
 #include "shell/VisibleTiles.h"
 
+#include "core/PendingWork.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJSValue>
@@ -38,7 +40,23 @@ VirtualGrid::VirtualGrid(QQuickItem *parent)
     connect(&m_refinement, &QTimer::timeout, this, &VirtualGrid::refineHeights);
 }
 
-VirtualGrid::~VirtualGrid() = default;
+VirtualGrid::~VirtualGrid()
+{
+    setRefining(false);
+}
+
+void VirtualGrid::setRefining(bool refining)
+{
+    // Until every tile's height is known the layout may still move: the
+    // application is not settled before (a screenshot waits for it).
+    if (refining == m_refining)
+        return;
+    m_refining = refining;
+    if (refining)
+        PendingWork::instance().begin();
+    else
+        PendingWork::instance().end();
+}
 
 QAbstractListModel *VirtualGrid::items() const
 {
@@ -181,6 +199,7 @@ void VirtualGrid::estimateHeights()
     m_geometry = TileGeometry(this->width(), m_columns, m_spacing, m_heights);
     if (!m_heights.isEmpty())
         m_refinement.start();
+    setRefining(!m_heights.isEmpty());
 }
 
 qreal VirtualGrid::exactHeight(int index, qreal width, int captionRole) const
@@ -233,6 +252,7 @@ void VirtualGrid::finishHeights()
     m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
     setImplicitHeight(m_geometry.height());
     m_items->move(m_geometry);
+    setRefining(false);
 }
 
 void VirtualGrid::settleAllHeights(const QRectF &visible)
@@ -253,6 +273,8 @@ void VirtualGrid::settleAllHeights(const QRectF &visible)
 
 void VirtualGrid::refineHeights()
 {
+    if (m_exact >= m_heights.size())
+        setRefining(false);
     if (!isComponentComplete() || m_exact >= m_heights.size())
         return;
     // A share of a frame at a time, so that typing and scrolling go on meanwhile.
@@ -266,6 +288,8 @@ void VirtualGrid::refineHeights()
     updateShown();
     if (m_exact < m_heights.size())
         m_refinement.start();
+    else
+        setRefining(false);
 }
 
 void VirtualGrid::rebuild()

@@ -120,6 +120,8 @@ private:
     void findPage();
     void followFocus();
     void reveal(QQuickItem *tile);
+    // Counts the unfinished heights as the application's pending work.
+    void setRefining(bool refining);
     // The tile at `index` among the grid's children, or null when it is not made.
     QQuickItem *tileItem(int index) const;
 
@@ -139,6 +141,7 @@ private:
     QList<qreal> m_heights; // of every tile; exact for the first m_exact
     int m_exact = 0;
     QTimer m_refinement;
+    bool m_refining = false;
     TileGeometry m_geometry;
     VisibleTiles *m_items = nullptr;
     int m_focusedIndex = -1;
