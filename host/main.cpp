@@ -1,6 +1,7 @@
 // The host program: opens the main window and runs the application module that
 // lies in the folder "data" beside the executable.
 
+#include "EngineApplication.h"
 #include "EngineProject.h"
 #include "EngineWindow.h"
 #include "HostOptions.h"
@@ -75,20 +76,20 @@ void printLine(const char *line)
 
 // "erstes Bild" once the first frame is on screen, then "bereit" once the
 // application has also settled, and the end of the program.
-void reportStart(EngineWindow &window)
+void reportStart(EngineWindow &window, EngineApplication &application)
 {
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
-        [&window] {
+        [&window, &application] {
             printLine("erstes Bild");
             const auto ready = [] {
                 printLine("bereit");
                 QCoreApplication::exit(0);
             };
-            if (window.isSettled())
+            if (application.isSettled())
                 ready();
             else
-                QObject::connect(&window, &EngineWindow::settled, &window, ready, Qt::SingleShotConnection);
+                QObject::connect(&application, &EngineApplication::settled, &window, ready, Qt::SingleShotConnection);
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(screenshotTimeoutMs, &window, [] {
@@ -123,11 +124,13 @@ int main(int argc, char **argv)
     const EngineProject project = EngineProject::beside(QCoreApplication::applicationDirPath(),
                                                         options.applicationArguments);
 
-    EngineWindow window(project);
-    if (!window.open(windowTitle, windowOrigin, options.size)) {
-        printError(window.errorString());
+    // The application first, the window then; see EngineApplication.
+    EngineApplication engineApplication(project);
+    if (!engineApplication.load()) {
+        printError(engineApplication.errorString());
         return 1;
     }
+    EngineWindow window(engineApplication.root(), windowTitle, windowOrigin, options.size);
 
 #ifdef Q_OS_WIN
     kestrava::placeWindow(window, windowOrigin, options.size);
@@ -140,15 +143,15 @@ int main(int argc, char **argv)
             &window, &QQuickWindow::frameSwapped, &window, [&window] { printGeometry(window); },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (options.reportStart)
-        reportStart(window);
+        reportStart(window, engineApplication);
     if (options.screenshotFile) {
         const QString file = *options.screenshotFile;
-        if (window.isSettled())
+        if (engineApplication.isSettled())
             QTimer::singleShot(0, &window, [&window, file] { takeScreenshot(window, file); });
         else
             QObject::connect(
-                &window, &EngineWindow::settled, &window, [&window, file] { takeScreenshot(window, file); },
-                Qt::QueuedConnection);
+                &engineApplication, &EngineApplication::settled, &window,
+                [&window, file] { takeScreenshot(window, file); }, Qt::QueuedConnection);
         QTimer::singleShot(screenshotTimeoutMs, &window, [] {
             printError(QStringLiteral("Die Anwendung ist nicht rechtzeitig zur Ruhe gekommen."));
             QCoreApplication::exit(1);
