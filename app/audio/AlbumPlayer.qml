@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrava.Jugend
 
@@ -23,7 +24,7 @@ Page {
     property bool startPlaying: false
     property bool backWhenPlaying: false
 
-    readonly property StackView navigation: StackView.view
+    readonly property T.StackView navigation: StackView.view
     // Where the keyboard focus starts on this screen: the album's title.
     readonly property Item focusStart: albumTitle
 

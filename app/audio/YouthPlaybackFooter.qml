@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Kestrava.Jugend
 
 // The foot of the home, album and book detail screens: the now-playing bar

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Kestrava.Jugend
 
 // The credits line under the now-playing bar.
-Label {
+Text {
     text: LegalTexts.credits
     font.pixelSize: 12
     color: AppTheme.onSurface

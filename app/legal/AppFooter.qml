@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The legal links at the end of the home screen's content.
 Column {
     id: footer
 
-    property StackView navigation: null
+    property T.StackView navigation: null
 
     Item { width: 1; height: 32 }
     Rectangle {
@@ -21,21 +21,39 @@ Column {
         spacing: 6
         Repeater {
             model: LegalTexts.documents
-            Button {
+            T.Button {
                 id: link
                 required property var modelData
                 objectName: "legalLink"
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding)
+                topInset: 6
+                bottomInset: 6
+                padding: 12
+                horizontalPadding: 8
                 flat: true
                 font.pixelSize: 12
+                font.weight: Font.Medium
                 font.capitalization: Font.MixedCase
                 text: modelData.title
                 focusPolicy: Qt.StrongFocus
-                Material.foreground: AppTheme.primary
                 Accessible.name: text
                 onClicked: Legal.openLegalDocument(footer.navigation, modelData.document)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                contentItem: Text {
+                    text: link.text
+                    font: link.font
+                    color: AppTheme.primary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
                 background: Rectangle {
+                    implicitWidth: 64
                     implicitHeight: 36
                     y: (link.height - height) / 2
                     height: 36

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The legal menu of a title bar: an info button whose menu opens one of the
@@ -7,7 +8,7 @@ import Kestrava.Jugend
 IconButton {
     id: button
 
-    property StackView navigation: null
+    property T.StackView navigation: null
 
     padding: 8
     iconName: "info"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrava.Jugend
 
@@ -8,7 +9,7 @@ TitleBar {
     id: bar
 
     required property string title
-    property StackView navigation: null
+    property T.StackView navigation: null
 
     IconButton {
         iconName: "back"

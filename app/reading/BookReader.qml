@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrava.Jugend
 import Kestrava.Jugend.Reader
@@ -18,7 +19,7 @@ Page {
     property string startChapter: ""
     required property readingProgress readingProgress
 
-    readonly property StackView navigation: StackView.view
+    readonly property T.StackView navigation: StackView.view
     readonly property BookReaderState readerState: reader
     // Where the keyboard focus starts: the text once the book is open, else the title.
     readonly property Item focusStart: reader.loaded && !reader.failed ? paragraphList

@@ -9,9 +9,9 @@
 
 namespace kestrava {
 
-// The application's dark colour scheme and title bar style, applied to the
-// Material dark style by the root and read by every screen. Screens take
-// every colour from here.
+// The application's dark colour scheme and title bar style, read by every
+// screen and given to the Material dark style of the later screens
+// (MaterialTheme.h). Screens take every colour from here.
 class AppTheme : public QObject
 {
     Q_OBJECT
@@ -49,6 +49,10 @@ class AppTheme : public QObject
     // stands out on the dark surfaces and on the light cards and pills alike.
     Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
     Q_PROPERTY(QColor focusRingHalo READ focusRingHalo CONSTANT)
+    // A page's scroll bar: at rest, hovered, pressed.
+    Q_PROPERTY(QColor scrollBar READ scrollBar CONSTANT)
+    Q_PROPERTY(QColor scrollBarHovered READ scrollBarHovered CONSTANT)
+    Q_PROPERTY(QColor scrollBarPressed READ scrollBarPressed CONSTANT)
     // Selected text and its background.
     Q_PROPERTY(QColor selection READ selection CONSTANT)
     Q_PROPERTY(QColor onSelection READ onSelection CONSTANT)
@@ -102,6 +106,9 @@ public:
     static QColor errorBanner() { return QColor::fromRgba(0xFF4A2230); }
     static QColor focusRing() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor focusRingHalo() { return QColor::fromRgba(0xFF0B0814); }
+    static QColor scrollBar() { return QColor::fromRgba(0x40FFFFFF); }
+    static QColor scrollBarHovered() { return QColor::fromRgba(0x60FFFFFF); }
+    static QColor scrollBarPressed() { return QColor::fromRgba(0x80FFFFFF); }
     static QColor selection() { return QColor::fromRgba(0xFF6A3FC4); }
     static QColor onSelection() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor outlinedBorder() { return QColor::fromRgba(0xFFC7A8F5); }

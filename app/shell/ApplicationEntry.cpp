@@ -17,6 +17,7 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
+#include "shell/MaterialTheme.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/RequestTiming.h"
 #include "shell/Screens.h"
@@ -59,6 +60,8 @@ void ApplicationEntry::run()
         fail(QStringLiteral("Die grafische Oberfläche ist nicht initialisiert."));
         return;
     }
+    // Before any screen with the Material style compiles.
+    applyAppThemeToMaterialStyle();
     // The root's QML compiles on the engine's loader thread meanwhile.
     QQmlEngine *engine = qmlEngine(this);
     const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/shell/YouthApp.qml"));

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // A tile with a picture over a label, filled with the card's colour. The
 // picture covers an area of aspect 1.9 and falls back to `fallback`.
-AbstractButton {
+T.AbstractButton {
     id: card
 
     required property string label

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The category menu: a centred, wrapping row of pills for the overview and the
@@ -11,7 +11,7 @@ Item {
     // -1 for the overview, otherwise a section.
     property int selected: -1
     property bool returnHome: false
-    property StackView navigation: null
+    property T.StackView navigation: null
     property HomeState homeState: null
 
     implicitHeight: pills.implicitHeight + 2 * 10

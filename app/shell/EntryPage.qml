@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrava.Jugend
 
@@ -16,7 +17,7 @@ Page {
     property int section: -1
     default property alias panelContent: extra.data
 
-    readonly property StackView navigation: StackView.view
+    readonly property T.StackView navigation: StackView.view
     // Where the keyboard focus starts on this screen: the entry's title.
     readonly property Item focusStart: entryTitle
 

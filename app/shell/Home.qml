@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Material
-import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The first and lowest page of the navigation stack: the overview with the
 // three section cards or the shelf of one section, the catalog's state, the
 // legal links and, at the bottom edge, the playback footer.
-Page {
+T.Page {
     id: home
     objectName: "home"
 
@@ -19,6 +18,9 @@ Page {
     property startOptions start
 
     readonly property alias homeState: homeModel
+    // The navigation stack that holds this screen.
+    readonly property T.StackView navigation: T.StackView.view
+    readonly property bool onTop: T.StackView.status === T.StackView.Active
     readonly property real windowWidth: Window.window ? Window.width : width
     // Where the keyboard focus starts on this screen: the heading of what it shows.
     readonly property Item focusStart: homeModel.search.active ? searchResults.heading
@@ -71,8 +73,8 @@ Page {
 
     function _show(entry, section, atStart, reading) {
         const menu = parent => home._categoryMenu(parent, section, true)
-        const navigation = home.StackView.view
-        const transition = atStart ? StackView.Immediate : StackView.PushTransition
+        const navigation = home.navigation
+        const transition = atStart ? T.StackView.Immediate : T.StackView.PushTransition
         if (section === HomeState.Books)
             navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu,
                                                     startReading: reading === true || (atStart && home.start.reader) },
@@ -109,7 +111,7 @@ Page {
 
     // Back from a screen that the shelf opened: the card that opened it. A
     // book read meanwhile has a new reading position.
-    StackView.onActivated: {
+    T.StackView.onActivated: {
         recentTitles.refresh()
         KeyboardFocus.restore(home, home.focusStart)
     }
@@ -121,7 +123,7 @@ Page {
     Shortcut {
         sequences: ["Ctrl+F", "/"]
         context: Qt.WindowShortcut
-        enabled: home.StackView.status === StackView.Active
+        enabled: home.onTop
         onActivated: searchBox.focusField()
     }
     // Each new result starts at the top; the focus leaves cards that went.
@@ -145,22 +147,37 @@ Page {
     background: Rectangle { color: AppTheme.pageBackground }
 
     header: Column {
-        TitleBar {
+        // The title button at the left; the search, as wide as there is room
+        // for up to 368 pixels, and the refresh button at the right.
+        TitleBarFrame {
             width: parent.width
-            ToolButton {
+            T.ToolButton {
                 id: titleButton
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding)
+                padding: 6
                 text: "KESTRAVA"
                 font.family: AppTheme.headingFont
                 font.weight: Font.ExtraBold
                 font.pixelSize: AppTheme.titleBarTextSize
                 font.letterSpacing: 2
-                Material.foreground: AppTheme.titleBarForeground
                 Accessible.name: "KESTRAVA"
                 Accessible.description: "Zur Übersicht"
-                Layout.leftMargin: 8
                 onClicked: homeModel._select(-1)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                contentItem: Text {
+                    text: titleButton.text
+                    font: titleButton.font
+                    color: AppTheme.titleBarForeground
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
                 background: Rectangle {
                     implicitHeight: 48
                     radius: 6
@@ -173,11 +190,11 @@ Page {
                     frameRadius: 6
                 }
             }
-            Item { Layout.fillWidth: true }
             SearchField {
                 id: searchBox
-                Layout.fillWidth: true
-                Layout.maximumWidth: 368
+                anchors.right: refreshButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(368, refreshButton.x - titleButton.x - titleButton.width)
                 search: homeModel.search
                 onEscaped: KeyboardFocus.moveTo(home.focusStart)
                 onToResults: {
@@ -192,7 +209,9 @@ Page {
                 iconName: "refresh"
                 label: "Aktualisieren"
                 available: !homeModel.refreshing
-                Layout.rightMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
                 onClicked: home.catalog.refreshInBackground()
             }
         }
@@ -211,7 +230,7 @@ Page {
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { Accessible.name: "Bildlaufleiste" }
+        T.ScrollBar.vertical: PageScrollBar { Accessible.name: "Bildlaufleiste" }
 
         readonly property FollowFocus followFocus: FollowFocus { flickable: list }
 
@@ -331,13 +350,17 @@ Page {
                     onLoaded: item.openEntry.connect(entry => home._open(entry, homeModel.section))
                 }
 
-                SearchResultsView {
+                // What a search finds, in place of the shelf; loaded with the first search, then kept.
+                Loader {
                     id: searchResults
                     objectName: "searchResults"
                     width: parent.width
                     visible: homeModel.search.active
-                    search: homeModel.search
-                    onOpenEntry: (entry, section) => home._open(entry, section)
+                    active: visible || item !== null
+                    readonly property Item heading: item ? item.heading : null
+                    function firstCard() { return item ? item.firstCard() : null }
+                    Component.onCompleted: setSource(Screens.searchResults(), { search: homeModel.search })
+                    onLoaded: item.openEntry.connect((entry, section) => home._open(entry, section))
                 }
 
                 Loader {
@@ -366,7 +389,7 @@ Page {
             AppFooter {
                 width: Math.min(list.width - 32, 1150)
                 anchors.horizontalCenter: parent.horizontalCenter
-                navigation: home.StackView.view
+                navigation: home.navigation
             }
         }
     }
@@ -376,7 +399,7 @@ Page {
     Component {
         id: categoryMenu
         CategoryMenu {
-            navigation: home.StackView.view
+            navigation: home.navigation
             homeState: homeModel
         }
     }

@@ -1,24 +1,30 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // A title bar button that shows a line icon, with its label as tooltip and
 // accessible name. While it is not `available` it is dimmed and says so, and
 // it keeps the keyboard focus that it has; the actions behind it do nothing
 // then.
-ToolButton {
+T.ToolButton {
     id: button
 
     required property string iconName
     required property string label
     property bool available: true
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 6
+
     enabled: available || activeFocus
     focusPolicy: Qt.StrongFocus
     opacity: available ? 1 : 0.4
-    ToolTip.text: label
-    ToolTip.visible: hovered || visualFocus
-    ToolTip.delay: 500
+    T.ToolTip.text: label
+    T.ToolTip.visible: hovered || visualFocus
+    T.ToolTip.delay: 500
     Accessible.name: label
     Accessible.description: available ? "" : "nicht verfügbar"
 

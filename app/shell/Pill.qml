@@ -1,15 +1,20 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // A pill of the category menu: light gold and dark text when selected,
 // dark violet with light text and a lilac border otherwise.
-Button {
+T.Button {
     id: pill
 
     required property string label
     property bool selected: false
     signal activated()
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
 
     text: label
     font.bold: true

@@ -39,6 +39,11 @@ QUrl Screens::shelf()
     return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/Shelf.qml"));
 }
 
+QUrl Screens::searchResults()
+{
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/SearchResultsView.qml"));
+}
+
 QUrl Screens::progressLine()
 {
     return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/ProgressLine.qml"));
@@ -63,7 +68,7 @@ void Screens::prepare()
 {
     if (!m_engine || !m_compiling.isEmpty())
         return;
-    for (const QUrl &url : {albumPlayer(), bookDetail(), shelf(), progressLine(), nowPlayingBar()}) {
+    for (const QUrl &url : {albumPlayer(), bookDetail(), shelf(), searchResults(), progressLine(), nowPlayingBar()}) {
         // Kept for the whole run, so that the compiled screens stay in the engine's cache.
         auto *component = new QQmlComponent(m_engine, url, QQmlComponent::Asynchronous, this);
         m_compiling.append(component);

@@ -12,8 +12,9 @@ namespace kestrava {
 
 // The screens that the first one opens later, by URL: the album screen and
 // the now-playing bar of Kestrava.Jugend.Audio, the book detail screen (with
-// the reader) of Kestrava.Jugend.Reader, and the first module's own shelf and
-// progress line, which the home screen shows only when it needs them. The
+// the reader) of Kestrava.Jugend.Reader, and the first module's own shelf,
+// search results and progress line, which the home screen shows only when it
+// needs them. The
 // files of the two other modules lie in their plugins, which the engine loads
 // with the first URL asked for. After the first frame, prepare() compiles the
 // screens in the background, so that the first push only creates its screen.
@@ -30,9 +31,10 @@ public:
     Q_INVOKABLE QUrl nowPlayingBar();
     Q_INVOKABLE QUrl bookDetail();
     Q_INVOKABLE static QUrl shelf();
+    Q_INVOKABLE static QUrl searchResults();
     Q_INVOKABLE static QUrl progressLine();
 
-    // Compiles the album and book screens, the shelf, the progress line and the now-playing bar
+    // Compiles the album and book screens, the shelf, the search results, the progress line and the now-playing bar
     // without blocking; once only.
     void prepare();
     // Whether every screen that prepare() compiles is ready; one that fails

@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Material
-import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The search of the title bar: the button „Suchen“, which takes the keyboard
 // to the field, and the field, whose text is the search's query. Escape
 // clears the field and leaves it; Return, Enter and Down go on to the first
 // card found. The field's accessible description says how many were found.
-RowLayout {
+Item {
     id: searchBox
 
     required property SearchResults search
@@ -17,7 +16,8 @@ RowLayout {
     // Return, Enter or Down in the field: on to the results.
     signal toResults()
 
-    spacing: 0
+    implicitWidth: searchButton.implicitWidth + field.implicitWidth
+    implicitHeight: Math.max(searchButton.implicitHeight, field.implicitHeight)
 
     // Into the field with what it holds selected, for typing a new query.
     function focusField() {
@@ -26,19 +26,26 @@ RowLayout {
     }
 
     IconButton {
+        id: searchButton
         objectName: "searchButton"
+        anchors.verticalCenter: parent.verticalCenter
         iconName: "search"
         label: "Suchen"
         onClicked: searchBox.focusField()
     }
 
-    TextField {
+    T.TextField {
         id: field
         objectName: "searchField"
-        Layout.fillWidth: true
-        Layout.minimumWidth: 96
-        Layout.maximumWidth: 320
-        Layout.alignment: Qt.AlignVCenter
+        implicitWidth: implicitBackgroundWidth + leftInset + rightInset
+                       || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding,
+                                 placeholder.implicitHeight + topPadding + bottomPadding)
+        // The rest of the width, from 96 to 320 pixels.
+        x: searchButton.width
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(96, Math.min(320, searchBox.width - searchButton.width))
         topInset: 0
         bottomInset: 0
         topPadding: 8
@@ -51,6 +58,7 @@ RowLayout {
         selectionColor: AppTheme.selection
         selectedTextColor: AppTheme.onSelection
         font.pixelSize: 15
+        verticalAlignment: TextInput.AlignVCenter
         inputMethodHints: Qt.ImhNoPredictiveText
         Accessible.name: "Titel suchen"
         Accessible.description: searchBox.search.description
@@ -66,6 +74,23 @@ RowLayout {
         Keys.onEnterPressed: searchBox.toResults()
         Keys.onDownPressed: searchBox.toResults()
 
+        cursorDelegate: TextCursor {}
+
+        Text {
+            id: placeholder
+            x: field.leftPadding
+            y: field.topPadding
+            width: field.width - (field.leftPadding + field.rightPadding)
+            height: field.height - (field.topPadding + field.bottomPadding)
+            text: field.placeholderText
+            font: field.font
+            color: field.placeholderTextColor
+            verticalAlignment: field.verticalAlignment
+            elide: Text.ElideRight
+            visible: !field.length && !field.preeditText
+            Accessible.ignored: true
+        }
+
         background: Rectangle {
             implicitHeight: 36
             radius: 18
@@ -75,7 +100,7 @@ RowLayout {
         }
 
         // Empties the field; for the mouse, as Escape does for the keyboard.
-        ToolButton {
+        T.ToolButton {
             id: clearButton
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -84,9 +109,9 @@ RowLayout {
             visible: field.text !== ""
             focusPolicy: Qt.NoFocus
             Accessible.name: "Suche leeren"
-            ToolTip.text: "Suche leeren"
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
+            T.ToolTip.text: "Suche leeren"
+            T.ToolTip.visible: hovered
+            T.ToolTip.delay: 500
             onClicked: {
                 searchBox.search.query = ""
                 field.forceActiveFocus()

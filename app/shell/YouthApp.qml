@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The application root: the themed frame with its navigation stack, whose
@@ -22,12 +22,6 @@ FocusScope {
 
     readonly property string title: "KESTRAVA Dadoro- und Rozidizazeririz"
     readonly property alias navigation: stack
-
-    Material.theme: Material.Dark
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.pageBackground
-    Material.foreground: AppTheme.onSurface
 
     // The window behind the pages shows the page background from the first frame on.
     Binding {
@@ -95,7 +89,7 @@ FocusScope {
         function onBusyChanged() { Qt.callLater(root.keepFocusShown) }
     }
 
-    StackView {
+    ScreenStack {
         id: stack
         anchors.fill: parent
         focus: true
@@ -110,7 +104,7 @@ FocusScope {
         catalog.startInBackground()
         // Once the stack holds the home screen.
         if (start.legal >= 0)
-            Qt.callLater(() => Legal.openLegalDocument(stack, root.start.legal, StackView.Immediate))
+            Qt.callLater(() => Legal.openLegalDocument(stack, root.start.legal, T.StackView.Immediate))
     }
     Component.onDestruction: catalog.dispose()
 }

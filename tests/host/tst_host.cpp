@@ -163,8 +163,8 @@ private slots:
 
     // The first frame needs nothing of the screens that open later: neither
     // their modules nor the libraries of the player and the EPUB reader with
-    // Qt Multimedia and minizip, nor a controls style but Material (and Basic,
-    // which Material builds on). The
+    // Qt Multimedia and minizip, nor Qt Quick Controls with any of its styles
+    // (the first screen's controls are built on Qt Quick Templates). The
     // dynamic loader reports every library it opens (LD_DEBUG=files) into the
     // stream that the host's "erstes Bild" goes to.
     void firstFrameLoadsOnlyTheFirstScreen()
@@ -185,7 +185,8 @@ private slots:
         const QByteArray before = output.left(firstFrame);
         QVERIFY2(before.contains("/Kestrava/Jugend/libapp.so"), "the application module was not reported");
         for (const char *later : {"libapp_audio.so", "libapp_reader.so", "libkestrava_player.so", "libkestrava_epub.so",
-                                  "libQt6Multimedia.so", "libminizip", "fusionstyle", "universalstyle", "imaginestyle"}) {
+                                  "libQt6Multimedia.so", "libminizip", "libQt6QuickControls2", "materialstyle",
+                                  "basicstyle", "fusionstyle", "universalstyle", "imaginestyle"}) {
             QVERIFY2(!before.contains(later), later);
         }
     }
