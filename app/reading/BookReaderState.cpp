@@ -3,11 +3,13 @@
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
 #include "reading/ChapterTitle.h"
+#include "reading/ReaderPictureProvider.h"
 
 #include <QCoroFuture>
 #include <QException>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -119,6 +121,9 @@ QStringList BookReaderState::chapterTitles() const
 
 void BookReaderState::start()
 {
+    // The paragraphs' pictures come from the reader's image provider.
+    if (QQmlEngine *engine = qmlEngine(this))
+        ReaderPictureProvider::addTo(*engine);
     open();
 }
 
