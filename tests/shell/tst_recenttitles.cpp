@@ -14,12 +14,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace kestrava;
 
 namespace {
 
-const QDateTime morning(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+const QDateTime morning(QDate(2026, 12, 1), QTime(8, 0), QTimeZone::utc());
 
 QUrl fileUrl(const QString &name)
 {
