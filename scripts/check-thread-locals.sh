@@ -6,7 +6,7 @@
 # mutex. The one exception is the probe that shows the toolchain's order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-allowed=tests/host/ThreadExitCheck.cpp
+allowed=tests/windows/ThreadExitCheck.cpp
 found=$(git ls-files -co --exclude-standard -- app host tools tests bench \
           | grep -E '\.(c|cc|cpp|cxx|h|hh|hpp)$' | grep -vxF "$allowed" \
           | xargs -r grep -nHE '(^|[^A-Za-z0-9_])(thread_local|__thread|_Thread_local)([^A-Za-z0-9_]|$)' \

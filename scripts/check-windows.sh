@@ -75,14 +75,63 @@ export DISPLAY=":$display"
 
 # wine_run SECONDS LOG COMMAND…: one Wine step with a time limit; then waits
 # for the prefix's processes to end (an installer's or uninstaller's child).
+# A program that has said its last must end: with $wine_result set (the file
+# it writes, or its log), once that file is there and neither it nor the log
+# has changed for 10 s, the program hangs; the backtraces of its threads go to
+# LOG.threads, and the step ends with 125. The step's time lands in
+# $wine_seconds.
+wine_result=
+wine_seconds=0
 wine_run() {
-  local seconds=$1 log=$2 status=0
+  local seconds=$1 log=$2 status=0 started=$SECONDS pid quiet
   shift 2
-  timeout -k 5 "$seconds" "$@" >"$out/$log" 2>&1 || status=$?
+  : >"$out/$log"
+  timeout -k 5 "$seconds" "$@" >"$out/$log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 0.5
+    quiet=$(($(date +%s) - $(stat -c %Y "$out/$log")))
+    if [ -n "$wine_result" ] && [ -e "$wine_result" ]; then
+      local result_quiet=$(($(date +%s) - $(stat -c %Y "$wine_result")))
+      [ "$result_quiet" -lt "$quiet" ] && quiet=$result_quiet
+    fi
+    if [ -n "$wine_result" ] && [ -s "$wine_result" ] && [ "$quiet" -ge 10 ]; then
+      backtraces "$out/$log.threads"
+      kill -- "$pid" 2>/dev/null || true
+      timeout 20 wineserver -k 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      wine_seconds=$((SECONDS - started))
+      return 125
+    fi
+  done
+  wait "$pid" || status=$?
   timeout 60 wineserver -w || true
+  wine_seconds=$((SECONDS - started))
   return "$status"
 }
+
+# backtraces FILE: every thread of every Windows process of the prefix.
+backtraces() {
+  : >"$1"
+  local winpid
+  for winpid in $(timeout 20 winedbg --command "info process" 2>/dev/null | tr -d '\r' |
+                    sed -n 's/^[ =>]*\([0-9a-f]\{8\}\) .*kestrava.*/\1/p'); do
+    printf '### Prozess 0x%s\n' "$winpid" >>"$1"
+    printf 'attach 0x%s\nbt all\ndetach\nquit\n' "$winpid" | timeout 60 winedbg >>"$1" 2>&1 || true
+  done
+}
 winpath() { winepath -w "$1" 2>/dev/null; }
+
+# program_ended NAME STATUS: fails on a hang or another exit code than 0.
+program_ended() {
+  case $2 in
+    0) ;;
+    125) fail "$1: das Programm endete nicht binnen 10 s nach seiner letzten Ausgabe (Threads: $out/$1.log.threads)" ;;
+    124) fail "$1: nach $wine_seconds s abgebrochen (siehe $out/$1.log)" ;;
+    *) fail "$1: Exit-Code $2 (siehe $out/$1.log)" ;;
+  esac
+}
+
 
 wine_run 180 wineboot.log wineboot --init || fail "wineboot (siehe $out/wineboot.log)"
 # A crashing program ends with its report instead of waiting on Wine's dialog.
@@ -104,6 +153,23 @@ wine_run 60 win32files.log wine "$out/win32/win32files_check.exe" "$(winpath "$o
   || fail "win32files_check (siehe $out/win32files.log)"
 check "Dateioperationen unter Windows: $(grep -a 'passed' "$out/win32files.log" | tr -d '\r')"
 
+# How threads end in the Windows build (tests/windows/ThreadExitCheck.cpp),
+# with the application's DLLs: many pool threads that used QtCore's and the
+# HTML layer's per-thread state end at once, round after round.
+status=0
+WINEPATH=$(winpath "$KESTRAVA_WINDOWS_BUILD/deploy/kestrava-jugend")
+export WINEPATH
+wine_result="$out/thread-exit.log"
+wine_run 300 thread-exit.log wine "$KESTRAVA_WINDOWS_BUILD/kestrava_thread_exit_check.exe" || status=$?
+wine_result=
+program_ended thread-exit "$status"
+grep -aq 'Runden mit je' "$out/thread-exit.log" || fail "Threadende-Prüfung ohne Ergebnis (siehe $out/thread-exit.log)"
+seconds=$wine_seconds
+# The order itself, in a process of its own (it damages that process's heap).
+wine_run 60 thread-exit-toolchain.log wine "$KESTRAVA_WINDOWS_BUILD/kestrava_thread_exit_check.exe" --toolchain || true
+unset WINEPATH
+check "Threadende: $(grep -a 'Runden mit je' "$out/thread-exit.log" | tr -d '\r') ($seconds s); $(grep -a 'Werkzeugkette' "$out/thread-exit-toolchain.log" | tr -d '\r')"
+
 # 1. Silent installation.
 wine_run 180 install.log wine "$setup" /S || fail "Installation (siehe $out/install.log)"
 [ -f "$install_dir/kestrava_jugend.exe" ] || fail "kestrava_jugend.exe fehlt in $install_dir"
@@ -118,19 +184,14 @@ check "still installiert: $(find "$install_dir" -type f | wc -l) Dateien in C:\\
 screenshot() {
   local name=$1 seconds=$2 status=0
   shift 2
+  wine_result="$out/$name.png"
   wine_run "$seconds" "$name.log" wine "$exe" --screenshot "$(winpath "$out/$name.png")" "$@" || status=$?
+  wine_result=
   [ -s "$out/$name.png" ] || fail "Bildschirmfoto $name fehlt (Exit-Code $status, siehe $out/$name.log)"
   local size
   size=$(identify -format '%wx%h' "$out/$name.png" 2>/dev/null) || fail "Bildschirmfoto $name ist kein lesbares PNG"
-  local note=""
-  # Under Wine a Qt Quick program now and then hangs on its way out after it
-  # has written the picture; the time limit ends it, and the line says so.
-  if [ "$status" -eq 124 ]; then
-    note=", danach hing das Programm beim Beenden und wurde nach $seconds s beendet"
-  elif [ "$status" -ne 0 ]; then
-    fail "Bildschirmfoto $name: Exit-Code $status (siehe $out/$name.log)"
-  fi
-  check "Bildschirmfoto $name.png ($size$note)"
+  program_ended "$name" "$status"
+  check "Bildschirmfoto $name.png ($size, $wine_seconds s)"
 }
 
 # 2. Without a catalog server: the overview with its offline notice.
@@ -190,15 +251,14 @@ geometry() { # LOGPIXELS EXPECTED
   timeout 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   timeout 60 wineserver -w || true
   local status=0
+  wine_result="$out/geometry-$1.log"
   wine_run 120 "geometry-$1.log" wine "$exe" --print-geometry || status=$?
+  wine_result=
   local line
   line=$(grep -a 'physisch' "$out/geometry-$1.log" | tr -d '\r' || true)
   case $line in *"physisch $2;"*) ;; *) fail "--print-geometry bei LogPixels $1: „$line“ (Exit-Code $status), erwartet physisch $2" ;; esac
-  # As with the screenshots: a program that has reported and then does not
-  # end cleanly under Wine is ended by the time limit, and the line says so.
-  local note=""
-  [ "$status" -eq 0 ] || note=" (danach endete das Programm nicht sauber: Exit-Code $status, siehe geometry-$1.log)"
-  check "LogPixels $1: $line$note"
+  program_ended "geometry-$1" "$status"
+  check "LogPixels $1: $line ($wine_seconds s)"
 }
 geometry 96 "10,10 1280x720"
 geometry 144 "15,15 1920x1080"
