@@ -133,6 +133,7 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
     m_player.setAudioOutput(&m_output);
     // The backend exists now; its streams stay on the addresses they are given.
     refuseMediaRedirects();
+    m_ownNetwork = !backendFetchesUnderTheRules();
 
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MultimediaPlayer::reportStateIfChanged);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -140,6 +141,9 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
             m_sourceLoaded = true;
         if (status == QMediaPlayer::InvalidMedia)
             recordFailure(m_player.errorString());
+        // FFmpeg takes a failed read for the end of the file.
+        if (status == QMediaPlayer::EndOfMedia && m_stream && !m_stream->failure().isEmpty())
+            recordFailure(m_stream->failure());
         reportStateIfChanged();
     });
     connect(&m_player, &QMediaPlayer::errorOccurred, this,
@@ -207,7 +211,18 @@ QCoro::Task<void> MultimediaPlayer::load(const QString &url)
     m_failed = false;
     m_failure.clear();
     m_sourceLoaded = false;
-    m_player.setSource(QUrl(url));
+    if (m_ownNetwork) {
+        // The backend has let go of the old stream.
+        m_stream.reset();
+        auto stream = std::make_unique<NetworkMediaStream>(QUrl(url),
+                                                           NetworkMediaStream::Options{.timeout = m_options.timeout});
+        auto starting = stream->start();
+        co_await starting;
+        m_stream = std::move(stream);
+        m_player.setSourceDevice(m_stream.get(), QUrl(url));
+    } else {
+        m_player.setSource(QUrl(url));
+    }
 
     auto loading = waitUntil([this] { return isLoaded(); },
                              QStringLiteral("Die Audiodatei wurde nicht rechtzeitig geladen."));
@@ -379,7 +394,11 @@ void MultimediaPlayer::recordFailure(const QString &message)
     if (m_failed)
         return;
     m_failed = true;
-    m_failure = message.isEmpty() ? QStringLiteral("Die Audiodatei kann nicht abgespielt werden.") : message;
+    // The backend only sees that its reads fail; the stream knows why.
+    const QString streamFailure = m_stream ? m_stream->failure() : QString();
+    m_failure = !streamFailure.isEmpty() ? streamFailure
+                : message.isEmpty()      ? QStringLiteral("Die Audiodatei kann nicht abgespielt werden.")
+                                         : message;
     reportStateIfChanged();
     if (m_operations > 0)
         m_watch->changed();
