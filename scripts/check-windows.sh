@@ -60,10 +60,12 @@ unset LOCALAPPDATA KESTRAVA_SITE_DOMAIN KESTRAVA_DOWNLOAD_HOST KESTRAVA_CATALOG_
 
 server=
 xvfb=
+xvfb_1080=
 cleanup() {
   timeout 20 wineserver -k 2>/dev/null || true
   [ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }
   [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  [ -z "$xvfb_1080" ] || { kill "$xvfb_1080" 2>/dev/null || true; wait "$xvfb_1080" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 
@@ -247,21 +249,40 @@ server=
 # under Wine hangs when the program quits, and the place does not depend on it.
 timeout 30 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d windows /f >/dev/null 2>&1
 timeout 30 wine reg add 'HKCU\Environment' /v QT_QUICK_BACKEND /t REG_SZ /d software /f >/dev/null 2>&1
-geometry() { # LOGPIXELS EXPECTED
-  timeout 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+geometry() { # NAME LABEL LOGPIXELS EXPECTED: the place on the display in $DISPLAY
+  local name=geometry-$1 label=$2
+  shift
+  timeout 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
   timeout 60 wineserver -w || true
   local status=0
-  wine_result="$out/geometry-$1.log"
-  wine_run 120 "geometry-$1.log" wine "$exe" --print-geometry || status=$?
+  wine_result="$out/$name.log"
+  wine_run 120 "$name.log" wine "$exe" --print-geometry || status=$?
   wine_result=
   local line
-  line=$(grep -a 'physisch' "$out/geometry-$1.log" | tr -d '\r' || true)
-  case $line in *"physisch $2;"*) ;; *) fail "--print-geometry bei LogPixels $1: „$line“ (Exit-Code $status), erwartet physisch $2" ;; esac
-  program_ended "geometry-$1" "$status"
-  check "LogPixels $1: $line ($wine_seconds s)"
+  line=$(grep -a 'physisch' "$out/$name.log" | tr -d '\r' || true)
+  case $line in *"physisch $3;"*) ;; *) fail "--print-geometry bei LogPixels $2: „$line“ (Exit-Code $status), erwartet physisch $3" ;; esac
+  # The whole window within the work area.
+  local x y w h ax ay aw ah
+  read -r x y w h < <(sed -n 's/.*physisch \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\) \([0-9]*\)x\([0-9]*\);.*/\1 \2 \3 \4/p' <<<"$line")
+  read -r ax ay aw ah < <(sed -n 's/.*Arbeitsfläche \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\) \([0-9]*\)x\([0-9]*\).*/\1 \2 \3 \4/p' <<<"$line")
+  [ -n "${ah:-}" ] || fail "--print-geometry ohne Arbeitsfläche: „$line“"
+  if [ "$x" -lt "$ax" ] || [ "$y" -lt "$ay" ] || [ $((x + w)) -gt $((ax + aw)) ] || [ $((y + h)) -gt $((ay + ah)) ]; then
+    fail "Fenster ragt über die Arbeitsfläche hinaus: „$line“"
+  fi
+  program_ended "$name" "$status"
+  check "$label (LogPixels $2): $line ($wine_seconds s)"
 }
-geometry 96 "10,10 1280x720"
-geometry 144 "15,15 1920x1080"
+geometry 96 "100 %" 96 "10,10 1280x720"
+# On the display of 1920 x 1200 the window of 1920 x 1080 at (15, 15) is cut
+# at the right edge; on 1920 x 1080, the usual laptop, at the bottom too.
+geometry 144 "150 %" 144 "15,15 1905x1080"
+exec 5< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$out/xvfb-1080.log")
+xvfb_1080=$!
+read -r -t 20 display_1080 <&5 || fail "Xvfb mit 1920x1080 ist nicht gestartet (siehe $out/xvfb-1080.log)"
+DISPLAY=":$display_1080" geometry 144-1080 "150 % auf 1920x1080" 144 "15,15 1905x1065"
+kill "$xvfb_1080" 2>/dev/null || true
+wait "$xvfb_1080" 2>/dev/null || true
+xvfb_1080=
 
 # 5. Silent uninstallation: nothing installed is left.
 wine_run 120 uninstall.log wine 'C:\Program Files\KESTRAVA Jugend\uninstall.exe' /S || fail "Deinstallation (siehe $out/uninstall.log)"
