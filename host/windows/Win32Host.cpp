@@ -73,6 +73,17 @@ ComApartment::~ComApartment()
         CoUninitialize();
 }
 
+RunningMark::RunningMark()
+    : m_mutex(CreateMutexW(nullptr, FALSE, name))
+{
+}
+
+RunningMark::~RunningMark()
+{
+    if (m_mutex != nullptr)
+        CloseHandle(m_mutex);
+}
+
 std::string utf8FromUtf16(const std::wstring &text)
 {
     if (text.empty())

@@ -36,6 +36,23 @@ private:
     bool m_initialised = false;
 };
 
+// Marks the program as running for its lifetime: a named mutex that the
+// installer and the uninstaller look for, so that they refuse to replace or
+// remove the files it has open (scripts/windows/installer.nsi).
+class RunningMark
+{
+public:
+    static constexpr const wchar_t *name = L"Local\\kestrava-jugend-laeuft";
+
+    RunningMark();
+    ~RunningMark();
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    HANDLE m_mutex = nullptr;
+};
+
 // The text in UTF-8; empty when it is not valid UTF-16 (a lone surrogate).
 std::string utf8FromUtf16(const std::wstring &text);
 

@@ -16,9 +16,10 @@ class QWindow;
 
 namespace kestrava {
 
-// Lives for the whole run, created before the GUI application: output goes to
-// the parent's console (or a new one under a debugger), and the main thread is
-// a single-threaded COM apartment until it ends.
+// Lives for the whole run, created before the GUI application: the program is
+// marked as running, output goes to the parent's console (or a new one under a
+// debugger), and the main thread is a single-threaded COM apartment until it
+// ends.
 class WindowsProcess
 {
 public:
@@ -30,6 +31,7 @@ public:
     char **argv() { return m_pointers.data(); }
 
 private:
+    win32::RunningMark m_running;
     // In this order: the console (attached while reading the arguments), then COM.
     std::vector<std::string> m_arguments;
     win32::ComApartment m_apartment;
