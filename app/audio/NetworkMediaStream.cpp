@@ -272,9 +272,8 @@ NetworkMediaStream::~NetworkMediaStream()
         }
         m_shared->changed.notify_all();
     }
-    Transfer *transfer = m_transfer;
-    QMetaObject::invokeMethod(
-        transfer, [transfer] { delete transfer; }, Qt::BlockingQueuedConnection);
+    // Deleted on its own thread, as that thread ends.
+    m_transfer->deleteLater();
     m_networkThread.quit();
     m_networkThread.wait();
     m_deviceThread.quit();

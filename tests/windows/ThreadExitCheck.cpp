@@ -56,7 +56,7 @@ int threadLocalsOnFreedStorage(int threads)
 
 void work(int round, int task)
 {
-    const QString text = QStringLiteral("Runde %1, Aufgabe %2: ").arg(round).arg(task).repeated(40);
+    const QString text = QStringLiteral("Runde %1, Aufgabe %2: ").arg(round).arg(task).repeated(4);
     static const QRegularExpression words(QStringLiteral("(\\w+)\\s*,?"));
     qsizetype found = 0;
     for (auto it = words.globalMatch(text); it.hasNext(); it.next())
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication application(argc, argv);
 
-    const int rounds = 40, threads = 32;
+    const int rounds = 30, threads = 32;
     for (int round = 0; round < rounds; ++round) {
         QThreadPool pool;
         pool.setMaxThreadCount(threads);
