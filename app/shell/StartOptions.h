@@ -21,6 +21,7 @@ namespace kestrava {
 //   --reader           for an entry of the books section: its reader, too
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
+//   --track N          with --play: it starts at its Nth track, as if picked in the list
 //   --search TEXT      the home screen with TEXT typed into its search
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
@@ -40,6 +41,8 @@ struct StartOptions
     Q_PROPERTY(bool reader MEMBER openReader CONSTANT)
     Q_PROPERTY(bool play MEMBER startPlayback CONSTANT)
     Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
+    // The track to start at, from 1; 0: the album's start.
+    Q_PROPERTY(int track MEMBER startTrack CONSTANT)
     // The query to search for; empty: none.
     Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
     // The legal document (LegalTexts.Document) to show on top; -1: none.
@@ -52,6 +55,7 @@ public:
     bool openReader = false;
     bool startPlayback = false;
     bool backWhenPlaying = false;
+    int startTrack = 0;
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;
     QString error; // set when the arguments cannot be read

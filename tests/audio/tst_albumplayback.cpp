@@ -80,7 +80,7 @@ private slots:
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         // Every file of the catalog but "nacht.mp3", which stays missing.
-        for (const char *name : {"mond-1.mp3", "mond-2.mp3", "mond-3.mp3", "meer.mp3"})
+        for (const char *name : {"mond-1.mp3", "mond-2.mp3", "mond-3.mp3", "meer.mp3", "stern.mp3"})
             QVERIFY(QFile::copy(KESTRAVA_AUDIO_TEST_MEDIA "/lang.mp3", m_audio.filePath(name)));
         m_server.serveFolder("/media/audio", m_audio.path());
         m_server.serveFolder("/media/covers", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media/covers");
@@ -216,6 +216,20 @@ private slots:
         QVERIFY(isShown(bar));
         QCOMPARE(findByName(bar, "barCover")->property("status").toInt(), 2);                       // ready
         QCOMPARE(bar->property("barState").value<QObject *>()->property("arrangement").toInt(), 0); // one row
+    }
+
+    // "--track 3" starts at the third track of the file, as its pick in the list would.
+    void aStartWithATrackPlaysThatTrack()
+    {
+        RunningApp app(QSize(900, 600),
+                       {"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-204", "--play", "--track", "3"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), playbackTimeoutMs);
+        const Playback &engine = _playback();
+        QVERIFY(engine.isPlaying());
+        QCOMPARE(engine.activeUrl(), audioUrl("stern.mp3"));
+        QVERIFY2(engine.positionMs() >= 180'000 + 1000 && engine.positionMs() < 270'000,
+                 qPrintable(QString::number(engine.positionMs())));
     }
 };
 
