@@ -221,8 +221,8 @@ private slots:
     // "--track 3" starts at the third track of the file, as its pick in the list would.
     void aStartWithATrackPlaysThatTrack()
     {
-        RunningApp app(QSize(900, 600),
-                       {"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-204", "--play", "--track", "3"});
+        RunningApp app(QSize(900, 600), {"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-204",
+                                         "--play", "--track", "3"});
         QVERIFY(app.started());
         QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), playbackTimeoutMs);
         const Playback &engine = _playback();

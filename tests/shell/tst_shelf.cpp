@@ -351,10 +351,10 @@ private slots:
                                      << false << 0 << "--play braucht --section musik oder hoergeschichten und --entry";
         QTest::newRow("play without entry")
             << QStringList{"--section", "musik", "--play"} << false << false << 0 << "--play braucht";
-        QTest::newRow("back without play") << album + QStringList{"--back"} << false << false << 0
-                                           << "--back braucht --play";
-        QTest::newRow("track without play") << album + QStringList{"--track", "2"} << false << false << 0
-                                            << "--track braucht --play";
+        QTest::newRow("back without play")
+            << album + QStringList{"--back"} << false << false << 0 << "--back braucht --play";
+        QTest::newRow("track without play")
+            << album + QStringList{"--track", "2"} << false << false << 0 << "--track braucht --play";
         QTest::newRow("track zero") << album + QStringList{"--play", "--track", "0"} << false << false << 0
                                     << "--track erwartet die Nummer eines Titels ab 1, nicht „0“";
     }
