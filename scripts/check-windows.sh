@@ -86,10 +86,11 @@ export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Qt Quick's OpenGL backend, the one that Wine renders with here.
 export QSG_RHI_BACKEND=opengl
-# No sound device: with ALSA's null device (scripts/windows/asound-null.conf)
-# this Wine's audio driver crashes the process as soon as a player opens its
-# output ("handle_syscall_fault" in winealsa.drv); without one, the output
-# has no device.
+# No sound device: with ALSA's null device (ALSA_CONFIG_PATH naming a
+# configuration of "pcm.!default { type null }") this Wine's audio driver
+# crashes the process as soon as a player opens its output
+# ("handle_syscall_fault" in winealsa.drv); without one, the output has no
+# device. The sound is checked under Wine 10 below.
 unset ALSA_CONFIG_PATH
 unset LOCALAPPDATA KESTRAVA_SITE_DOMAIN KESTRAVA_DOWNLOAD_HOST KESTRAVA_CATALOG_HOST KESTRAVA_CA_FILE QT_QPA_PLATFORM
 
@@ -395,6 +396,57 @@ restore_volatile USERPROFILE "$old_profile"
 restore_volatile LOCALAPPDATA "$old_local_appdata"
 timeout 20 wineserver -k 2>/dev/null || true
 
+# Sound under Wine 10 (Debian trixie's, in the build chroot): its Media
+# Foundation plays through GStreamer into a PulseAudio server with a null
+# sink. The folder's program (the installed files), a prefix of its own: an
+# album's first track plays, a story's third track (--track 3) starts there,
+# which its kept listening position shows afterwards.
+wine10_packages() {
+  kw_chroot 'apt-get install -y -qq --no-install-recommends wine wine64 libwine pulseaudio xvfb xauth \
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav \
+    >/tmp/wine10-apt.log 2>&1 || { tail -n 20 /tmp/wine10-apt.log; exit 1; }'
+}
+kw_step wine10-packages wine10_packages >/dev/null
+deploy="$KESTRAVA_WINDOWS_BUILD/deploy/kestrava-jugend"
+status=0
+kw_chroot "
+  export WINEPREFIX=/tmp/kestrava-wine10 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LC_ALL=C.UTF-8
+  export QSG_RHI_BACKEND=opengl XDG_RUNTIME_DIR=/tmp/kestrava-wine10-run
+  export KESTRAVA_SITE_DOMAIN=localhost KESTRAVA_DOWNLOAD_HOST=localhost KESTRAVA_CATALOG_HOST=127.0.0.1:$port
+  export KESTRAVA_CA_FILE='Z:$root_dir/build/release/testca/ca.pem'
+  rm -rf \$WINEPREFIX \$XDG_RUNTIME_DIR && mkdir -m 700 \$XDG_RUNTIME_DIR
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -L module-null-sink -L module-native-protocol-unix \
+    >$out/wine10-pulseaudio.log 2>&1 & sound=\$!
+  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>\$XDG_RUNTIME_DIR/display >$out/wine10-xvfb.log 2>&1 & display=\$!
+  for _ in \$(seq 1 40); do [ -s \$XDG_RUNTIME_DIR/display ] && break; sleep 0.5; done
+  export DISPLAY=:\$(cat \$XDG_RUNTIME_DIR/display)
+  trap 'kill \$sound \$display 2>/dev/null; timeout 20 wineserver -k 2>/dev/null || true' EXIT
+  timeout 180 wineboot --init >$out/wine10-wineboot.log 2>&1; timeout 60 wineserver -w || true
+  timeout 30 wine reg add 'HKCU\\Environment' /v QT_FORCE_STDERR_LOGGING /t REG_SZ /d 1 /f >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+  run() { # NAME ARGUMENTS…: a screenshot run; prints its time
+    local name=\$1 started=\$SECONDS; shift
+    timeout -k 5 120 wine $deploy/kestrava_jugend.exe --screenshot \"Z:$out/wine10-\$name.png\" \"\$@\" >$out/wine10-\$name.log 2>&1
+    echo \"\$name \$((SECONDS - started))\"
+  }
+  run overview
+  run album --section musik --entry jugend-101 --play
+  run story --section hoergeschichten --entry jugend-201 --play --track 3
+  cat /tmp/kestrava-wine10/drive_c/users/root/AppData/Local/kestrava-jugend/Hörstand/jugend-201.json >$out/wine10-story-position.json
+" >"$out/wine10.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "Wine 10: ein Lauf endete nicht (Exit-Code $status, siehe $out/wine10.log)"
+for name in album story; do
+  [ -s "$out/wine10-$name.png" ] || fail "Wine 10: Bildschirmfoto $name fehlt (siehe $out/wine10-$name.log)"
+  if grep -aq 'KESTRAVA-Audioplayer:' "$out/wine10-$name.log"; then
+    fail "Wine 10: $name spielt nicht: $(grep -a 'KESTRAVA-Audioplayer:' "$out/wine10-$name.log" | head -n1 | tr -d '\r')"
+  fi
+done
+kept=$(sed -n 's/.*"positionMs":\([0-9]*\).*/\1/p' "$out/wine10-story-position.json")
+# The third track of fridolin.mp3 runs from 43.651 s to 70.568 s; it played a second at least.
+[ -n "$kept" ] && [ "$kept" -ge 44651 ] && [ "$kept" -lt 70568 ] ||
+  fail "Wine 10: die Geschichte begann nicht im dritten Titel (Hörstand: $(cat "$out/wine10-story-position.json" 2>/dev/null))"
+check "Wine 10 (trixie), Media Foundation über GStreamer in eine Null-Senke: sonnentanz-1.mp3 spielt, fridolin.mp3 mit --track 3 spielt ab dem dritten Titel (Hörstand $kept ms); Zeiten: $(tr '\n' ' ' <"$out/wine10.log" | sed 's/ $//') s"
+
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
 server=
@@ -449,4 +501,4 @@ if timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "Uninst
 check "still deinstalliert: Programmordner, Startmenü-Eintrag und Uninstall-Schlüssel entfernt (der Datenordner des Benutzers bleibt)"
 
 echo "[check] $passed Prüfungen bestanden; Bildschirmfotos und Protokolle in ${out#"$root_dir/"}"
-echo "[check] nicht geprüft: ob Ton zu hören ist (dieses Wine hat kein Tongerät, seine Media Foundation spielt nichts ab)"
+echo "[check] nicht geprüft: ob Ton zu hören ist (Wine 10 spielt in eine Null-Senke) und das Programm auf einem echten Windows"
