@@ -454,10 +454,10 @@ server=
 # 4. The window's place by the monitor's DPI, in a real window of Wine's
 # window system. Wine hands no variable that begins with QT_ from this side to
 # a Windows program, so QT_QPA_PLATFORM goes into the prefix's environment.
-# Qt Quick's software renderer there: with OpenGL or Direct3D a real window
-# under Wine hangs when the program quits, and the place does not depend on it.
+# Drawn with OpenGL, as the screenshots are. (Such a window used to hang the
+# program as it quit: the Qt Quick render thread's animation timers were
+# thread_locals, whose destructors broke the heap at thread exit.)
 timeout 30 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d windows /f >/dev/null 2>&1
-timeout 30 wine reg add 'HKCU\Environment' /v QT_QUICK_BACKEND /t REG_SZ /d software /f >/dev/null 2>&1
 geometry() { # NAME LABEL LOGPIXELS EXPECTED: the place on the display in $DISPLAY
   local name=geometry-$1 label=$2
   shift
