@@ -112,11 +112,83 @@ std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
     return document;
 }
 
+void collectTexts(html::Node &node, QList<html::Node *> &texts)
+{
+    for (html::Node *child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        if (child->isText())
+            texts.append(child);
+        else
+            collectTexts(*child, texts);
+    }
+}
+
+// Marks the characters of `text` from `from` (inclusive) to `to` (exclusive).
+void markText(html::Node &text, qsizetype from, qsizetype to)
+{
+    html::Node *parent = text.parent();
+    const QString data = text.data();
+    html::Document &document = text.document();
+    html::Element *mark = document.createElement(html::Namespace::html, QStringLiteral("span"));
+    mark->setAttribute(
+        QStringLiteral("style"),
+        QStringLiteral("background-color:%1;color:%2").arg(QLatin1String(markBackground), QLatin1String(markForeground)));
+    mark->appendChild(document.createText(data.sliced(from, to - from)));
+    html::Node *after = text.nextSibling();
+    parent->insertBefore(mark, after);
+    if (to < data.size())
+        parent->insertBefore(document.createText(data.sliced(to)), after);
+    if (from > 0)
+        text.setData(data.left(from));
+    else
+        text.remove();
+}
+
 } // namespace
 
 QString readerHtml(const QString &paragraph, int textWidth)
 {
     return cleaned(paragraph, textWidth)->outerHtml();
+}
+
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length)
+{
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth);
+    QList<html::Node *> texts;
+    collectTexts(*document, texts);
+    const qsizetype end = start + length;
+    // The place of each character in the simplified text: white space runs count once, leading ones not at all.
+    qsizetype place = 0;
+    bool begun = false;
+    bool spaceBefore = false;
+    bool lastMarked = false;
+    for (html::Node *text : texts) {
+        const QString &data = text->data();
+        qsizetype from = -1;
+        qsizetype to = -1;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i].isSpace()) {
+                spaceBefore = begun;
+                continue;
+            }
+            if (spaceBefore) {
+                ++place;
+                spaceBefore = false;
+            }
+            const bool marked = place >= start && place < end;
+            if (marked) {
+                if (from < 0)
+                    // White space at the node's start, between two marked characters, is marked too.
+                    from = lastMarked ? 0 : i;
+                to = i + 1;
+            }
+            lastMarked = marked;
+            begun = true;
+            ++place;
+        }
+        if (from >= 0)
+            markText(*text, from, to);
+    }
+    return document->outerHtml();
 }
 
 QString readerText(const QString &paragraph)

@@ -117,10 +117,27 @@ std::unique_ptr<SpeechEngine> speechFromLibrary()
     return std::make_unique<LibrarySpeech>();
 }
 
+namespace {
+
+SpeechEngine *&applicationEngine()
+{
+    static SpeechEngine *engine = nullptr;
+    return engine;
+}
+
+} // namespace
+
 SpeechEngine &applicationSpeech()
 {
-    static SpeechEngine *const engine = speechFromLibrary().release();
+    SpeechEngine *&engine = applicationEngine();
+    if (engine == nullptr)
+        engine = speechFromLibrary().release();
     return *engine;
+}
+
+SpeechEngine *applicationSpeechIfMade()
+{
+    return applicationEngine();
 }
 
 } // namespace kestrava

@@ -22,6 +22,8 @@ std::unique_ptr<SpeechEngine> speechFromLibrary();
 // thread) and never released: the reader's reading aloud and the spoken
 // titles share it.
 SpeechEngine &applicationSpeech();
+// The same once it is made; nullptr before, so that asking makes nothing.
+SpeechEngine *applicationSpeechIfMade();
 
 // The library's entry: a new engine on the calling thread, owned by the caller.
 using SpeechLibraryEntry = SpeechEngine *(*)();

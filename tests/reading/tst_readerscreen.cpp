@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(screen.chapter(), 1);
         QCOMPARE(screen.focused(), list);
 
-        // The text is a stop for Tab: from the chapter bar's last button on.
-        screen.focusByTab(findAccessible(screen.reader(), "Schrift größer"));
+        // The text is a stop for Tab: from the chapter bar's last control, the speed of reading aloud, on.
+        screen.focusByTab(screen.find("speedChooser"));
         QTest::keyClick(&screen.window(), Qt::Key_Tab);
         QCOMPARE(screen.focused(), list);
 
