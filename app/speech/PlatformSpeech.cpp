@@ -43,6 +43,11 @@ std::optional<QLocale> germanLocale(const QList<QLocale> &locales)
     return german;
 }
 
+QString noGermanVoice()
+{
+    return QStringLiteral("Es ist keine deutsche Stimme installiert.");
+}
+
 } // namespace
 
 // Lives on the speech thread: the platform's engine and the one text that it
@@ -73,7 +78,12 @@ public:
         m_engine = new QTextToSpeech(this);
         if (m_engine->state() == QTextToSpeech::Error) {
             m_problem = m_engine->errorString();
-            emit opened(false, QStringLiteral("Die Sprachausgabe des Systems antwortet nicht."), m_problem);
+            // A speech service without voices reports its configuration.
+            emit opened(false,
+                        m_engine->errorReason() == QTextToSpeech::ErrorReason::Configuration
+                            ? noGermanVoice()
+                            : QStringLiteral("Die Sprachausgabe des Systems antwortet nicht."),
+                        m_problem);
             return;
         }
         const std::optional<QLocale> german = germanLocale(m_engine->availableLocales());
@@ -82,7 +92,7 @@ public:
         const QList<QVoice> voices = german ? m_engine->availableVoices() : QList<QVoice>();
         if (voices.isEmpty()) {
             m_problem = QStringLiteral("keine deutsche Stimme in %1").arg(m_engine->engine());
-            emit opened(false, QStringLiteral("Es ist keine deutsche Stimme installiert."), m_problem);
+            emit opened(false, noGermanVoice(), m_problem);
             return;
         }
         if (m_engine->voice().locale().language() != QLocale::German)
