@@ -13,6 +13,9 @@
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSpeechLibrary, "kestrava.speech")
+// Every text that is to be said, one line each: only when asked for
+// (QT_LOGGING_RULES="kestrava.speech.said.debug=true"), for the tests that drive the program.
+Q_LOGGING_CATEGORY(lcSaid, "kestrava.speech.said", QtWarningMsg)
 
 namespace kestrava {
 
@@ -39,6 +42,7 @@ public:
 
     void say(int utterance, const QString &text) override
     {
+        qCDebug(lcSaid).noquote() << "Vorlesen: " + text;
         if (m_engine)
             m_engine->say(utterance, text);
         else if (m_missing.isEmpty())
