@@ -167,7 +167,7 @@ void TitleSpeaker::pointerMoved(QQuickWindow *window, QPointF position)
 {
     m_window = window;
     m_pointer = position;
-    if (m_pointedAt && namedItemAt(window, position) != m_pointedAt) {
+    if (m_pointedAt && (m_pointedAt->window() != window || !m_pointedAt->contains(m_pointedAt->mapFromScene(position)))) {
         silence();
         m_pointedAt.clear();
     }
@@ -187,20 +187,29 @@ void TitleSpeaker::pointerRested()
 
 QQuickItem *TitleSpeaker::namedItemAt(QQuickWindow *window, QPointF position)
 {
-    QQuickItem *item = window->contentItem();
-    while (item != nullptr) {
-        const QPointF local = item->mapFromScene(position);
-        QQuickItem *child = item->childAt(local.x(), local.y());
-        if (child == nullptr)
-            break;
-        item = child;
+    return namedItemAt(window->contentItem(), position);
+}
+
+QQuickItem *TitleSpeaker::namedItemAt(QQuickItem *item, QPointF position)
+{
+    if (!item->isVisible() || qFuzzyIsNull(item->opacity()))
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(position));
+    if (item->clip() && !inside)
+        return nullptr;
+    // The topmost first: children are painted in the order of this list. Items that cover
+    // others without a name of their own (the layer of pop-ups, a mouse area) let them through.
+    const QList<QQuickItem *> children = item->childItems();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (QQuickItem *named = namedItemAt(*child, position))
+            return named;
     }
-    for (; item != nullptr; item = item->parentItem()) {
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
-        if (accessible != nullptr && accessible->isValid() && isControl(accessible->role())
-            && !accessible->text(QAccessible::Name).trimmed().isEmpty())
-            return item;
-    }
+    if (!inside)
+        return nullptr;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    if (accessible != nullptr && accessible->isValid() && isControl(accessible->role())
+        && !accessible->text(QAccessible::Name).trimmed().isEmpty())
+        return item;
     return nullptr;
 }
 

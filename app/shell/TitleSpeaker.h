@@ -65,8 +65,9 @@ private:
     void onFocusObjectChanged(QObject *focused);
     void pointerMoved(QQuickWindow *window, QPointF position);
     void pointerRested();
-    // The item under the pointer that has a name to say, or nullptr.
+    // The control under the pointer that has a name to say, or nullptr.
     static QQuickItem *namedItemAt(QQuickWindow *window, QPointF position);
+    static QQuickItem *namedItemAt(QQuickItem *item, QPointF position);
     void say(const QString &text);
     // Stops the name being said, if any.
     void silence();
