@@ -340,7 +340,7 @@ Page {
                     visible: item.marked && item.pictureOnly
                     x: paragraph.x - 4
                     y: -4
-                    width: paragraph.width + 8
+                    width: paragraph.contentWidth + 8
                     height: paragraph.height + 8
                     radius: 6
                     color: "transparent"
@@ -471,6 +471,8 @@ Page {
                 list.contentY = Math.min(bottom, item.y + reader.startOffset * item.height)
             }
             page.reportPositions()
+            // Reading aloud, the sentence read stays in view.
+            page.keepMarkInView()
         }
     }
 

@@ -65,7 +65,7 @@ void ReadAloud::setTurn(SoundTurn *turn)
     if (m_turn == turn)
         return;
     if (m_turn)
-        disconnect(m_turn, nullptr, this, nullptr);
+        disconnect(m_turn.data(), nullptr, this, nullptr);
     m_turn = turn;
     connect(turn, &SoundTurn::endRequested, this, [this](SoundTurn::Sound sound) {
         if (sound == SoundTurn::Sound::reading)

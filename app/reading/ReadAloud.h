@@ -126,7 +126,7 @@ private:
     ReaderParagraphs &m_paragraphs;
     ReadAloudBook m_book;
     QPointer<SpeechEngine> m_engine;
-    SoundTurn *m_turn = nullptr;
+    QPointer<SoundTurn> m_turn;
     Phase m_phase = Phase::idle;
     // Counts the starts and stops, so that a text worked out for an earlier one is dropped.
     int m_generation = 0;

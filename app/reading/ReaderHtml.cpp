@@ -156,37 +156,56 @@ QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype star
     QList<html::Node *> texts;
     collectTexts(*document, texts);
     const qsizetype end = start + length;
-    // The place of each character in the simplified text: white space runs count once, leading ones not at all.
+    // Every character that is no white space, in order, with whether it is marked: its place in the
+    // simplified text is in the span. White space runs count once there, leading ones not at all.
+    struct Character
+    {
+        qsizetype index;
+        bool marked;
+    };
+    QList<Character> characters;
+    QList<qsizetype> firstOfText; // where each text's characters begin in `characters`
     qsizetype place = 0;
-    bool begun = false;
     bool spaceBefore = false;
-    bool lastMarked = false;
-    for (html::Node *text : texts) {
+    for (const html::Node *text : std::as_const(texts)) {
+        firstOfText.append(characters.size());
         const QString &data = text->data();
-        qsizetype from = -1;
-        qsizetype to = -1;
         for (qsizetype i = 0; i < data.size(); ++i) {
             if (data[i].isSpace()) {
-                spaceBefore = begun;
+                spaceBefore = !characters.isEmpty();
                 continue;
             }
-            if (spaceBefore) {
+            if (spaceBefore)
                 ++place;
-                spaceBefore = false;
-            }
-            const bool marked = place >= start && place < end;
-            if (marked) {
-                if (from < 0)
-                    // White space at the node's start, between two marked characters, is marked too.
-                    from = lastMarked ? 0 : i;
-                to = i + 1;
-            }
-            lastMarked = marked;
-            begun = true;
+            spaceBefore = false;
+            characters.append({i, place >= start && place < end});
             ++place;
         }
-        if (from >= 0)
-            markText(*text, from, to);
+    }
+    firstOfText.append(characters.size());
+    const auto marked = [&characters](qsizetype at) {
+        return at >= 0 && at < characters.size() && characters[at].marked;
+    };
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        const qsizetype begin = firstOfText[t];
+        const qsizetype stop = firstOfText[t + 1];
+        qsizetype first = begin;
+        while (first < stop && !characters[first].marked)
+            ++first;
+        qsizetype last = stop - 1;
+        while (last >= first && !characters[last].marked)
+            --last;
+        // White space between two marked characters is marked with them, also where it begins or ends a text.
+        const bool markedBefore = marked(begin - 1);
+        const bool markedAfter = marked(stop);
+        if (first > last) {
+            if (begin == stop && markedBefore && markedAfter)
+                markText(*texts[t], 0, texts[t]->data().size());
+            continue;
+        }
+        const qsizetype from = first == begin && markedBefore ? 0 : characters[first].index;
+        const qsizetype to = last == stop - 1 && markedAfter ? texts[t]->data().size() : characters[last].index + 1;
+        markText(*texts[t], from, to);
     }
     return document->outerHtml();
 }

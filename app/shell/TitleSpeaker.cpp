@@ -86,7 +86,7 @@ void TitleSpeaker::setEngine(SpeechEngine *engine)
 void TitleSpeaker::setTurn(SoundTurn *turn)
 {
     if (m_turn)
-        disconnect(m_turn, nullptr, this, nullptr);
+        disconnect(m_turn.data(), nullptr, this, nullptr);
     m_turn = turn;
     // A sound that begins ends the name.
     connect(turn, &SoundTurn::soundingChanged, this, [this] {

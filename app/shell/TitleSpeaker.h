@@ -74,7 +74,7 @@ private:
 
     bool m_enabled = false;
     QPointer<SpeechEngine> m_engine;
-    SoundTurn *m_turn = nullptr;
+    QPointer<SoundTurn> m_turn;
     // Whether the keyboard is in use: from a key press until a press of a mouse button or a touch.
     bool m_keyboard = true;
     int m_utterance = 0;

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace kestrava;
 
@@ -140,6 +142,51 @@ private slots:
         QFETCH(QString, spoken);
         QCOMPARE(kestrava::headingLevel(paragraph), headingLevel);
         QCOMPARE(spokenText(paragraph), spoken);
+    }
+
+    // The sentence read aloud is marked in the paragraph as the rich text view
+    // shows it, also across elements, white space and entities, with the text
+    // of the paragraph unchanged around it.
+    void theSentenceReadAloudIsMarked_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("the second of two") << "<p>Erst das. Dann das.</p>"
+                                           << "Dann das.";
+        QTest::newRow("across elements") << "<p>Er rief: <em>„Halt!</em>“ und lief. Weg.</p>"
+                                         << "Er rief: „Halt!“ und lief.";
+        QTest::newRow("white space runs") << "<p>\n Ein  <b>kleiner</b>\n Hund. Zwei.</p>"
+                                          << "Ein kleiner Hund.";
+        QTest::newRow("markup that is no text") << "<p>Hallo <script>x()</script><!-- y -->Welt. Ende.</p>"
+                                                << "Hallo Welt.";
+        QTest::newRow("entities") << "<p>A &amp; B&nbsp;C. D.</p>"
+                                  << "A & B C.";
+        QTest::newRow("a heading") << "<h2>Der <em>Sturm</em></h2>"
+                                   << "Der Sturm";
+    }
+
+    void theSentenceReadAloudIsMarked()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(QString, sentence);
+        const QString spoken = spokenText(paragraph);
+        const qsizetype start = spoken.indexOf(sentence);
+        QVERIFY2(start >= 0, qPrintable(spoken));
+
+        QTextDocument shown;
+        shown.setHtml(markedReaderHtml(paragraph, 700, start, sentence.size()));
+        QString marked;
+        for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextCharFormat format = fragment.fragment().charFormat();
+                if (format.background().color() != QColor(QString::fromLatin1(markBackground)))
+                    continue;
+                QCOMPARE(format.foreground().color(), QColor(QString::fromLatin1(markForeground)));
+                marked += fragment.fragment().text();
+            }
+        }
+        QCOMPARE(marked.simplified(), sentence.simplified());
+        QCOMPARE(shown.toPlainText().simplified(), readerText(paragraph));
     }
 };
 
