@@ -22,6 +22,7 @@
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 
+#include "BenchFigures.h"
 #include "support/ApplicationModules.h"
 #include "support/ScriptedSpeech.h"
 
@@ -44,6 +45,7 @@
 #include <vector>
 
 using namespace kestrava;
+using kestrava::bench::median;
 
 namespace {
 
@@ -70,13 +72,6 @@ Chapter chapter(int paragraphs, int perParagraph)
         made.paragraphs.append(text + QStringLiteral("</p>"));
     }
     return made;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The longest time between two returns of the event loop, from start() on.

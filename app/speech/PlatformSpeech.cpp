@@ -283,8 +283,14 @@ void PlatformSpeech::shutDown()
         return;
     QThread *const thread = std::exchange(m_thread, nullptr);
     Voice *const voice = std::exchange(m_voice, nullptr);
-    QMetaObject::invokeMethod(voice, &Voice::stop, Qt::QueuedConnection);
-    thread->quit();
+    // Silence first, then the end of the thread, in that order on the thread itself.
+    QMetaObject::invokeMethod(
+        voice,
+        [voice, thread] {
+            voice->stop();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
     // The voice goes with its thread; a speech service that hangs keeps both until the process ends.
     if (!thread->wait(shutDownLimitMs)) {
         qCInfo(lcPlatformSpeech) << "Sprachausgabe: der Sprachdienst antwortet beim Beenden nicht";

@@ -586,6 +586,8 @@ private slots:
     {
         if (!m_speech->problem().isEmpty())
             QSKIP(qPrintable("no speech service can run here: " + m_speech->problem()));
+        if (!m_speech->keepsTime())
+            QSKIP("without PulseAudio's null sink speaking takes no time: the book is read before a step can see it");
         STEP(press("Return"));
         STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
         STEP(moveFocusTo("Vorlesen", "shift+Tab"));
