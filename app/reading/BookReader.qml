@@ -239,6 +239,7 @@ Page {
                 model: page.readAloud.speedNames
                 currentIndex: page.readAloud.speed
                 enabled: page.readAloud.available
+                opacity: enabled ? 1 : 0.4
                 Layout.preferredWidth: Math.ceil(speedMetrics.widest) + speedChooser.textPadding + 2
                 onActivated: index => page.readAloud.speed = index
 
