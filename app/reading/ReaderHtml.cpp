@@ -13,13 +13,15 @@ namespace {
 
 using html::Element;
 
-// Dropped with their content: they load, run or embed something, or are not text.
+// Dropped with their content: they load, run or embed something, or are not text
+// (a title is not shown, so it is not read either).
 const QSet<QString> droppedElements{
     QStringLiteral("script"), QStringLiteral("style"),  QStringLiteral("link"),   QStringLiteral("meta"),
     QStringLiteral("base"),   QStringLiteral("iframe"), QStringLiteral("frame"),  QStringLiteral("frameset"),
     QStringLiteral("object"), QStringLiteral("embed"),  QStringLiteral("applet"), QStringLiteral("video"),
     QStringLiteral("audio"),  QStringLiteral("source"), QStringLiteral("track"),  QStringLiteral("svg"),
     QStringLiteral("math"),   QStringLiteral("form"),   QStringLiteral("input"),  QStringLiteral("template"),
+    QStringLiteral("title"),
 };
 
 // Attributes that shape the text and name nothing outside it.
@@ -112,13 +114,20 @@ std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
     return document;
 }
 
-void collectTexts(html::Node &node, QList<html::Node *> &texts)
+// Elements whose content is text to the parser, where a mark would turn into text itself.
+const QSet<QString> textOnlyElements{QStringLiteral("textarea"), QStringLiteral("xmp"), QStringLiteral("noembed"),
+                                     QStringLiteral("noframes"), QStringLiteral("plaintext")};
+
+// The texts below `node` in document order, each with whether it may be marked.
+void collectTexts(html::Node &node, QList<html::Node *> &texts, QList<bool> &markable, bool inTextOnly = false)
 {
     for (html::Node *child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
-        if (child->isText())
+        if (child->isText()) {
             texts.append(child);
-        else
-            collectTexts(*child, texts);
+            markable.append(!inTextOnly);
+        } else if (const html::Element *element = child->asElement()) {
+            collectTexts(*child, texts, markable, inTextOnly || textOnlyElements.contains(element->localName()));
+        }
     }
 }
 
@@ -154,7 +163,8 @@ QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype star
 {
     const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth);
     QList<html::Node *> texts;
-    collectTexts(*document, texts);
+    QList<bool> markable;
+    collectTexts(*document, texts, markable);
     const qsizetype end = start + length;
     // Every character that is no white space, in order, with whether it is marked: its place in the
     // simplified text is in the span. White space runs count once there, leading ones not at all.
@@ -187,6 +197,8 @@ QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype star
         return at >= 0 && at < characters.size() && characters[at].marked;
     };
     for (qsizetype t = 0; t < texts.size(); ++t) {
+        if (!markable[t])
+            continue;
         const qsizetype begin = firstOfText[t];
         const qsizetype stop = firstOfText[t + 1];
         qsizetype first = begin;
