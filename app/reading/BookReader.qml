@@ -229,7 +229,8 @@ Page {
                 label: !page.readAloud.available ? "Vorlesen nicht verfügbar"
                        : (page.readAloud.reading ? "Vorlesen anhalten" : "Vorlesen")
                 available: page.readAloud.available
-                detail: page.readAloud.available ? "" : page.readAloud.unavailableReason
+                detail: !page.readAloud.available ? page.readAloud.unavailableReason
+                        : (page.readAloud.reading ? "" : page.readAloud.problem)
                 onClicked: page.readAloud.toggle()
             }
             Chooser {

@@ -143,6 +143,7 @@ void ReadAloud::start()
 {
     if (!available() || m_phase != Phase::idle || m_paragraphs.paragraphs().isEmpty())
         return;
+    m_problem.clear();
     engine();
     turn().take(SoundTurn::Sound::reading);
     const auto [paragraph, share] = m_book.top ? m_book.top() : std::pair<int, double>{0, 0.0};
@@ -290,7 +291,9 @@ void ReadAloud::onFailed(int utterance, const QString &message)
     if (utterance != m_utterance || m_phase != Phase::speaking)
         return;
     qCInfo(lcReadAloud).noquote() << "Vorlesen abgebrochen: " + message;
+    m_problem = QStringLiteral("Die Sprachausgabe hat nicht gesprochen.");
     stop();
+    emit changed();
 }
 
 void ReadAloud::onEngineStatus()

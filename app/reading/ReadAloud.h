@@ -56,6 +56,8 @@ class ReadAloud : public QObject
     // False once the speech engine has said that it cannot speak.
     Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY changed)
+    // Why the last reading ended before its time, until reading starts again; empty otherwise.
+    Q_PROPERTY(QString problem READ problem NOTIFY changed)
     // An index into speedNames: "Langsam", "Normal", "Schnell".
     Q_PROPERTY(int speed READ speed WRITE setSpeed NOTIFY changed)
     Q_PROPERTY(QStringList speedNames READ speedNames CONSTANT)
@@ -78,6 +80,7 @@ public:
     bool paused() const { return m_phase == Phase::paused; }
     bool available() const;
     QString unavailableReason() const;
+    const QString &problem() const { return m_problem; }
     static QStringList speedNames();
     int speed() const;
     void setSpeed(int speed);
@@ -141,6 +144,7 @@ private:
     qsizetype m_piece = 0;
     int m_utterance = 0;
     bool m_marked = false;
+    QString m_problem;
 };
 
 } // namespace kestrava

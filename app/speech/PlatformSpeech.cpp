@@ -20,10 +20,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How long the engine may take to begin a text, and to say one (a piece is at
-// most about 300 characters, half a minute at the slowest rate).
+// How long the engine may take to begin a text, and to say one once begun: a
+// few seconds and a fifth of a second a character, twice what the slowest rate
+// takes (a piece is at most about 300 characters).
 constexpr auto beginLimit = 15s;
-constexpr auto speakLimit = 120s;
+constexpr auto speakLimitBase = 5s;
+constexpr auto speakLimitPerCharacter = 200ms;
 // How long the engine may take to report the end of what was stopped.
 constexpr auto settleLimit = 400ms;
 // How long the application waits at its end for the voice's thread.
@@ -167,6 +169,7 @@ private:
         }
         m_current = waiting.utterance;
         m_begun = false;
+        m_speakLimit = speakLimitBase + speakLimitPerCharacter * waiting.text.size();
         m_engine->say(waiting.text);
         m_watchdog.start(beginLimit);
     }
@@ -177,7 +180,7 @@ private:
         case QTextToSpeech::Speaking:
             if (m_current && !m_begun) {
                 m_begun = true;
-                m_watchdog.start(speakLimit);
+                m_watchdog.start(m_speakLimit);
                 emit started(*m_current);
             }
             break;
@@ -216,6 +219,7 @@ private:
     QString m_problem;
     std::optional<int> m_current;
     bool m_begun = false;
+    std::chrono::milliseconds m_speakLimit{0};
     std::optional<Waiting> m_waiting;
     QTimer m_settle{this};
     QTimer m_watchdog{this};

@@ -335,8 +335,10 @@ private slots:
         QVERIFY(!readAloud.reading());
         QCOMPARE(readAloud.markedParagraph(), -1);
         QVERIFY(readAloud.available());
+        QCOMPARE(readAloud.problem(), QString("Die Sprachausgabe hat nicht gesprochen."));
 
         readAloud.toggle();
+        QVERIFY(readAloud.problem().isEmpty());
         QTRY_COMPARE(m_speech.said.size(), 2);
         m_speech.setStatus(SpeechEngine::Status::unavailable,
                            QStringLiteral("Es ist keine deutsche Stimme installiert."));
