@@ -143,13 +143,14 @@ Column {
                 Accessible.name: "Wiedergabe wird vorbereitet"
             }
 
-            Label {
+            // Read out when it appears, and the page scrolls to it.
+            StatusText {
                 objectName: "failureText"
                 width: card.width
                 visible: controlsState.failureText !== ""
                 text: controlsState.failureText
                 color: AppTheme.error
-                wrapMode: Text.Wrap
+                font.pixelSize: 14
             }
         }
     }
