@@ -131,6 +131,9 @@ Column {
                 to: controlsState.sliderTo
                 value: 0
                 enabled: false
+                // What assistive technology reads as the slider's range, in seconds.
+                readonly property real minimumValue: 0
+                readonly property real maximumValue: controlsState.lengthSeconds
                 Accessible.name: "Wiedergabeposition"
                 Accessible.description: controlsState.spokenPosition(value)
             }
