@@ -101,7 +101,7 @@ ToolButton {
         }
     }
 
-    Menu {
+    AppMenu {
         id: choices
         objectName: "sleepTimerMenu"
         title: "Schlafmodus"

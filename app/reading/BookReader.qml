@@ -142,16 +142,11 @@ Page {
             Layout.bottomMargin: 6
             spacing: 4
 
-            // The chooser takes the width of its longest title, at most what the buttons leave.
+            // The chooser takes the width of its longest title, at most what the buttons leave;
+            // its list is as wide as that title needs in any case.
+            readonly property real widestTitle: reader.loaded ? reader.widestChapterTitle(chooser.font) : 0
             readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin,
-                                                          Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
-
-            FontMetrics {
-                id: titleMetrics
-                font: chooser.font
-                readonly property real widest: reader.chapterTitles.reduce(
-                    (widest, title) => Math.max(widest, advanceWidth(title)), 0)
-            }
+                                                          Math.ceil(widestTitle) + chooser.textPadding + 2)
 
             IconButton {
                 iconName: "chevronLeft"
@@ -164,6 +159,7 @@ Page {
                 objectName: "chapterChooser"
                 label: "Kapitel"
                 model: reader.chapterTitles
+                widestEntry: chapterBar.widestTitle
                 currentIndex: reader.chapterIndex
                 Layout.preferredWidth: chapterBar.chooserWidth
                 // Chosen from the list: the text takes the focus. An arrow key on the closed field only changes the chapter.
