@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,10 +248,13 @@ QString describe(const std::optional<Node> &node)
            + (node->description.isEmpty() ? QString() : QStringLiteral(" (") + node->description + ")");
 }
 
-// The display, the bus and the program go with the test, also when it is killed.
+// The display, the bus and the program go with the test, also when it is
+// killed; each in a process group of its own, so that the demo's server and
+// the application that its start script runs end with it.
 void endWithTheTest()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::setpgid(0, 0);
 }
 
 // The roles of what a user works with, which must have a name.
@@ -529,9 +533,11 @@ private slots:
     void cleanupTestCase()
     {
         if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
+            // The script waits for the application before it stops the server: the whole group, then.
+            ::kill(-pid_t(m_program.processId()), SIGTERM);
             if (!m_program.waitForFinished(10'000))
-                m_program.kill();
+                ::kill(-pid_t(m_program.processId()), SIGKILL);
+            m_program.waitForFinished(10'000);
         }
         m_focusEvents.reset();
         m_accessibility.reset();
