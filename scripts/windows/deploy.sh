@@ -16,11 +16,11 @@ tool=x86_64-w64-mingw32
 
 # Qt's plugins: the platforms (the window system and offscreen rendering),
 # the image formats (WebP among them), TLS (schannel), multimedia (Media
-# Foundation) and the network information backend.
+# Foundation), the network information backend and the voices (SAPI, WinRT).
 # Not the ones no user needs: the Direct2D and minimal platforms, and the
 # image formats the application never reads (ICNS, TGA, WBMP).
 unneeded="qdirect2d.dll qminimal.dll qicns.dll qtga.dll qwbmp.dll"
-for type in platforms imageformats tls multimedia networkinformation; do
+for type in platforms imageformats tls multimedia networkinformation texttospeech; do
   [ -d "$QT/plugins/$type" ] || continue
   mkdir -p "$stage/plugins/$type"
   for plugin in "$QT/plugins/$type"/*.dll; do
