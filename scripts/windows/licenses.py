@@ -248,6 +248,7 @@ ours = {
     "app_reader.dll": [],
     "kestrava_player.dll": ["QCoro"],
     "kestrava_epub.dll": ["QCoro", "gumbo", "minizip"],
+    "kestrava_speech.dll": ["QCoro"],
 }
 unexplained = []
 shipped = 0
