@@ -49,8 +49,11 @@ if [ ! -x "$target/bin/sh" ]; then
 fi
 
 # The working tree without its build folders; the fetched font and the
-# rendered pictures come along, so prepare.sh finds them.
-rsync -a --delete --exclude=/build/ --exclude=/.git "$root_dir/" "$target/root/kestrava/"
+# rendered pictures come along, so prepare.sh finds them. Files are compared
+# by their content and copied with the time of the copy: a file whose change
+# was undone in the tree must not keep an older time than the object built
+# from the changed one, or the build would keep that object.
+rsync -rlpD --checksum --delete --exclude=/build/ --exclude=/.git "$root_dir/" "$target/root/kestrava/"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
 
 # in_chroot LOG COMMAND: one shell command in the chroot, in the copy, with a
