@@ -218,9 +218,18 @@ public:
 #endif
     }
 
-    bool registered() const { return m_registered; }
-    const QStringList &names() const { return m_names; }
-    void clear() { m_names.clear(); }
+    bool registered() const
+    {
+        return m_registered;
+    }
+    const QStringList &names() const
+    {
+        return m_names;
+    }
+    void clear()
+    {
+        m_names.clear();
+    }
 
 public slots:
     void stateChanged(const QDBusMessage &message)
