@@ -141,14 +141,11 @@ Page {
 
             // The chooser takes the width of its longest title, at most what the buttons leave.
             readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin,
-                                                          Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
+                                                          Math.ceil(widestTitle) + chooser.textPadding + 2)
 
-            FontMetrics {
-                id: titleMetrics
-                font: chooser.font
-                readonly property real widest: reader.chapterTitles.reduce(
-                    (widest, title) => Math.max(widest, advanceWidth(title)), 0)
-            }
+            // Measured in C++ on the longest titles: a book may have many thousands.
+            readonly property real widestTitle: reader.chapterTitles.count > 0
+                                                ? reader.chapterTitles.widestAdvance(chooser.font) : 0
 
             IconButton {
                 iconName: "chevronLeft"
@@ -161,6 +158,7 @@ Page {
                 objectName: "chapterChooser"
                 label: "Kapitel"
                 model: reader.chapterTitles
+                widestEntry: chapterBar.widestTitle
                 currentIndex: reader.chapterIndex
                 Layout.preferredWidth: chapterBar.chooserWidth
                 // Chosen from the list: the text takes the focus. An arrow key on the closed field only changes the chapter.

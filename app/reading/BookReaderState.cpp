@@ -2,7 +2,6 @@
 
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
-#include "reading/ChapterTitle.h"
 
 #include <QCoroFuture>
 #include <QException>
@@ -107,16 +106,6 @@ void BookReaderState::setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> settin
     m_typeSizeSetting = std::move(setting);
 }
 
-QStringList BookReaderState::chapterTitles() const
-{
-    QStringList titles;
-    if (m_chapters) {
-        for (const Chapter &chapter : *m_chapters)
-            titles.append(displayedChapterTitle(chapter.title));
-    }
-    return titles;
-}
-
 void BookReaderState::start()
 {
     open();
@@ -164,7 +153,6 @@ QCoro::Task<void> BookReaderState::open()
         }
         QCoro::Task<int> readingTypeSize = typeSizeSetting->read();
         const int typeSize = co_await readingTypeSize;
-
         const std::optional<int> savedChapter = saved ? chapterWithId(chapters, saved->chapter) : std::nullopt;
         const int index = savedChapter.value_or(chapterWithId(chapters, startChapter).value_or(0));
         const qint64 lastParagraph = chapters[index].paragraphs.size() - 1;
@@ -177,6 +165,7 @@ QCoro::Task<void> BookReaderState::open()
         self->m_progressError = readFailed;
         self->m_typeSizeSetting = typeSizeSetting;
         self->m_typeSize = typeSize;
+        self->m_chapterTitles.setChapters(chapters);
         self->showChapter(index, startParagraph);
     } catch (...) {
         qCInfo(lcReader).noquote() << "EPUB konnte nicht geöffnet werden: " + errorText(std::current_exception());

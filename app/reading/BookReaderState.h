@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ebook/Chapter.h"
+#include "reading/ChapterTitleList.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReaderParagraphs.h"
 #include "reading/ReadingPosition.h"
@@ -63,7 +64,7 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool progressError READ progressError NOTIFY changed)
     Q_PROPERTY(int chapterIndex READ chapterIndex NOTIFY changed)
     Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
-    Q_PROPERTY(QStringList chapterTitles READ chapterTitles NOTIFY changed)
+    Q_PROPERTY(kestrava::ChapterTitleList *chapterTitles READ chapterTitleList CONSTANT)
     Q_PROPERTY(int startParagraph READ startParagraph NOTIFY changed)
     Q_PROPERTY(double startOffset READ startOffset NOTIFY changed)
     Q_PROPERTY(int typeSize READ typeSize NOTIFY changed)
@@ -98,7 +99,8 @@ public:
     int chapterIndex() const { return m_chapterIndex; }
     int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
     // The titles as the chapter bar shows them (displayedChapterTitle).
-    QStringList chapterTitles() const;
+    QStringList chapterTitles() const { return m_chapterTitles.titles(); }
+    ChapterTitleList *chapterTitleList() { return &m_chapterTitles; }
     int startParagraph() const { return m_startParagraph; }
     // How much of the start paragraph lies above the top edge, as a share of
     // its height: 0 after opening and after a chapter change.
@@ -172,6 +174,7 @@ private:
     bool m_progressError = false;
     bool m_closed = false;
     ReaderParagraphs m_paragraphs;
+    ChapterTitleList m_chapterTitles;
 };
 
 } // namespace kestrava

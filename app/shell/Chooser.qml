@@ -110,6 +110,10 @@ ComboBox {
         }
     }
 
+    // The advance of the widest entry in the chooser's font: measured here
+    // for a list of texts, given by the owner of a model of another kind.
+    property real widestEntry: entryMetrics.widest
+
     // The list is as wide as its longest entry needs, at least as wide as the field.
     FontMetrics {
         id: entryMetrics
@@ -123,7 +127,7 @@ ComboBox {
         y: chooser.height + 4
         // The entry's padding, the check mark and its gap, the list's padding.
         width: Math.max(chooser.width, Math.min(chooser.Window.width - 24,
-                                                Math.ceil(entryMetrics.widest) + 16 + 12 + 20 + 8 + 2 * 6 + 2))
+                                                Math.ceil(chooser.widestEntry) + 16 + 12 + 20 + 8 + 2 * 6 + 2))
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
                                  chooser.Window.height - topMargin - bottomMargin)
         topMargin: 12
