@@ -27,22 +27,6 @@ namespace {
 const QString program = QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend");
 const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
 
-// The sanitizer runtime this test runs with, if any: the program of the same
-// build has it too, and it must come first in LD_PRELOAD.
-QString sanitizerRuntime()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return QString();
-    const QRegularExpression asan(QStringLiteral(R"((/\S*/libasan\.so[.0-9]*)\s*$)"));
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QRegularExpressionMatch match = asan.match(QString::fromLocal8Bit(line));
-        if (match.hasMatch())
-            return match.captured(1);
-    }
-    return QString();
-}
-
 // What one run of the program left in the log.
 struct Traffic
 {
@@ -183,7 +167,7 @@ class PrivacyTest : public QObject
     {
         const QString log = m_work.filePath(QStringLiteral("run-%1.log").arg(++m_runs));
         QString preload = QStringLiteral(KESTRAVA_CONNECT_LOG_LIBRARY);
-        if (const QString runtime = sanitizerRuntime(); !runtime.isEmpty())
+        if (const QString runtime = testing::sanitizerRuntime(); !runtime.isEmpty())
             preload.prepend(runtime + u':');
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

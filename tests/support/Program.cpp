@@ -1,6 +1,8 @@
 #include "support/Program.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace testing {
@@ -22,6 +24,20 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, cons
     run.standardOutput = process.readAllStandardOutput();
     run.standardError = process.readAllStandardError();
     return run;
+}
+
+QString sanitizerRuntime()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpression asan(QStringLiteral(R"((/\S*/libasan\.so[.0-9]*)\s*$)"));
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QRegularExpressionMatch match = asan.match(QString::fromLocal8Bit(line));
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
 }
 
 } // namespace testing

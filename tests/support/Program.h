@@ -23,4 +23,9 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                       int timeoutMs = 120000);
 
+// The sanitizer runtime this process runs with, if any: a program of the same
+// build has it too, and a library preloaded into that program must come after
+// it in LD_PRELOAD.
+QString sanitizerRuntime();
+
 } // namespace testing
