@@ -1,5 +1,7 @@
 #include "TerminationSignals.h"
 
+#include "ExitDeadline.h"
+
 #include <QCoreApplication>
 
 #ifdef Q_OS_UNIX
@@ -33,6 +35,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
+        exitDeadline::start();
         QCoreApplication::quit();
     });
     struct sigaction action = {};

@@ -130,7 +130,8 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("kestrava-jugend"));
     QGuiApplication::setApplicationDisplayName(windowTitle);
     // Connected first, so that it runs before what the application does at its
-    // end: from here on the process ends within the deadline.
+    // end: from here on the process ends within the deadline (which a close
+    // of the window or a termination signal has started already).
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { exitDeadline::start(); });
     const TerminationSignals terminationSignals;
 

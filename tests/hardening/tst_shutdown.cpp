@@ -84,6 +84,8 @@ class ShutdownTest : public QObject
         environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         // An end by the deadline skips the leak check; leaks are not this test's question.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
+        // "… gezeigt nach … ms" once a screen asked for at the start is on screen.
+        environment.insert("QT_LOGGING_RULES", "kestrava.timing.debug=true");
         if (onDisplay) {
             environment.insert("QT_QPA_PLATFORM", "xcb");
             environment.insert("DISPLAY", m_displayName);
@@ -143,18 +145,22 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("stall");     // "open:SUFFIX", "inflate" or none
         QTest::addColumn<QString>("stuckWhen"); // "stalled", or the request that shows it
+        QTest::addColumn<QString>("shownWhen"); // the line of the program that tells its screen is up, or none
         QTest::addColumn<bool>("byWindow");     // Ctrl+Q closes the window; else SIGTERM
 
         const QStringList album{"--section", "hoergeschichten", "--entry", "jugend-201"};
         const QString keptPlace = "open:/Hörstand/jugend-201.json";
-        QTest::newRow("nothing under way, SIGTERM") << QStringList{"--section", "musik"} << "" << catalogPath << false;
-        QTest::newRow("a read that blocks, SIGTERM") << album << keptPlace << "stalled" << false;
-        QTest::newRow("a read that blocks, window closed") << album << keptPlace << "stalled" << true;
+        const QString albumShown = "albumPlayer gezeigt";
+        QTest::newRow("nothing under way, SIGTERM")
+            << QStringList{"--section", "musik"} << QString() << catalogPath << QString() << false;
+        QTest::newRow("a read that blocks, SIGTERM") << album << keptPlace << "stalled" << albumShown << false;
+        QTest::newRow("a read that blocks, window closed") << album << keptPlace << "stalled" << albumShown << true;
         QTest::newRow("a download that stalls, window closed")
-            << QStringList{"--section", "ebooks", "--entry", "jugend-301", "--reader"} << "" << bookPath << true;
+            << QStringList{"--section", "ebooks", "--entry", "jugend-301", "--reader"} << QString() << bookPath
+            << QString() << true;
         QTest::newRow("a decode that never ends, window closed")
             << QStringList{"--section", "hoergeschichten", "--folder", "21"} << "inflate"
-            << "stalled" << true;
+            << "stalled" << QString() << true;
     }
 
     void endsInTime()
@@ -162,6 +168,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, stall);
         QFETCH(QString, stuckWhen);
+        QFETCH(QString, shownWhen);
         QFETCH(bool, byWindow);
         if (byWindow && m_displayName.isEmpty())
             QSKIP("Xvfb and xdotool are needed to close the window (scripts/install-deps.sh)");
@@ -176,15 +183,19 @@ private slots:
         running.setChildProcessModifier(endWithTheTest);
         running.setProcessEnvironment(environment(stall, byWindow));
         running.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QByteArray errors;
+        connect(&running, &QProcess::readyReadStandardError, this, [&] { errors += running.readAllStandardError(); });
         running.start(program, QStringList{"--size", "1000x700"} + arguments);
         QVERIFY(running.waitForStarted());
+        // Closed once its screen is up (a window still starting would take the close later) and the work hangs.
         const auto stuck = [&] {
-            return stuckWhen == "stalled" ? !testing::readFile(stallLog()).isEmpty()
-                                          : m_server.requestCount(stuckWhen) > 0;
+            return (shownWhen.isEmpty() || errors.contains(shownWhen.toUtf8()))
+                   && (stuckWhen == "stalled" ? !testing::readFile(stallLog()).isEmpty()
+                                              : m_server.requestCount(stuckWhen) > 0);
         };
         QVERIFY2(QTest::qWaitFor([&] { return stuck() || running.state() == QProcess::NotRunning; }, startTimeoutMs),
                  "the work never got stuck");
-        QVERIFY2(running.state() == QProcess::Running, running.readAllStandardError().constData());
+        QVERIFY2(running.state() == QProcess::Running, errors.constData());
 
         QElapsedTimer clock;
         if (byWindow) {
@@ -194,11 +205,19 @@ private slots:
             ::kill(pid_t(running.processId()), SIGTERM);
         }
         clock.start();
-        const bool ended = QTest::qWaitFor([&] { return running.state() == QProcess::NotRunning; }, 60'000);
+        // Ended: the process is gone, or a zombie that waits for the test to collect it.
+        const QString status = QStringLiteral("/proc/%1/stat").arg(running.processId());
+        const auto gone = [&status] {
+            const QByteArray fields = testing::readFile(status);
+            const qsizetype name = fields.lastIndexOf(')');
+            return fields.isEmpty() || (name > 0 && fields.size() > name + 2 && fields[name + 2] == 'Z');
+        };
+        const bool ended = QTest::qWaitFor(gone, 60'000);
         const qint64 tookMs = clock.elapsed();
         qInfo("%s: beendet nach %lld ms", QTest::currentDataTag(), tookMs);
         QVERIFY2(ended, "the program did not end");
         QVERIFY2(tookMs <= endWithinMs, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+        QVERIFY(QTest::qWaitFor([&] { return running.state() == QProcess::NotRunning; }, 60'000));
         QCOMPARE(running.exitStatus(), QProcess::NormalExit);
         QCOMPARE(running.exitCode(), 0);
 
