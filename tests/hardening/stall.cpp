@@ -51,11 +51,6 @@ bool stallsOpen(const char *path)
     return length >= suffixLength && strcmp(path + length - suffixLength, suffix) == 0;
 }
 
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode_t(va_arg(arguments, int)) : 0;
-}
-
 template<typename Function>
 Function next(const char *name)
 {
@@ -64,14 +59,21 @@ Function next(const char *name)
 
 } // namespace
 
+// The mode is there only when the flags create a file.
+#define KESTRAVA_MODE_OF(flags) \
+    mode_t mode = 0; \
+    if (((flags) & (O_CREAT | O_TMPFILE)) != 0) { \
+        va_list arguments; \
+        va_start(arguments, flags); \
+        mode = mode_t(va_arg(arguments, int)); \
+        va_end(arguments); \
+    }
+
 extern "C" {
 
 int open(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    KESTRAVA_MODE_OF(flags)
     if (stallsOpen(path))
         hang("open", path);
     static const auto real = next<int (*)(const char *, int, ...)>("open");
@@ -80,10 +82,7 @@ int open(const char *path, int flags, ...)
 
 int open64(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    KESTRAVA_MODE_OF(flags)
     if (stallsOpen(path))
         hang("open", path);
     static const auto real = next<int (*)(const char *, int, ...)>("open64");
@@ -92,10 +91,7 @@ int open64(const char *path, int flags, ...)
 
 int openat(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    KESTRAVA_MODE_OF(flags)
     if (stallsOpen(path))
         hang("open", path);
     static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
@@ -104,10 +100,7 @@ int openat(int folder, const char *path, int flags, ...)
 
 int openat64(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    KESTRAVA_MODE_OF(flags)
     if (stallsOpen(path))
         hang("open", path);
     static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");

@@ -5,7 +5,6 @@
 // on a display of the test's own) or SIGTERM ends the program within two
 // seconds with exit code 0, and the state files kept before hold what they held.
 
-#include "support/FakeAudioSink.h"
 #include "support/Program.h"
 #include "support/TestFolder.h"
 
@@ -75,13 +74,8 @@ class ShutdownTest : public QObject
 
     QProcessEnvironment environment(const QString &stall, bool onDisplay) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LOCALAPPDATA", m_work.filePath("data"));
-        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
-        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
-        environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
-        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
+        QProcessEnvironment environment = testing::programEnvironment(m_work.filePath("data"), m_server.hostAndPort(),
+                                                                      m_certificates.caFile());
         // An end by the deadline skips the leak check; leaks are not this test's question.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
         // "… gezeigt nach … ms" once a screen asked for at the start is on screen.
@@ -89,13 +83,8 @@ class ShutdownTest : public QObject
         if (onDisplay) {
             environment.insert("QT_QPA_PLATFORM", "xcb");
             environment.insert("DISPLAY", m_displayName);
-        } else {
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
         }
-        QString preload = QStringLiteral(KESTRAVA_STALL_LIBRARY);
-        if (const QString runtime = testing::sanitizerRuntime(); !runtime.isEmpty())
-            preload.prepend(runtime + u':');
-        environment.insert("LD_PRELOAD", preload);
+        environment.insert("LD_PRELOAD", testing::preloading(QStringLiteral(KESTRAVA_STALL_LIBRARY)));
         environment.insert("KESTRAVA_STALL_LOG", stallLog());
         if (stall == "inflate")
             environment.insert("KESTRAVA_STALL_INFLATE", "1");

@@ -1,5 +1,7 @@
 #include "support/Program.h"
 
+#include "support/FakeAudioSink.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +40,25 @@ QString sanitizerRuntime()
             return match.captured(1);
     }
     return QString();
+}
+
+QString preloading(const QString &library)
+{
+    const QString runtime = sanitizerRuntime();
+    return runtime.isEmpty() ? library : runtime + u':' + library;
+}
+
+QProcessEnvironment programEnvironment(const QString &localAppData, const QString &catalogHost, const QString &caFile)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LOCALAPPDATA", localAppData);
+    environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
+    environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
+    environment.insert("KESTRAVA_CATALOG_HOST", catalogHost);
+    environment.insert("KESTRAVA_CA_FILE", caFile);
+    environment.insert("GST_PLUGIN_FEATURE_RANK", fakeAudioSinkRanks);
+    return environment;
 }
 
 } // namespace testing
