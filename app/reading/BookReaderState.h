@@ -8,6 +8,7 @@
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -101,6 +102,9 @@ public:
     // The titles as the chapter bar shows them (displayedChapterTitle).
     QStringList chapterTitles() const { return m_chapterTitles.titles(); }
     ChapterTitleList *chapterTitleList() { return &m_chapterTitles; }
+    // The width of the widest of them in `font`, for a chooser as wide as it
+    // needs: measured on the titles with the most characters (ChapterTitleList).
+    Q_INVOKABLE qreal widestChapterTitle(const QFont &font) const { return m_chapterTitles.widestAdvance(font); }
     int startParagraph() const { return m_startParagraph; }
     // How much of the start paragraph lies above the top edge, as a share of
     // its height: 0 after opening and after a chapter change.
