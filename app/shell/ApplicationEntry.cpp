@@ -34,6 +34,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcStartup, "kestrava.startup")
 
 namespace kestrava {
@@ -97,10 +99,6 @@ void ApplicationEntry::run()
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
     // The stories keep their listening position from the first start on, and on close.
     ListeningKeeper::forApplication();
-#ifdef KESTRAVA_MEDIA_CONTROLS
-    // Media keys and the desktop's media controls reach the one playback engine.
-    publishMediaControls(this);
-#endif
     // The pictures that the first content starts loading belong to the settled state.
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
@@ -128,30 +126,41 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
-    prepareScreensAfterFirstFrame();
+    continueAfterFirstFrame();
     timeFirstPlay();
 }
 
-void ApplicationEntry::prepareScreensAfterFirstFrame()
+void ApplicationEntry::continueAfterFirstFrame()
 {
-    QQmlEngine *engine = qmlEngine(this);
-    auto *screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
-    if (screens == nullptr)
-        return;
     // The host puts the root into its window once it is built.
-    connect(m_root, &QQuickItem::windowChanged, this, [screens](QQuickWindow *window) {
-        if (window == nullptr)
+    connect(m_root, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+        if (window == nullptr || m_firstFrameShown)
             return;
-        connect(
-            window, &QQuickWindow::frameSwapped, screens,
-            // Behind whatever else waits for the first frame.
-            [screens] {
-                QTimer::singleShot(0, screens, [screens] {
-                    screens->prepare();
-                    openPlayerLibraryAhead();
-                });
-            },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        connect(window, &QQuickWindow::frameSwapped, this, &ApplicationEntry::firstFrameShown,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
+    // A window that draws nothing (one started minimised) holds nothing up for long.
+    QTimer::singleShot(firstFrameLimitMs, this, &ApplicationEntry::firstFrameShown);
+}
+
+void ApplicationEntry::firstFrameShown()
+{
+    if (std::exchange(m_firstFrameShown, true))
+        return;
+    // The cached catalog is decoded on all the cores of the thread pool, and
+    // the session bus answers when it does: neither holds up the first frame.
+    m_catalog->startInBackground();
+#ifdef KESTRAVA_MEDIA_CONTROLS
+    // Media keys and the desktop's media controls reach the one playback engine.
+    publishMediaControls(this);
+#endif
+    QQmlEngine *engine = qmlEngine(this);
+    QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    // Behind whatever else waits for the first frame.
+    QTimer::singleShot(0, this, [screens] {
+        if (screens)
+            screens->prepare();
+        openPlayerLibraryAhead();
     });
 }
 

@@ -111,6 +111,33 @@ private slots:
         QVERIFY(catalog->disposed());
     }
 
+    // The cached catalog is decoded on every core; that waits for the first frame.
+    void theCachedCatalogLoadsAfterTheFirstFrame()
+    {
+        const QString cache = m_localAppData.filePath("kestrava-jugend/Katalog/jugend.json");
+        QVERIFY(testing::writeFile(cache,
+                                   testing::readFile(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/youth-catalog.json")));
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QQuickWindow window;
+        int frames = 0;
+        int framesWhenLoaded = -1;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        connect(entry->catalog(), &YouthCatalog::changed, this, [&] {
+            if (framesWhenLoaded < 0 && entry->catalog()->hasShelves())
+                framesWhenLoaded = frames;
+        });
+        window.resize(1280, 720);
+        entry->root()->setParentItem(window.contentItem());
+        entry->root()->setSize(window.size());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(entry->catalog()->hasShelves(), 20'000);
+        QVERIFY(framesWhenLoaded >= 1);
+        entry->root()->setParentItem(nullptr);
+        QFile::remove(cache);
+    }
+
     void themeTable()
     {
         QCOMPARE(AppTheme::pageBackground(), QColor::fromRgba(0xFF191625));
