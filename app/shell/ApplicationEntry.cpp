@@ -17,6 +17,7 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
+#include "shell/FirstScreenText.h"
 #include "shell/MaterialTheme.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/RequestTiming.h"
@@ -110,6 +111,15 @@ void ApplicationEntry::run()
                                                         dataFolder + QStringLiteral("/Titelbilder"));
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
+    // While the loader thread compiles, this thread gets the first screen's
+    // fonts and glyphs ready. Between two texts it answers the loader, which
+    // waits for this thread to set up the plugins it imports (its calls come
+    // as posted events of type QEvent::User), and it stops once the
+    // compilation has ended, so that the root is made as early as before.
+    prepareTexts(firstScreenTexts(), [&compiling] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+        return compiling.isLoading();
+    });
     // Waits for what the loader thread has not compiled yet.
     QQmlComponent component(engine, rootFile);
     if (!component.isReady()) {
