@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestrava {
+
+// A piece of a panel's background (Panel.qml), painted for the panel that is
+// its parent and lies where it lies in the panel: the panel's diagonal
+// gradient from its top left to its bottom right (`Fill`), or the glow around
+// its top right corner (`Glow`, of `glowRadius`), within the panel's rounded
+// corners of `radius`. The panel's long straight middle is a rotated gradient
+// rectangle instead, which any size of panel can have.
+class PanelPaint : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
+    Q_PROPERTY(qreal panelWidth READ panelWidth WRITE setPanelWidth NOTIFY panelSizeChanged)
+    Q_PROPERTY(qreal panelHeight READ panelHeight WRITE setPanelHeight NOTIFY panelSizeChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(qreal glowRadius READ glowRadius WRITE setGlowRadius NOTIFY glowRadiusChanged)
+
+public:
+    enum Kind { Fill, Glow };
+    Q_ENUM(Kind)
+
+    explicit PanelPaint(QQuickItem *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    qreal panelWidth() const { return m_panelWidth; }
+    void setPanelWidth(qreal width);
+    qreal panelHeight() const { return m_panelHeight; }
+    void setPanelHeight(qreal height);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    qreal glowRadius() const { return m_glowRadius; }
+    void setGlowRadius(qreal radius);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void kindChanged();
+    void panelSizeChanged();
+    void radiusChanged();
+    void glowRadiusChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    Kind m_kind = Fill;
+    qreal m_panelWidth = 0;
+    qreal m_panelHeight = 0;
+    qreal m_radius = 0;
+    qreal m_glowRadius = 0;
+};
+
+} // namespace kestrava
