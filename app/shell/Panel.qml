@@ -19,8 +19,8 @@ Item {
 
     // The diagonal gradient: in the straight middle a gradient rectangle turned
     // along the panel's diagonal, as long as the diagonal and covering the
-    // whole panel, so that any height of panel has it; the rounded ends
-    // painted, and the glow over them in the top right corner.
+    // whole panel, so that any height of panel has it, with the glow of the top
+    // right corner over it; the rounded ends painted with both.
     Item {
         id: fill
         visible: panel.width > 2 && panel.height > 2
@@ -48,31 +48,29 @@ Item {
     }
     PanelPaint {
         visible: fill.visible
-        width: panel.width
-        height: Math.min(panel.radius, panel.height)
-        panelWidth: panel.width
-        panelHeight: panel.height
-        radius: panel.radius
-    }
-    PanelPaint {
-        visible: fill.visible
-        y: Math.max(panel.radius, panel.height - panel.radius)
-        width: panel.width
-        height: panel.height - y
-        panelWidth: panel.width
-        panelHeight: panel.height
-        radius: panel.radius
-    }
-    PanelPaint {
-        visible: fill.visible
         kind: PanelPaint.Glow
         x: Math.max(0, panel.width - panel.glowRadius)
+        y: fill.y
         width: panel.width - x
-        height: Math.min(panel.glowRadius, panel.height)
+        height: Math.max(0, Math.min(panel.glowRadius, fill.y + fill.height) - y)
         panelWidth: panel.width
         panelHeight: panel.height
-        radius: panel.radius
         glowRadius: panel.glowRadius
+    }
+    Repeater {
+        // The top and the bottom end.
+        model: 2
+        PanelPaint {
+            required property int index
+            visible: fill.visible
+            y: index === 0 ? 0 : fill.y + fill.height
+            width: panel.width
+            height: index === 0 ? Math.min(panel.radius, panel.height) : panel.height - y
+            panelWidth: panel.width
+            panelHeight: panel.height
+            radius: panel.radius
+            glowRadius: panel.glowRadius
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QtMath>
 
 namespace kestrava {
 
@@ -20,6 +21,7 @@ void PanelPaint::setKind(Kind kind)
     if (kind == m_kind)
         return;
     m_kind = kind;
+    updateTextureSize();
     update();
     emit kindChanged();
 }
@@ -38,8 +40,8 @@ void PanelPaint::setPanelHeight(qreal height)
     if (qFuzzyCompare(height, m_panelHeight))
         return;
     m_panelHeight = height;
-    // The glow reaches the bottom corners of a low panel only; the fill's gradient runs to the bottom.
-    if (m_kind == Fill || y() + this->height() >= m_panelHeight - m_radius)
+    // The glow does not depend on the panel's height; the fill's gradient runs to the bottom.
+    if (m_kind == Fill)
         update();
     emit panelSizeChanged();
 }
@@ -65,8 +67,19 @@ void PanelPaint::setGlowRadius(qreal radius)
 void PanelPaint::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        updateTextureSize();
     if (newGeometry != oldGeometry)
         update();
+}
+
+void PanelPaint::updateTextureSize()
+{
+    // A glow changes slowly: a quarter of its pixels in each direction, stretched smoothly.
+    if (m_kind == Glow)
+        setTextureSize(QSize(qCeil(width() / glowScale), qCeil(height() / glowScale)));
+    else
+        setTextureSize(QSize());
 }
 
 void PanelPaint::paint(QPainter *painter)
@@ -76,24 +89,28 @@ void PanelPaint::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     // In the panel's coordinates.
     painter->translate(-x(), -y());
+    QRadialGradient glow(QPointF(m_panelWidth, 0), m_glowRadius);
+    glow.setColorAt(0, AppTheme::panelGlow());
+    glow.setColorAt(0.5, AppTheme::panelGlowMiddle());
+    glow.setColorAt(1, AppTheme::panelGlowEnd());
+    const QRectF piece(x(), y(), width(), height());
+    if (m_kind == Glow) {
+        if (m_glowRadius > 0)
+            painter->fillRect(piece, glow);
+        return;
+    }
     QPainterPath panel;
     panel.addRoundedRect(QRectF(0, 0, m_panelWidth, m_panelHeight), m_radius, m_radius);
-    QPainterPath piece;
-    piece.addRect(QRectF(x(), y(), width(), height()));
-    const QPainterPath area = panel.intersected(piece);
-    if (m_kind == Fill) {
-        QLinearGradient gradient(QPointF(0, 0), QPointF(m_panelWidth, m_panelHeight));
-        gradient.setColorAt(0, AppTheme::panelTop());
-        gradient.setColorAt(0.55, AppTheme::panelMiddle());
-        gradient.setColorAt(1, AppTheme::panelBottom());
-        painter->fillPath(area, gradient);
-    } else if (m_glowRadius > 0) {
-        QRadialGradient glow(QPointF(m_panelWidth, 0), m_glowRadius);
-        glow.setColorAt(0, AppTheme::panelGlow());
-        glow.setColorAt(0.5, AppTheme::panelGlowMiddle());
-        glow.setColorAt(1, AppTheme::panelGlowEnd());
+    QPainterPath pieceArea;
+    pieceArea.addRect(piece);
+    const QPainterPath area = panel.intersected(pieceArea);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(m_panelWidth, m_panelHeight));
+    gradient.setColorAt(0, AppTheme::panelTop());
+    gradient.setColorAt(0.55, AppTheme::panelMiddle());
+    gradient.setColorAt(1, AppTheme::panelBottom());
+    painter->fillPath(area, gradient);
+    if (m_glowRadius > 0 && piece.right() > m_panelWidth - m_glowRadius && piece.top() < m_glowRadius)
         painter->fillPath(area, glow);
-    }
 }
 
 } // namespace kestrava

@@ -7,10 +7,12 @@ namespace kestrava {
 
 // A piece of a panel's background (Panel.qml), painted for the panel that is
 // its parent and lies where it lies in the panel: the panel's diagonal
-// gradient from its top left to its bottom right (`Fill`), or the glow around
-// its top right corner (`Glow`, of `glowRadius`), within the panel's rounded
-// corners of `radius`. The panel's long straight middle is a rotated gradient
-// rectangle instead, which any size of panel can have.
+// gradient from its top left to its bottom right under the glow around its top
+// right corner (of `glowRadius`), within the panel's rounded corners of
+// `radius` (`Fill`, for the rounded ends), or the glow alone, in a texture of a
+// quarter of its size (`Glow`, for the straight part between the ends). The
+// panel's straight middle has its gradient from a rotated gradient rectangle,
+// which any size of panel can have.
 class PanelPaint : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    static constexpr qreal glowScale = 4;
+
+    void updateTextureSize();
+
     Kind m_kind = Fill;
     qreal m_panelWidth = 0;
     qreal m_panelHeight = 0;
