@@ -5,15 +5,23 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
+#include <QSGImageNode>
 #include <QtMath>
 
 namespace kestrava {
 
 PanelPaint::PanelPaint(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
+}
+
+void PanelPaint::repaint()
+{
+    m_dirty = true;
+    update();
 }
 
 void PanelPaint::setKind(Kind kind)
@@ -21,8 +29,7 @@ void PanelPaint::setKind(Kind kind)
     if (kind == m_kind)
         return;
     m_kind = kind;
-    updateTextureSize();
-    update();
+    repaint();
     emit kindChanged();
 }
 
@@ -31,7 +38,7 @@ void PanelPaint::setPanelWidth(qreal width)
     if (qFuzzyCompare(width, m_panelWidth))
         return;
     m_panelWidth = width;
-    update();
+    repaint();
     emit panelSizeChanged();
 }
 
@@ -42,7 +49,7 @@ void PanelPaint::setPanelHeight(qreal height)
     m_panelHeight = height;
     // The glow does not depend on the panel's height; the fill's gradient runs to the bottom.
     if (m_kind == Fill)
-        update();
+        repaint();
     emit panelSizeChanged();
 }
 
@@ -51,7 +58,7 @@ void PanelPaint::setRadius(qreal radius)
     if (qFuzzyCompare(radius, m_radius))
         return;
     m_radius = radius;
-    update();
+    repaint();
     emit radiusChanged();
 }
 
@@ -60,29 +67,46 @@ void PanelPaint::setGlowRadius(qreal radius)
     if (qFuzzyCompare(radius, m_glowRadius))
         return;
     m_glowRadius = radius;
-    update();
+    repaint();
     emit glowRadiusChanged();
 }
 
 void PanelPaint::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        updateTextureSize();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry != oldGeometry)
-        update();
+        repaint();
 }
 
-void PanelPaint::updateTextureSize()
+QSGNode *PanelPaint::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
-    // A glow changes slowly: a quarter of its pixels in each direction, stretched smoothly.
-    if (m_kind == Glow)
-        setTextureSize(QSize(qCeil(width() / glowScale), qCeil(height() / glowScale)));
-    else
-        setTextureSize(QSize());
+    auto *image = static_cast<QSGImageNode *>(node);
+    if (width() <= 0 || height() <= 0 || window() == nullptr) {
+        delete image;
+        return nullptr;
+    }
+    if (image == nullptr) {
+        image = window()->createImageNode();
+        image->setOwnsTexture(true);
+        m_dirty = true;
+    }
+    if (m_dirty) {
+        const qreal ratio = window()->effectiveDevicePixelRatio();
+        QImage picture(QSize(qCeil(width() * ratio), qCeil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paint(&painter);
+        painter.end();
+        image->setTexture(window()->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+        m_dirty = false;
+    }
+    image->setRect(boundingRect());
+    image->setFiltering(QSGTexture::Linear);
+    return image;
 }
 
-void PanelPaint::paint(QPainter *painter)
+void PanelPaint::paint(QPainter *painter) const
 {
     if (m_panelWidth <= 0 || m_panelHeight <= 0 || width() <= 0 || height() <= 0)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace kestrava {
@@ -9,11 +9,12 @@ namespace kestrava {
 // its parent and lies where it lies in the panel: the panel's diagonal
 // gradient from its top left to its bottom right under the glow around its top
 // right corner (of `glowRadius`), within the panel's rounded corners of
-// `radius` (`Fill`, for the rounded ends), or the glow alone, in a texture of a
-// quarter of its size (`Glow`, for the straight part between the ends). The
-// panel's straight middle has its gradient from a rotated gradient rectangle,
-// which any size of panel can have.
-class PanelPaint : public QQuickPaintedItem
+// `radius` (`Fill`, for the rounded ends), or the glow alone (`Glow`, for the
+// straight part between the ends). The panel's straight middle has its
+// gradient from a rotated gradient rectangle, which any size of panel can have.
+// Each piece is painted into an image once for a size and shown as a texture,
+// which is all the piece keeps.
+class PanelPaint : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -40,8 +41,6 @@ public:
     qreal glowRadius() const { return m_glowRadius; }
     void setGlowRadius(qreal radius);
 
-    void paint(QPainter *painter) override;
-
 signals:
     void kindChanged();
     void panelSizeChanged();
@@ -50,12 +49,13 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
-    static constexpr qreal glowScale = 4;
+    void repaint();
+    void paint(QPainter *painter) const;
 
-    void updateTextureSize();
-
+    bool m_dirty = true;
     Kind m_kind = Fill;
     qreal m_panelWidth = 0;
     qreal m_panelHeight = 0;
