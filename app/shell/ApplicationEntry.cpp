@@ -17,6 +17,7 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
+#include "shell/CoverImages.h"
 #include "shell/FirstScreenText.h"
 #include "shell/MaterialTheme.h"
 #include "shell/MediaNetworkAccess.h"
@@ -120,6 +121,9 @@ void ApplicationEntry::run()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
         return compiling.isLoading();
     });
+    // The first frame shows the cards without their pictures: the pictures
+    // are read and decoded (with the image format plugins) once it is drawn.
+    CoverImages::of(*engine).hold();
     // Waits for what the loader thread has not compiled yet.
     QQmlComponent component(engine, rootFile);
     if (!component.isReady()) {
@@ -157,6 +161,8 @@ void ApplicationEntry::firstFrameShown()
 {
     if (std::exchange(m_firstFrameShown, true))
         return;
+    QQmlEngine *engine = qmlEngine(this);
+    CoverImages::of(*engine).release();
     // The cached catalog is decoded on all the cores of the thread pool, and
     // the session bus answers when it does: neither holds up the first frame.
     m_catalog->startInBackground();
@@ -164,7 +170,6 @@ void ApplicationEntry::firstFrameShown()
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
 #endif
-    QQmlEngine *engine = qmlEngine(this);
     QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
     // Behind whatever else waits for the first frame.
     QTimer::singleShot(0, this, [screens] {

@@ -275,9 +275,25 @@ CoverRequest *CoverImages::request(const QUrl &url, QSize pixels, QObject *paren
     }
     fetch->waiting.append(request);
     request->m_fetch = fetch;
-    if (fresh)
+    if (fresh && m_held)
+        m_heldFetches.append(fetch);
+    else if (fresh)
         fetch->start();
     return request;
+}
+
+void CoverImages::hold()
+{
+    m_held = true;
+}
+
+void CoverImages::release()
+{
+    m_held = false;
+    for (const QPointer<Fetch> &fetch : std::exchange(m_heldFetches, {})) {
+        if (fetch && m_fetches.value(fetch->key()) == fetch)
+            fetch->start();
+    }
 }
 
 void CoverImages::finish(Fetch *fetch, const CoverImage &cover)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QUrl>
 
@@ -74,6 +75,12 @@ public:
     // How many pictures are being fetched or decoded.
     int pending() const { return int(m_fetches.size()); }
 
+    // Until release(), the pictures asked for are neither fetched nor decoded
+    // (while the application makes and draws its first frame, which shows
+    // none of them yet).
+    void hold();
+    void release();
+
 private:
     friend class Fetch;
     friend class CoverRequest;
@@ -85,6 +92,8 @@ private:
     QQmlEngine &m_engine;
     QCache<QString, CoverImage> m_decoded; // cost in KiB
     QHash<QString, Fetch *> m_fetches;
+    bool m_held = false;
+    QList<QPointer<Fetch>> m_heldFetches;
 };
 
 } // namespace kestrava
