@@ -290,46 +290,52 @@ T.Page {
                         }
                     }
 
-                    Column {
-                        objectName: "recentRow"
+                    // Made when there is something to show: most starts have nothing heard or read yet.
+                    Loader {
+                        id: recentLoader
                         width: parent.width
-                        visible: recentTitles.count > 0
+                        active: recentTitles.count > 0
+                        visible: active
+                        sourceComponent: Column {
+                            objectName: "recentRow"
+                            width: recentLoader.width
 
-                        Item { width: 1; height: 28 }
-                        Heading {
-                            objectName: "recentHeading"
-                            width: parent.width
-                            text: "Zuletzt gehört und gelesen"
-                            font.family: AppTheme.headingFont
-                            font.weight: Font.ExtraBold
-                            font.pixelSize: 24
-                            wrapMode: Text.Wrap
-                        }
-                        Item { width: 1; height: 12 }
-                        VirtualGrid {
-                            id: recentTiles
-                            objectName: "recentTiles"
-                            width: parent.width
-                            model: recentTitles
-                            columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
-                            spacing: 14
-                            pictureAspect: AppTheme.cardPictureAspect
-                            captionRole: "title"
-                            captionFont: AppTheme.cardCaptionFont
-                            captionPadding: AppTheme.cardCaptionPadding
-                            Repeater {
-                                model: recentTiles.items
-                                Card {
-                                    required property var model
-                                    x: model.itemX
-                                    y: model.itemY
-                                    width: model.itemWidth
-                                    label: model.title
-                                    image: model.image
-                                    cardColor: model.cardColor
-                                    fallback: SectionInfo.picture(model.section)
-                                    Accessible.description: model.description
-                                    onActivated: home._openRecent(model.entry, model.section)
+                            Item { width: 1; height: 28 }
+                            Heading {
+                                objectName: "recentHeading"
+                                width: parent.width
+                                text: "Zuletzt gehört und gelesen"
+                                font.family: AppTheme.headingFont
+                                font.weight: Font.ExtraBold
+                                font.pixelSize: 24
+                                wrapMode: Text.Wrap
+                            }
+                            Item { width: 1; height: 12 }
+                            VirtualGrid {
+                                id: recentTiles
+                                objectName: "recentTiles"
+                                width: parent.width
+                                model: recentTitles
+                                columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+                                spacing: 14
+                                pictureAspect: AppTheme.cardPictureAspect
+                                captionRole: "title"
+                                captionFont: AppTheme.cardCaptionFont
+                                captionPadding: AppTheme.cardCaptionPadding
+                                Repeater {
+                                    model: recentTiles.items
+                                    Card {
+                                        required property var model
+                                        x: model.itemX
+                                        y: model.itemY
+                                        width: model.itemWidth
+                                        label: model.title
+                                        image: model.image
+                                        cardColor: model.cardColor
+                                        fallback: SectionInfo.picture(model.section)
+                                        Accessible.description: model.description
+                                        onActivated: home._openRecent(model.entry, model.section)
+                                    }
                                 }
                             }
                         }
