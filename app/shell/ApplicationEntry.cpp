@@ -161,6 +161,12 @@ void ApplicationEntry::firstFrameShown()
 {
     if (std::exchange(m_firstFrameShown, true))
         return;
+    // Behind what else the first frame was waited for by (the host's report of it).
+    QTimer::singleShot(0, this, &ApplicationEntry::continueStart);
+}
+
+void ApplicationEntry::continueStart()
+{
     QQmlEngine *engine = qmlEngine(this);
     CoverImages::of(*engine).release();
     // The cached catalog is decoded on all the cores of the thread pool, and
@@ -171,7 +177,7 @@ void ApplicationEntry::firstFrameShown()
     publishMediaControls(this);
 #endif
     QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
-    // Behind whatever else waits for the first frame.
+    // Behind the work that the calls above started.
     QTimer::singleShot(0, this, [screens] {
         if (screens)
             screens->prepare();

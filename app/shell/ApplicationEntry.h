@@ -67,6 +67,7 @@ private:
     // controls are published and the later screens compile.
     void continueAfterFirstFrame();
     void firstFrameShown();
+    void continueStart();
     // For the start-up benchmark: how long the first play takes until the now-playing bar shows it.
     void timeFirstPlay();
     void loadFonts() const;
