@@ -88,6 +88,7 @@ Page {
         visible: reader.failed
 
         Text {
+            id: failureText
             width: parent.width
             text: "Das E-Book konnte nicht geladen oder gespeichert werden."
             horizontalAlignment: Text.AlignHCenter
@@ -95,10 +96,12 @@ Page {
             color: AppTheme.onSurface
             font.pixelSize: 16
         }
+        // It takes the focus when the opening fails, and the message is read out with it.
         FilledButton {
             id: retryButton
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Erneut versuchen"
+            Accessible.description: failureText.text
             onClicked: reader.retry()
         }
     }
@@ -115,12 +118,12 @@ Page {
             known: reader.downloadFractionKnown
             value: reader.downloadFraction
         }
-        Text {
+        // Read out when the download begins.
+        StatusText {
             objectName: "loadingText"
             width: parent.width
             text: reader.downloading ? "E-Book wird heruntergeladen …" : "Buch wird geöffnet …"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
             color: AppTheme.onSurface
             font.pixelSize: 16
         }
@@ -139,16 +142,11 @@ Page {
             Layout.bottomMargin: 6
             spacing: 4
 
-            // The chooser takes the width of its longest title, at most what the buttons leave.
+            // The chooser takes the width of its longest title, at most what the buttons leave;
+            // its list is as wide as that title needs in any case.
+            readonly property real widestTitle: reader.loaded ? reader.widestChapterTitle(chooser.font) : 0
             readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin,
-                                                          Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
-
-            FontMetrics {
-                id: titleMetrics
-                font: chooser.font
-                readonly property real widest: reader.chapterTitles.reduce(
-                    (widest, title) => Math.max(widest, advanceWidth(title)), 0)
-            }
+                                                          Math.ceil(widestTitle) + chooser.textPadding + 2)
 
             IconButton {
                 iconName: "chevronLeft"
@@ -161,6 +159,7 @@ Page {
                 objectName: "chapterChooser"
                 label: "Kapitel"
                 model: reader.chapterTitles
+                widestEntry: chapterBar.widestTitle
                 currentIndex: reader.chapterIndex
                 Layout.preferredWidth: chapterBar.chooserWidth
                 // Chosen from the list: the text takes the focus. An arrow key on the closed field only changes the chapter.
@@ -205,18 +204,22 @@ Page {
         Rectangle {
             objectName: "progressBanner"
             visible: reader.progressError
+            onVisibleChanged: if (visible) bannerText.announce()
             color: AppTheme.errorBanner
             Layout.fillWidth: true
             implicitHeight: bannerText.implicitHeight + 20
-            Text {
+            // Read out when it appears; the text's keys still scroll the text.
+            StatusText {
                 id: bannerText
+                objectName: "bannerText"
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Der Lesestand konnte nicht gespeichert oder gelesen werden."
+                announceChanges: false
                 color: AppTheme.onSurface
                 font.pixelSize: 15
-                wrapMode: Text.Wrap
+                Keys.forwardTo: [paragraphList]
             }
         }
 

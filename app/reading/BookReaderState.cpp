@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 #include <QException>
+#include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
@@ -115,6 +116,17 @@ QStringList BookReaderState::chapterTitles() const
             titles.append(displayedChapterTitle(chapter.title));
     }
     return titles;
+}
+
+qreal BookReaderState::widestChapterTitle(const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    if (m_chapters) {
+        for (const Chapter &chapter : *m_chapters)
+            widest = std::max(widest, metrics.horizontalAdvance(displayedChapterTitle(chapter.title)));
+    }
+    return widest;
 }
 
 void BookReaderState::start()

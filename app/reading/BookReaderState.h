@@ -7,6 +7,7 @@
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -99,6 +100,8 @@ public:
     int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
     // The titles as the chapter bar shows them (displayedChapterTitle).
     QStringList chapterTitles() const;
+    // The width of the widest of them in `font`, for a chooser as wide as it needs.
+    Q_INVOKABLE qreal widestChapterTitle(const QFont &font) const;
     int startParagraph() const { return m_startParagraph; }
     // How much of the start paragraph lies above the top edge, as a share of
     // its height: 0 after opening and after a chapter change.

@@ -116,6 +116,18 @@ T.Page {
         KeyboardFocus.restore(home, home.focusStart)
     }
 
+    // The catalog's notice is read out when it appears and after each failed
+    // refresh, where it stands. The overview's heading, which the focus
+    // starts on, tells it too: at the start the heading is read first, then
+    // the notice.
+    Connections {
+        target: homeModel
+        function onNoticeArrived() {
+            if (home.onTop && home.Window.active && !KeyboardFocus.holdsFocus(overviewHeading))
+                notice.announce()
+        }
+    }
+
     // Another section (or the overview) starts at the top; folders of one section keep the place.
     // The keyboard focus leaves the content that goes for the heading of the new one.
     // Ctrl+F and "/" go to the search field; a field that has the keyboard
@@ -255,6 +267,7 @@ T.Page {
                         objectName: "heading"
                         width: parent.width
                         text: "Dadoro- und Rozidizazeririz"
+                        Accessible.description: homeModel.notice
                         color: AppTheme.onSurface
                         font.family: AppTheme.headingFont
                         font.weight: Font.ExtraBold
@@ -286,57 +299,6 @@ T.Page {
                                 image: SectionInfo.picture(modelData)
                                 fallback: SectionInfo.picture(modelData)
                                 onActivated: homeModel._select(modelData)
-                            }
-                        }
-                    }
-
-                    // Made when there is something to show: most starts have nothing heard or read yet.
-                    Loader {
-                        id: recentLoader
-                        width: parent.width
-                        active: recentTitles.count > 0
-                        visible: active
-                        sourceComponent: Column {
-                            objectName: "recentRow"
-                            width: recentLoader.width
-
-                            Item { width: 1; height: 28 }
-                            Heading {
-                                objectName: "recentHeading"
-                                width: parent.width
-                                text: "Zuletzt gehört und gelesen"
-                                font.family: AppTheme.headingFont
-                                font.weight: Font.ExtraBold
-                                font.pixelSize: 24
-                                wrapMode: Text.Wrap
-                            }
-                            Item { width: 1; height: 12 }
-                            VirtualGrid {
-                                id: recentTiles
-                                objectName: "recentTiles"
-                                width: parent.width
-                                model: recentTitles
-                                columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
-                                spacing: 14
-                                pictureAspect: AppTheme.cardPictureAspect
-                                captionRole: "title"
-                                captionFont: AppTheme.cardCaptionFont
-                                captionPadding: AppTheme.cardCaptionPadding
-                                Repeater {
-                                    model: recentTiles.items
-                                    Card {
-                                        required property var model
-                                        x: model.itemX
-                                        y: model.itemY
-                                        width: model.itemWidth
-                                        label: model.title
-                                        image: model.image
-                                        cardColor: model.cardColor
-                                        fallback: SectionInfo.picture(model.section)
-                                        Accessible.description: model.description
-                                        onActivated: home._openRecent(model.entry, model.section)
-                                    }
-                                }
                             }
                         }
                     }
@@ -377,17 +339,70 @@ T.Page {
                     source: Screens.progressLine()
                 }
 
+                // Under the section cards or the shelf: read out when it appears and after each failed refresh.
                 Column {
                     width: parent.width
                     visible: homeModel.notice !== ""
                     Item { width: 1; height: 14 }
-                    Text {
+                    StatusText {
+                        id: notice
                         objectName: "notice"
                         width: parent.width
                         text: homeModel.notice
-                        color: AppTheme.pageText
+                        announceChanges: false
                         font.pixelSize: 15
-                        wrapMode: Text.Wrap
+                    }
+                }
+
+                // On the overview, after the catalog's state: the stories and books to carry on with,
+                // made when there are some (most starts have nothing heard or read yet).
+                Loader {
+                    id: recentLoader
+                    width: parent.width
+                    active: recentTitles.count > 0
+                    visible: active && homeModel.section < 0 && !homeModel.search.active
+                    sourceComponent: Column {
+                        objectName: "recentRow"
+                        width: recentLoader.width
+
+                        Item { width: 1; height: 28 }
+                        Heading {
+                            objectName: "recentHeading"
+                            width: parent.width
+                            text: "Zuletzt gehört und gelesen"
+                            font.family: AppTheme.headingFont
+                            font.weight: Font.ExtraBold
+                            font.pixelSize: 24
+                            wrapMode: Text.Wrap
+                        }
+                        Item { width: 1; height: 12 }
+                        VirtualGrid {
+                            id: recentTiles
+                            objectName: "recentTiles"
+                            width: parent.width
+                            model: recentTitles
+                            columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+                            spacing: 14
+                            pictureAspect: AppTheme.cardPictureAspect
+                            captionRole: "title"
+                            captionFont: AppTheme.cardCaptionFont
+                            captionPadding: AppTheme.cardCaptionPadding
+                            Repeater {
+                                model: recentTiles.items
+                                Card {
+                                    required property var model
+                                    x: model.itemX
+                                    y: model.itemY
+                                    width: model.itemWidth
+                                    label: model.title
+                                    image: model.image
+                                    cardColor: model.cardColor
+                                    fallback: SectionInfo.picture(model.section)
+                                    Accessible.description: model.description
+                                    onActivated: home._openRecent(model.entry, model.section)
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -216,14 +216,21 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 1)).isEmpty(); }),
                  qPrintable(problems.join("; ")));
+        // The highlighted chapter has the focus, so that a screen reader reads it; the chooser keeps the keys.
+        QTRY_COMPARE(accessibleName(screen.focused()), longTitle);
         QTest::keyClick(&screen.window(), Qt::Key_Down);
         QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 2);
         QVERIFY2(QTest::qWaitFor(
                      [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 2)).isEmpty(); }),
                  qPrintable(problems.join("; ")));
+        QTRY_COMPARE(accessibleName(screen.focused()), QStringLiteral("Das Ende"));
+        // The list takes the window's width less its margins for the long title, which only then is shortened.
         QQuickItem *longRow = testing::chooserRows(screen.window()).at(1).text;
         QVERIFY(longRow->property("truncated").toBool());
         QCOMPARE(longRow->property("elide").toInt(), int(Qt::ElideMiddle));
+        const QRect list = testing::sceneRect(popup->property("contentItem").value<QQuickItem *>()->parentItem());
+        QCOMPARE(list.left(), 12);
+        QCOMPARE(list.width(), 560 - 2 * 12);
 
         // The long title in the field: shortened, and clear of the arrow; read out with the chapter.
         QQuickItem *field = chooser->property("contentItem").value<QQuickItem *>();

@@ -174,11 +174,15 @@ private slots:
         window.resize(1280, 720);
         entry->root()->setParentItem(window.contentItem());
         entry->root()->setSize(window.size());
+        // What the first frame shows, before anything that follows it (the catalog's notice).
+        QList<std::pair<QQuickItem *, QString>> shown;
+        connect(
+            &window, &QQuickWindow::frameSwapped, this, [&] { shown = shownTexts(entry->root()); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20'000);
 
         const QList<FirstScreenText> prepared = firstScreenTexts();
-        const auto shown = shownTexts(entry->root());
         QVERIFY(shown.size() >= prepared.size());
         for (const auto &[item, text] : shown) {
             const QFont font = item->property("font").value<QFont>();
