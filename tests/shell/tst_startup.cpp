@@ -82,6 +82,14 @@ class StartupTest : public QObject
         return std::unique_ptr<ApplicationEntry>(entry);
     }
 
+    // Puts the root into `window`, filling it at 1280 x 720, not shown yet.
+    static void putInto(QQuickWindow &window, ApplicationEntry &entry)
+    {
+        window.resize(1280, 720);
+        entry.root()->setParentItem(window.contentItem());
+        entry.root()->setSize(window.size());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -109,9 +117,7 @@ private slots:
         auto entry = start(engine);
         QVERIFY(entry && entry->root());
         QQuickWindow window;
-        window.resize(1280, 720);
-        entry->root()->setParentItem(window.contentItem());
-        entry->root()->setSize(window.size());
+        putInto(window, *entry);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -154,9 +160,7 @@ private slots:
             if (framesWhenLoaded < 0 && entry->catalog()->hasShelves())
                 framesWhenLoaded = frames;
         });
-        window.resize(1280, 720);
-        entry->root()->setParentItem(window.contentItem());
-        entry->root()->setSize(window.size());
+        putInto(window, *entry);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(entry->catalog()->hasShelves(), 20'000);
         QVERIFY(framesWhenLoaded >= 1);
@@ -171,9 +175,7 @@ private slots:
         auto entry = start(engine);
         QVERIFY(entry && entry->root());
         QQuickWindow window;
-        window.resize(1280, 720);
-        entry->root()->setParentItem(window.contentItem());
-        entry->root()->setSize(window.size());
+        putInto(window, *entry);
         // What the first frame shows, before anything that follows it (the catalog's notice).
         QList<std::pair<QQuickItem *, QString>> shown;
         connect(
