@@ -21,6 +21,7 @@
 //   bench_search [--rounds N] [--verbose]     (default 3 rounds of all queries; --verbose: each keystroke)
 
 #include "BenchFigures.h"
+#include "NextFrame.h"
 #include "catalog/TitleSearch.h"
 #include "catalog/YouthShelf.h"
 #include "core/PendingWork.h"
@@ -28,7 +29,6 @@
 #include "support/ItemSearch.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -39,7 +39,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -170,19 +169,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The frame is waited for in an event loop that ends when it is swapped:
-    // QTest::qWaitFor would sleep up to 10 ms between its looks.
-    bool swapped = false;
-    Clock::time_point swappedAt;
-    QEventLoop untilSwapped;
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, &untilSwapped, &QEventLoop::quit);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &untilSwapped, [&] {
-        swapped = true;
-        swappedAt = Clock::now();
-        untilSwapped.quit();
-    });
+    // Not QTest::qWaitFor, which sleeps up to 10 ms between its looks.
+    NextFrame nextFrame(window);
     std::vector<double> handled, shown;
     std::vector<std::pair<std::string, int>> found;
     for (int round = 0; round < rounds; ++round) {
@@ -193,7 +181,7 @@ int main(int argc, char **argv)
                 [[maybe_unused]] const bool idle =
                     QTest::qWaitFor([] { return !kestrava::PendingWork::instance().busy(); }, 2000);
                 QTest::qWait(30);
-                swapped = false;
+                nextFrame.expect();
                 // Delivered as the window delivers a key of the keyboard, press and release.
                 const QString text = QString(QLatin1Char(*key));
                 const int code = *key == ' '                    ? Qt::Key_Space
@@ -205,16 +193,12 @@ int main(int argc, char **argv)
                 QCoreApplication::sendEvent(&window, &press);
                 QCoreApplication::sendEvent(&window, &release);
                 handled.push_back(msSince(start));
-                if (!swapped) {
-                    giveUp.start(5000);
-                    untilSwapped.exec();
-                    giveUp.stop();
-                }
+                const std::optional<Clock::time_point> swapped = nextFrame.wait();
                 if (!swapped) {
                     std::fprintf(stderr, "no frame after a key\n");
                     return 1;
                 }
-                shown.push_back(std::chrono::duration<double, std::milli>(swappedAt - start).count());
+                shown.push_back(std::chrono::duration<double, std::milli>(*swapped - start).count());
                 if (verbose)
                     std::fprintf(stderr, "%-20s %8.2f ms handled, %8.2f ms until its frame, %6d found\n",
                                  qPrintable(field->property("text").toString()), handled.back(), shown.back(),
