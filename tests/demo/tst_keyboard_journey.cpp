@@ -4,9 +4,11 @@
 // display, a session bus of its own carries the accessibility bus, xdotool
 // presses the keys. After every step the control with the keyboard focus has
 // the expected name and is showing; on every screen each control has a name
-// and the headings are headings.
+// and the headings are headings. The program speaks through a speech service
+// of the test's own (SpeechSandbox.h) and logs each text it is to say.
 
 #include "support/FakeAudioSink.h"
+#include "support/SpeechSandbox.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -29,6 +31,7 @@
 #include <optional>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -289,6 +292,9 @@ class KeyboardJourneyTest : public QObject
     std::unique_ptr<FocusEvents> m_focusEvents;
     QList<Node> m_nodes;
     bool m_lost = false;
+    // The program's speech service, and what the program has written to its standard error so far.
+    std::optional<::testing::SpeechSandbox> m_speech;
+    QByteArray m_errors;
 
     QProcessEnvironment displayEnvironment() const
     {
@@ -319,7 +325,9 @@ class KeyboardJourneyTest : public QObject
         environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         // The display's and the accessibility bridge's libraries keep memory to the end; leaks are not this test's question.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
+        // strstr is not checked: speech-dispatcher's client library reads its voice list with it, which checking
+        // makes take minutes.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0:intercept_strstr=0");
         return environment;
     }
 
@@ -442,6 +450,37 @@ class KeyboardJourneyTest : public QObject
         return QRect();
     }
 
+    // Every text that the program has asked its speech engine to say so far, in order.
+    QStringList said()
+    {
+        static const QByteArray mark = "kestrava.speech.said: Vorlesen: ";
+        QStringList texts;
+        for (const QByteArray &line : m_errors.split('\n')) {
+            if (const qsizetype at = line.indexOf(mark); at >= 0)
+                texts.append(QString::fromUtf8(line.mid(at + mark.size())));
+        }
+        return texts;
+    }
+
+    // Waits until the program has asked to say `text`, after the first `before` texts.
+    void expectSaid(const QString &text, qsizetype before)
+    {
+        const bool asked = QTest::qWaitFor([&] { return said().mid(before).contains(text); }, stepTimeoutMs);
+        QVERIFY2(asked,
+                 qPrintable(QStringLiteral("„%1“ was not said; said: %2").arg(text, said().mid(before).join(" | "))));
+    }
+
+    // The sentence that the reader marks as read aloud now; empty while none is.
+    QString markedSentence()
+    {
+        static const QString mark = QStringLiteral("Wird vorgelesen: ");
+        for (const Node &node : std::as_const(m_nodes)) {
+            if (node.showing && node.description.startsWith(mark))
+                return node.description.mid(mark.size());
+        }
+        return QString();
+    }
+
     const Node *find(const QString &name, const QString &role = QString()) const
     {
         for (const Node &node : m_nodes) {
@@ -515,8 +554,18 @@ private slots:
         QProcessEnvironment environment = programEnvironment();
         environment.insert("DEMO_DATA", m_folder.filePath("data"));
         environment.insert("DEMO_SERVER_LOG", m_folder.filePath("server.log"));
+        // A speech service of the test's own, whose sound goes nowhere; every text to be said is logged.
+        m_speech.emplace();
+        if (m_speech->problem().isEmpty())
+            environment = m_speech->environment(environment);
+        environment.insert("QT_LOGGING_RULES", "kestrava.speech.said.debug=true");
         m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Standard error is read for the texts to be said, and passed on.
+        connect(&m_program, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray errors = m_program.readAllStandardError();
+            m_errors += errors;
+            std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+        });
         m_program.start("bash", {startScript, KESTRAVA_BINARY_DIR, "--size", "1000x700"});
         QVERIFY(m_program.waitForStarted());
         STEP(findTheProgram());
@@ -539,6 +588,7 @@ private slots:
                 ::kill(-pid_t(m_program.processId()), SIGKILL);
             m_program.waitForFinished(10'000);
         }
+        m_speech.reset();
         m_focusEvents.reset();
         m_accessibility.reset();
         QDBusConnection::disconnectFromBus("accessibility");
@@ -713,6 +763,67 @@ private slots:
         STEP(expectFocus("E-Book lesen", "push button"));
     }
 
+    // The story plays on from before; the book again → „Vorlesen“: playback pauses, the marked
+    // sentence advances → „Vorlesen anhalten“: it stands still → Escape, and the bar offers to play on.
+    void aBookReadAloud()
+    {
+        if (!m_speech->problem().isEmpty())
+            QSKIP(qPrintable("no speech service can run here: " + m_speech->problem()));
+        if (!m_speech->keepsTime())
+            QSKIP("without PulseAudio's null sink speaking takes no time: the book is read before a step can see it");
+        STEP(press("Return"));
+        STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
+        STEP(moveFocusTo("Vorlesen", "shift+Tab"));
+        const qsizetype before = said().size();
+        STEP(press("Return"));
+        STEP(expectFocus("Vorlesen anhalten", "push button"));
+        QString first;
+        QVERIFY2(waitForTree([&](const QList<Node> &) { return !(first = markedSentence()).isEmpty(); }),
+                 "no sentence is marked");
+        STEP(expectSaid(first, before));
+        QString next;
+        QVERIFY2(waitForTree([&](const QList<Node> &) {
+                     next = markedSentence();
+                     return !next.isEmpty() && next != first;
+                 }),
+                 qPrintable("the marked sentence stays at „" + first + "“"));
+        STEP(expectSaid(next, before));
+        STEP(verifyScreen({"Das dunkle Licht"}));
+
+        STEP(press("Return"));
+        STEP(expectFocus("Vorlesen", "push button"));
+        readTree();
+        const QString halted = markedSentence();
+        QVERIFY2(!halted.isEmpty(), "the sentence is not marked while reading is halted");
+
+        STEP(press("Escape"));
+        STEP(expectFocus("E-Book lesen", "push button"));
+        // Reading aloud paused the story.
+        QVERIFY2(waitForTree([this](const QList<Node> &) { return find("Abspielen", "push button") != nullptr; }),
+                 "the story did not pause while the book was read aloud");
+    }
+
+    // Ctrl+Shift+T → a card that takes the focus is named aloud → Ctrl+Shift+T again.
+    void titlesReadAloud()
+    {
+        if (!m_speech->problem().isEmpty())
+            QSKIP(qPrintable("no speech service can run here: " + m_speech->problem()));
+        const qsizetype before = said().size();
+        STEP(press("ctrl+shift+t"));
+        STEP(expectSaid("Titel vorlesen an", before));
+        STEP(press("Escape"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "push button"));
+        STEP(expectSaid("Lotta und der Leuchtturm", before));
+        STEP(moveFocusTo("Robo Rübe gießt den Garten"));
+        STEP(expectSaid("Robo Rübe gießt den Garten", before));
+        STEP(press("ctrl+shift+t"));
+        STEP(expectSaid("Titel vorlesen aus", before));
+        STEP(moveFocusTo("Lotta und der Leuchtturm", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "heading"));
+        STEP(moveFocusTo("E-Book lesen"));
+    }
+
     // A legal page from the legal menu → End reaches its last section → Ctrl+Q ends the program.
     void aLegalPageAndTheWayOut()
     {
@@ -794,7 +905,10 @@ private slots:
         STEP(expectRead(offline));
         STEP(expectFocus(offline, "label"));
 
-        // Tab goes on to the story kept from the first start, which names its track.
+        // Tab goes on to the row of titles kept from the first start: the book read aloud last, then the story,
+        // which names its track.
+        STEP(press("Tab"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "push button"));
         STEP(press("Tab"));
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
         const QRegularExpression namedPlace("^Hörgeschichte, weiterhören: (.+, \\d+:\\d\\d)$");
