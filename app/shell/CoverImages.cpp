@@ -88,6 +88,11 @@ bool isConnectionFailure(const QNetworkReply &reply)
 
 } // namespace
 
+QThreadPool &CoverImages::decodeThreads()
+{
+    return kestrava::decodeThreads();
+}
+
 // One picture on its way for one size: download or file, then decoding.
 class Fetch : public QObject
 {
@@ -337,9 +342,25 @@ CoverRequest *CoverImages::request(const QUrl &url, QSize pixels, QObject *paren
     }
     fetch->waiting.append(request);
     request->m_fetch = fetch;
-    if (fresh)
+    if (fresh && m_held)
+        m_heldFetches.append(fetch);
+    else if (fresh)
         fetch->start();
     return request;
+}
+
+void CoverImages::hold()
+{
+    m_held = true;
+}
+
+void CoverImages::release()
+{
+    m_held = false;
+    for (const QPointer<Fetch> &fetch : std::exchange(m_heldFetches, {})) {
+        if (fetch && m_fetches.value(fetch->key()) == fetch)
+            fetch->start();
+    }
 }
 
 void CoverImages::finish(Fetch *fetch, const CoverImage &cover)

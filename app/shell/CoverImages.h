@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QUrl>
 
@@ -11,6 +12,8 @@
 #include <optional>
 
 class QQmlEngine;
+
+class QThreadPool;
 
 namespace kestrava {
 
@@ -88,6 +91,14 @@ public:
     std::chrono::milliseconds fetchDeadline() const { return m_fetchDeadline; }
     // For later requests.
     void setFetchDeadline(std::chrono::milliseconds deadline) { m_fetchDeadline = deadline; }
+    // Until release(), the pictures asked for are neither fetched nor decoded
+    // (while the application makes and draws its first frame, which shows
+    // none of them yet).
+    void hold();
+    void release();
+
+    // The threads that decode the pictures (tests wait for them).
+    static QThreadPool &decodeThreads();
 
 private:
     friend class Fetch;
@@ -101,6 +112,8 @@ private:
     QCache<QString, CoverImage> m_decoded; // cost in KiB
     QHash<QString, Fetch *> m_fetches;
     std::chrono::milliseconds m_fetchDeadline = defaultFetchDeadline;
+    bool m_held = false;
+    QList<QPointer<Fetch>> m_heldFetches;
 };
 
 } // namespace kestrava

@@ -25,6 +25,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -290,6 +291,29 @@ private slots:
         CoverPicture *cover = pictures.show(allowed("/media/cover.png"), QUrl::fromLocalFile(m_fallback));
         QVERIFY(ready(cover));
         QCOMPARE(cover->shownUrl(), allowed("/media/cover.png"));
+    }
+
+    // While the first frame is made, pictures are asked for but neither read
+    // nor decoded; a picture that goes meanwhile is never fetched.
+    void heldPicturesWaitForTheRelease()
+    {
+        Pictures pictures(m_allowedHosts);
+        pictures.images().hold();
+        CoverPicture *kept = pictures.show(QUrl::fromLocalFile(m_media.filePath("cover.png")), QUrl());
+        CoverPicture *gone = pictures.show(allowed("/media/cover.png"), QUrl::fromLocalFile(m_fallback));
+        // The pictures ask once their item is complete.
+        QTRY_COMPARE(pictures.images().pending(), 2);
+        // A decode that had started would be done and delivered by now.
+        QThreadPool::globalInstance()->waitForDone();
+        CoverImages::decodeThreads().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(kept->status(), CoverPicture::Status::Loading);
+        pictures.drop(gone);
+        QCOMPARE(pictures.images().pending(), 1);
+
+        pictures.images().release();
+        QVERIFY(ready(kept));
+        QCOMPARE(m_server.requestCount("/media/cover.png"), 0);
     }
 
     // A picture that goes before its cover arrives takes the download with it;
