@@ -8,15 +8,30 @@
 //
 // Target: the median with 5,000 paragraphs at most 1.2 times the median with 50.
 //
-//   bench_reader [--runs N]    (default 30 samples of each)
+// Then books of 3, 10,000 and 100,000 chapters (a spine that names one small
+// XHTML file again and again), opened as the application opens a kept copy:
+// parseEpub on a worker, then the reader. A sample is the time from creating
+// the reader until the first frame that shows the text, the time until the
+// parse on the worker ended, and the longest that the event loop was kept
+// from turning meanwhile (a timer due every 5 ms).
+//
+// Targets: opening 100,000 chapters at most twice the time of 3 chapters plus
+// its parse; the event loop never held up for more than 100 ms.
+//
+//   bench_reader [--runs N] [--books 3,10000,100000]
+//       (default 30 samples of each; a fifth of them, at least 3, for the books
+//       of many chapters; --books names their chapter counts, the first is the base)
 
+#include "ebook/ParseEpub.h"
 #include "reading/BookReaderState.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 
+#include "EpubFixture.h"
 #include "support/ApplicationModules.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlComponent>
@@ -25,6 +40,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +79,20 @@ Chapter chapter(const QString &id, int count)
         made.paragraphs.append(text + QStringLiteral(".</p>"));
     }
     return made;
+}
+
+// An EPUB whose spine names one small XHTML file `count` times.
+QByteArray bookOfRepeatedChapter(int count)
+{
+    QString spine;
+    spine.reserve(count * 22);
+    for (int i = 0; i < count; ++i)
+        spine += QStringLiteral("<itemref idref=\"c\"/>");
+    const QByteArray package = testing::packageXml(
+        QStringLiteral("<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"), spine);
+    return testing::epubOf(
+        package, {{QStringLiteral("OEBPS/c.xhtml"),
+                   testing::xhtml(QStringLiteral("<h1>Ein Kapitel</h1><p>Mia und Ole bauen ein Baumhaus.</p>"))}});
 }
 
 double median(std::vector<double> values)
@@ -116,6 +147,51 @@ public:
             promise.finish();
             return promise.future();
         }));
+        return sample(loader, book, startChapter, switchTo, openMs, switchMs, delegates);
+    }
+
+    // Opens the EPUB `bytes` as a kept copy opens (parsed on a worker) until
+    // the first frame with the text of its first chapter; *parseMs is the time
+    // until the parse on the worker ended, *longestWaitMs the longest gap
+    // between two turns of the event loop.
+    bool sampleEpub(const QByteArray &bytes, double *openMs, double *parseMs, double *longestWaitMs)
+    {
+        auto parsed = std::make_shared<std::atomic<Clock::rep>>(0);
+        const ChapterLoaderValue loader(ChapterLoader([bytes, parsed](DownloadProgress) {
+            return QtConcurrent::run([bytes, parsed] {
+                QList<Chapter> chapters = parseEpub(bytes);
+                *parsed = Clock::now().time_since_epoch().count();
+                return chapters;
+            });
+        }));
+        const Clock::time_point start = Clock::now();
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticks.start();
+        double ignored = 0;
+        int delegates = 0;
+        const bool shown = sample(loader, {}, QString(), -1, openMs, &ignored, &delegates);
+        ticks.stop();
+        *longestWaitMs = double(std::max(longest, sinceTick.nsecsElapsed())) / 1e6;
+        *parseMs =
+            std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(parsed->load())) - start).count();
+        return shown;
+    }
+
+private:
+    // `book`: the chapters that `loader` gives, to tell when the start
+    // chapter shows; empty: the loaded ones, opened at the first.
+    bool sample(const ChapterLoaderValue &loader, const QList<Chapter> &book, const QString &startChapter, int switchTo,
+                double *openMs, double *switchMs, int *delegates)
+    {
         // No saved position, and saves that go nowhere: every opening starts alike.
         const auto progress = ReadingProgress::onFile(m_folder.filePath(QStringLiteral("none/buch.json")),
                                                       [](QString, QByteArray) -> QCoro::Task<void> { co_return; });
@@ -123,7 +199,10 @@ public:
             std::find_if(book.begin(), book.end(), [&](const Chapter &c) { return c.id == startChapter; }) - book.begin());
 
         const Clock::time_point start = Clock::now();
-        arm([this, &book, startIndex] { return showsChapter(startIndex, int(book[startIndex].paragraphs.size())); });
+        if (book.isEmpty())
+            arm([this] { return showsChapter(0, -1); });
+        else
+            arm([this, &book, startIndex] { return showsChapter(startIndex, int(book[startIndex].paragraphs.size())); });
         std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(m_component->createWithInitialProperties(
             {{QStringLiteral("bookTitle"), QStringLiteral("Das Baumhaus")},
              {QStringLiteral("loadChapters"), QVariant::fromValue(loader)},
@@ -154,7 +233,6 @@ public:
         return shown;
     }
 
-private:
     void arm(std::function<bool()> check)
     {
         m_readyCheck = std::move(check);
@@ -175,8 +253,8 @@ private:
         return m_page ? m_page->findChild<QQuickItem *>(QStringLiteral("paragraphList")) : nullptr;
     }
 
-    // The reader shows chapter `index` with its `count` paragraphs, and the
-    // list has laid out the first of them.
+    // The reader shows chapter `index` with its `count` paragraphs (any
+    // number when -1), and the list has laid out the first of them.
     bool showsChapter(int index, int count) const
     {
         QQuickItem *paragraphs = list();
@@ -184,7 +262,7 @@ private:
             return false;
         auto *state = m_page->property("readerState").value<BookReaderState *>();
         return state && state->loaded() && state->chapterIndex() == index
-               && paragraphs->property("count").toInt() == count && builtDelegates() > 0;
+               && (count < 0 || paragraphs->property("count").toInt() == count) && builtDelegates() > 0;
     }
 
     int builtDelegates() const
@@ -219,11 +297,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     int runs = 30;
+    std::vector<int> counts{3, 10'000, 100'000};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+        } else if (std::strcmp(argv[i], "--books") == 0 && i + 1 < argc) {
+            counts.clear();
+            for (const QByteArray &count : QByteArray(argv[++i]).split(','))
+                counts.push_back(std::max(1, count.toInt()));
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--books 3,10000,100000]\n", argv[0]);
             return 2;
         }
     }
@@ -279,5 +362,45 @@ int main(int argc, char **argv)
                 openRatio <= 1.2 ? "met" : "missed");
     std::printf("switching ratio 5000 / 50: %.2f (target at most 1.2): %s\n", switchRatio,
                 switchRatio <= 1.2 ? "met" : "missed");
+
+    // Books of many chapters, the whole opening of a kept copy.
+    const int bookRuns = std::max(3, runs / 5);
+    double openBase = 0;
+    bool allMet = true;
+    for (const int count : counts) {
+        const QByteArray bytes = bookOfRepeatedChapter(count);
+        std::vector<double> opens, waits, parses;
+        for (int run = -1; run < bookRuns; ++run) {
+            double open = 0, parse = 0, wait = 0;
+            if (!bench.sampleEpub(bytes, &open, &parse, &wait)) {
+                std::fprintf(stderr, "the book of %d chapters was never shown\n", count);
+                return 1;
+            }
+            if (run < 0)
+                continue;
+            opens.push_back(open);
+            parses.push_back(parse);
+            waits.push_back(wait);
+        }
+        if (const qsizetype parsed = parseEpub(bytes).size(); parsed != count) {
+            std::fprintf(stderr, "the book of %d chapters parsed into %lld\n", count, qlonglong(parsed));
+            return 1;
+        }
+        const double open = median(opens), parse = median(parses);
+        const double longestWait = *std::max_element(waits.begin(), waits.end());
+        if (count == counts.front())
+            openBase = open;
+        std::printf("a book of %d chapters (%lld bytes), %d samples: opening until its text shows, median %.1f ms "
+                    "(its parse on the worker ended after %.1f ms); the event loop held up at most %.1f ms\n",
+                    count, qlonglong(bytes.size()), bookRuns, open, parse, longestWait);
+        if (count != counts.front()) {
+            const double bound = 2 * openBase + parse;
+            const bool met = open <= bound && longestWait <= 100;
+            allMet = allMet && met;
+            std::printf("  target: at most 2 x %.1f ms + its parse = %.1f ms, no wait over 100 ms: %s\n", openBase,
+                        bound, met ? "met" : "missed");
+        }
+    }
+    std::printf("books of many chapters: %s\n", allMet ? "met" : "missed");
     return 0;
 }

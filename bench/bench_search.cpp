@@ -9,16 +9,19 @@
 // field's text, the query looked up in the index, the results' models and
 // grids updated, the cards near the screen made), and the time until the
 // frame that shows it is on screen (with what the event loop does before:
-// the cards that went are deleted, the heights of the cards far below are
-// worked out in slices, the frame is drawn).
+// the cards that went are deleted, the frame is drawn; the heights of the
+// cards far below wait for that frame).
 // Also: how long the index takes to build on the catalog's worker, against
 // parsing the document.
 //
-// Target: median and 99th percentile of a keystroke at most 16 ms.
+// Target: median and 99th percentile of a keystroke at most 16 ms, handled and
+// until its frame is on screen (waited for in an event loop of its own, which
+// ends at the frame, rather than by polling).
 //
 //   bench_search [--rounds N] [--verbose]     (default 3 rounds of all queries; --verbose: each keystroke)
 
 #include "BenchFigures.h"
+#include "NextFrame.h"
 #include "catalog/TitleSearch.h"
 #include "catalog/YouthShelf.h"
 #include "core/PendingWork.h"
@@ -166,8 +169,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swapped] { swapped = true; });
+    // Not QTest::qWaitFor, which sleeps up to 10 ms between its looks.
+    NextFrame nextFrame(window);
     std::vector<double> handled, shown;
     std::vector<std::pair<std::string, int>> found;
     for (int round = 0; round < rounds; ++round) {
@@ -178,7 +181,7 @@ int main(int argc, char **argv)
                 [[maybe_unused]] const bool idle =
                     QTest::qWaitFor([] { return !kestrava::PendingWork::instance().busy(); }, 2000);
                 QTest::qWait(30);
-                swapped = false;
+                nextFrame.expect();
                 // Delivered as the window delivers a key of the keyboard, press and release.
                 const QString text = QString(QLatin1Char(*key));
                 const int code = *key == ' '                    ? Qt::Key_Space
@@ -190,14 +193,16 @@ int main(int argc, char **argv)
                 QCoreApplication::sendEvent(&window, &press);
                 QCoreApplication::sendEvent(&window, &release);
                 handled.push_back(msSince(start));
-                if (verbose)
-                    std::fprintf(stderr, "%-20s %8.2f ms %6d found\n", qPrintable(field->property("text").toString()),
-                                 handled.back(), search->property("count").toInt());
-                if (!QTest::qWaitFor([&] { return swapped; }, 5000)) {
+                const std::optional<Clock::time_point> swapped = nextFrame.wait();
+                if (!swapped) {
                     std::fprintf(stderr, "no frame after a key\n");
                     return 1;
                 }
-                shown.push_back(msSince(start));
+                shown.push_back(std::chrono::duration<double, std::milli>(*swapped - start).count());
+                if (verbose)
+                    std::fprintf(stderr, "%-20s %8.2f ms handled, %8.2f ms until its frame, %6d found\n",
+                                 qPrintable(field->property("text").toString()), handled.back(), shown.back(),
+                                 search->property("count").toInt());
             }
             if (field->property("text").toString() != QString::fromLatin1(query)) {
                 std::fprintf(stderr, "the field holds \"%s\", not \"%s\"\n",
@@ -219,11 +224,14 @@ int main(int argc, char **argv)
     std::printf("\n");
     const double handledMedian = percentile(handled, 0.5), handled99 = percentile(handled, 0.99);
     const double shownMedian = percentile(shown, 0.5), shown99 = percentile(shown, 0.99);
-    std::printf("%zu keystrokes: handled median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms; "
-                "until the frame median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms\n",
-                handled.size(), handledMedian, handled99, *std::max_element(handled.begin(), handled.end()),
-                shownMedian, shown99, *std::max_element(shown.begin(), shown.end()));
-    std::printf("a keystroke handled within %.0f ms: median %s, 99th percentile %s\n", targetMs,
-                verdict(handledMedian <= targetMs), verdict(handled99 <= targetMs));
+    std::printf("%zu keystrokes: handled median %.2f ms (quartiles %.2f-%.2f), 99th percentile %.2f ms, slowest %.2f "
+                "ms; until the frame median %.2f ms (quartiles %.2f-%.2f), 99th percentile %.2f ms, slowest %.2f ms\n",
+                handled.size(), handledMedian, percentile(handled, 0.25), percentile(handled, 0.75), handled99,
+                *std::max_element(handled.begin(), handled.end()), shownMedian, percentile(shown, 0.25),
+                percentile(shown, 0.75), shown99, *std::max_element(shown.begin(), shown.end()));
+    std::printf("a keystroke handled within %.0f ms: median %s, 99th percentile %s; until its frame: median %s, 99th "
+                "percentile %s\n",
+                targetMs, verdict(handledMedian <= targetMs), verdict(handled99 <= targetMs),
+                verdict(shownMedian <= targetMs), verdict(shown99 <= targetMs));
     return 0;
 }

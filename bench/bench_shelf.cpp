@@ -19,6 +19,7 @@
 //   bench_shelf [--runs N] [--verbose]     (default 5 runs of each size)
 
 #include "BenchFigures.h"
+#include "NextFrame.h"
 #include "core/PendingWork.h"
 #include "shell/ApplicationEntry.h"
 #include "support/ApplicationModules.h"
@@ -27,7 +28,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -39,7 +39,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -359,25 +358,12 @@ Scroll scrollThrough(const ServedLibrary &library)
     std::vector<double> steps;
     const qreal step = list->height() / 2;
     const qreal bottom = list->property("contentHeight").toReal() - list->height();
-    // The step's frame ends an event loop of its own: waiting by polling
-    // would add its sleeps to the figure.
-    bool swapped = false;
-    QEventLoop untilSwapped;
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, &untilSwapped, &QEventLoop::quit);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &untilSwapped, [&] {
-        swapped = true;
-        untilSwapped.quit();
-    });
+    NextFrame nextFrame(window);
     for (qreal y = step; y <= bottom + step; y += step) {
-        swapped = false;
+        nextFrame.expect();
         const Clock::time_point start = Clock::now();
         list->setProperty("contentY", std::min(y, bottom));
-        giveUp.start(5000);
-        untilSwapped.exec();
-        giveUp.stop();
-        if (!swapped) {
+        if (!nextFrame.wait()) {
             scroll.failure = "no frame after a step";
             return scroll;
         }

@@ -11,8 +11,10 @@
 // the cached catalog has loaded and the first frame was shown ("bereit").
 //
 // Targets: the application's median start-up at most 1.3 times the minimal
-// window's; its median peak memory at most the minimal window's plus 6 times
-// the catalog document's size. For comparison it also times a window of Qt
+// window's, its first frame at most 2 times; its median peak memory at most the
+// minimal window's plus 6 times the catalog document's size. Each figure comes
+// with its quartiles; the time until the cached catalog's shelves are ready is
+// that of the application's log line that says so. For comparison it also times a window of Qt
 // Quick Controls in the application's style (minimal_window --controls) and
 // the application without a catalog.
 //
@@ -80,24 +82,21 @@ struct Run
 {
     bool ok = false;
     double firstFrameMs = 0; // until "erstes Bild"
+    double shelvesMs = 0;    // until the log says that the cached catalog's shelves are loaded
     double readyMs = 0;      // until "bereit" (the application only)
     long peakKiB = 0;        // maximum resident set
+    std::string log;         // the program's diagnostics, when asked for
     std::string failure;
 };
+
+const std::string shelvesLoaded = "aus dem Zwischenspeicher geladen: ";
 
 // The number of titles that the application's log says it loaded from the
 // cached catalog; -1 when it says nothing of the sort.
 long cachedTitles(const std::string &log)
 {
-    const std::string marker = "aus dem Zwischenspeicher geladen: ";
-    const std::size_t found = log.find(marker);
-    return found == std::string::npos ? -1 : std::strtol(log.c_str() + found + marker.size(), nullptr, 10);
-}
-
-std::string contentOf(const std::string &file)
-{
-    QFile log(QString::fromStdString(file));
-    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+    const std::size_t found = log.find(shelvesLoaded);
+    return found == std::string::npos ? -1 : std::strtol(log.c_str() + found + shelvesLoaded.size(), nullptr, 10);
 }
 
 struct Spawned
@@ -181,14 +180,16 @@ bool readLine(int fd, std::string &pending, std::string &line, Clock::time_point
 }
 
 // Spawns `program` with `arguments` and `environment`, reads its standard
-// output line by line and waits for its end. Its standard error goes to
-// `errorFile` (unless --verbose).
+// output line by line and waits for its end. With `logged`, its standard
+// error comes along in the same pipe and is kept in the run's log, and the
+// line that says that the cached catalog is loaded is timed; else it is dropped
+// (unless --verbose).
 Run launch(const std::string &program, const std::vector<std::string> &arguments,
-           const std::vector<std::string> &environment, const std::string &errorFile = "/dev/null")
+           const std::vector<std::string> &environment, bool logged = false)
 {
     Run run;
     const Clock::time_point start = Clock::now();
-    const Spawned spawned = spawn(program, arguments, environment, errorFile);
+    const Spawned spawned = spawn(program, arguments, environment, logged ? std::string() : "/dev/null");
     if (!spawned.failure.empty()) {
         run.failure = spawned.failure;
         return run;
@@ -203,6 +204,12 @@ Run launch(const std::string &program, const std::vector<std::string> &arguments
         } else if (line == "bereit" && !ready) {
             run.readyMs = msSince(start);
             ready = true;
+        } else if (logged) {
+            if (run.shelvesMs == 0 && line.find(shelvesLoaded) != std::string::npos)
+                run.shelvesMs = msSince(start);
+            run.log += line + '\n';
+            if (verbose)
+                std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
     close(spawned.output);
@@ -467,12 +474,11 @@ int main(int argc, char **argv)
         for (std::size_t step = 0; step < subjects.size(); ++step) {
             const std::size_t i = round % 2 ? subjects.size() - 1 - step : step;
             const Subject &subject = subjects[i];
-            const std::string log = temporaryParent.filePath("log.txt").toStdString();
-            cached[i] = launch(subject.program, {"--report-start"}, cachedEnvironment, log);
+            cached[i] = launch(subject.program, {"--report-start"}, cachedEnvironment, true);
             // The figures mean something only if the cache was really loaded.
-            if (const long titles = cachedTitles(contentOf(log)); !verbose && titles <= 0) {
+            if (const long titles = cachedTitles(cached[i].log); titles <= 0) {
                 std::fprintf(stderr, "%s did not load the cached catalog:\n%s\n", subject.program.c_str(),
-                             contentOf(log).c_str());
+                             cached[i].log.c_str());
                 return 1;
             } else if (round < 0 && !verbose && i == 0) {
                 std::printf("the application loaded %ld titles from the cached catalog\n", titles);
@@ -526,7 +532,19 @@ int main(int argc, char **argv)
     waitpid(server.process.child, nullptr, 0);
 
     const auto firstFrame = [](const Run &run) { return run.firstFrameMs; };
+    const auto shelvesTime = [](const Run &run) { return run.shelvesMs; };
     const auto readyTime = [](const Run &run) { return run.readyMs; };
+    const auto quartiles = [](const std::vector<double> &values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "quartiles %.1f-%.1f", percentile(values, 0.25), percentile(values, 0.75));
+        return std::string(text);
+    };
+    const auto runQuartiles = [&quartiles](const std::vector<Run> &runs, auto field) {
+        std::vector<double> values;
+        for (const Run &run : runs)
+            values.push_back(double(field(run)));
+        return quartiles(values);
+    };
     const auto peak = [](const Run &run) { return run.peakKiB; };
     const double minimalMs = medianOf(minimalRuns, firstFrame);
     const double controlsMs = medianOf(controlsRuns, firstFrame);
@@ -538,21 +556,29 @@ int main(int argc, char **argv)
         const double cachedMs = medianOf(subject.cachedRuns, firstFrame);
         const double emptyMs = medianOf(subject.emptyRuns, firstFrame);
         const double startRatio = cachedMs / minimalMs;
-        std::printf("first frame, median: minimal window %.1f ms; application with the cached catalog %.1f ms "
-                    "(catalog shown, settled: %.1f ms); application without a catalog %.1f ms\n",
-                    minimalMs, cachedMs, medianOf(subject.cachedRuns, readyTime), emptyMs);
+        std::printf("first frame, median: minimal window %.1f ms (%s); application with the cached catalog %.1f ms "
+                    "(%s; catalog shown, settled: %.1f ms); application without a catalog %.1f ms (%s)\n",
+                    minimalMs, runQuartiles(minimalRuns, firstFrame).c_str(), cachedMs,
+                    runQuartiles(subject.cachedRuns, firstFrame).c_str(), medianOf(subject.cachedRuns, readyTime),
+                    emptyMs, runQuartiles(subject.emptyRuns, firstFrame).c_str());
+        std::printf("shelves of the cached catalog ready (its log line), median: %.1f ms after the start (%s)\n",
+                    medianOf(subject.cachedRuns, shelvesTime), runQuartiles(subject.cachedRuns, shelvesTime).c_str());
         std::printf("start-up ratio: %.2f (target at most 1.3): %s\n", startRatio, startRatio <= 1.3 ? "met" : "missed");
-        std::printf("for comparison: a window of Material controls (minimal_window --controls) %.1f ms, %.2f x the "
-                    "minimal window; the application %.2f x that window\n",
-                    controlsMs, controlsMs / minimalMs, cachedMs / controlsMs);
+        std::printf("first frame: %.2f x the minimal window (target at most 2.0): %s\n", startRatio,
+                    startRatio <= 2.0 ? "met" : "missed");
+        std::printf("for comparison: a window of Material controls (minimal_window --controls) %.1f ms (%s), %.2f x "
+                    "the minimal window; the application %.2f x that window\n",
+                    controlsMs, runQuartiles(controlsRuns, firstFrame).c_str(), controlsMs / minimalMs,
+                    cachedMs / controlsMs);
         if (!screens)
             continue;
         std::printf("first push after start, median (from the request to the screen's first frame; the entry of the "
-                    "start options, a second after the start): album screen %.1f ms, book screen %.1f ms\n",
-                    median(subject.albumPushes), median(subject.bookPushes));
+                    "start options, a second after the start): album screen %.1f ms (%s), book screen %.1f ms (%s)\n",
+                    median(subject.albumPushes), quartiles(subject.albumPushes).c_str(), median(subject.bookPushes),
+                    quartiles(subject.bookPushes).c_str());
         std::printf("first play, median (from the request to the first frame with the now-playing bar; a file on the "
-                    "loopback server, fake audio sink): %.1f ms\n",
-                    median(subject.firstPlays));
+                    "loopback server, fake audio sink): %.1f ms (%s)\n",
+                    median(subject.firstPlays), quartiles(subject.firstPlays).c_str());
     }
 
     const double minimalKiB = medianOf(minimalRuns, peak);

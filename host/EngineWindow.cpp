@@ -1,5 +1,7 @@
 #include "EngineWindow.h"
 
+#include "ExitDeadline.h"
+
 EngineWindow::EngineWindow(QQuickItem *content, const QString &title, QPoint origin, QSize size)
     : m_content(content)
 {
@@ -18,6 +20,13 @@ EngineWindow::~EngineWindow()
     // The application owns its content and outlives the window.
     if (m_content != nullptr)
         m_content->setParentItem(nullptr);
+}
+
+void EngineWindow::closeEvent(QCloseEvent *event)
+{
+    // From the close on: the window's teardown and the end of the event loop count too.
+    exitDeadline::start();
+    QQuickWindow::closeEvent(event);
 }
 
 void EngineWindow::fitContent()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCloseEvent>
 #include <QPoint>
 #include <QPointer>
 #include <QQuickItem>
@@ -7,7 +8,8 @@
 #include <QSize>
 
 // The main window: a Qt Quick window that shows the root screen element of the
-// application filling the window.
+// application filling the window. Closing it starts the program's exit
+// deadline (ExitDeadline.h).
 class EngineWindow : public QQuickWindow
 {
     Q_OBJECT
@@ -17,6 +19,9 @@ public:
     // logical pixels, with the keyboard focus.
     EngineWindow(QQuickItem *content, const QString &title, QPoint origin, QSize size);
     ~EngineWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void fitContent();

@@ -4,7 +4,9 @@
 #include "EngineApplication.h"
 #include "EngineProject.h"
 #include "EngineWindow.h"
+#include "ExitDeadline.h"
 #include "HostOptions.h"
+#include "TerminationSignals.h"
 #include "WindowPlacement.h"
 
 #ifdef Q_OS_WIN
@@ -31,15 +33,22 @@ void printError(const QString &message)
     std::fprintf(stderr, "kestrava_jugend: %s\n", message.toLocal8Bit().constData());
 }
 
+// Ends the event loop with `code`, which an end by the exit deadline keeps too.
+void endWith(int code)
+{
+    exitDeadline::setExitCode(code);
+    QCoreApplication::exit(code);
+}
+
 void takeScreenshot(EngineWindow &window, const QString &file)
 {
     const QImage image = window.grabWindow();
     if (image.isNull() || !image.save(file, "PNG")) {
         printError(QStringLiteral("Das Bildschirmfoto konnte nicht nach %1 geschrieben werden.").arg(file));
-        QCoreApplication::exit(1);
+        endWith(1);
         return;
     }
-    QCoreApplication::exit(0);
+    endWith(0);
 }
 
 // One line on standard output: the window's place in logical pixels, the same
@@ -71,7 +80,7 @@ void printGeometry(EngineWindow &window)
 #endif
     std::printf("\n");
     std::fflush(stdout);
-    QCoreApplication::exit(0);
+    endWith(0);
 }
 
 void printLine(const char *line)
@@ -90,7 +99,7 @@ void reportStart(EngineWindow &window, EngineApplication &application)
             printLine("erstes Bild");
             const auto ready = [] {
                 printLine("bereit");
-                QCoreApplication::exit(0);
+                endWith(0);
             };
             if (application.isSettled())
                 ready();
@@ -100,7 +109,7 @@ void reportStart(EngineWindow &window, EngineApplication &application)
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(screenshotTimeoutMs, &window, [] {
         printError(QStringLiteral("Die Anwendung ist nicht rechtzeitig zur Ruhe gekommen."));
-        QCoreApplication::exit(1);
+        endWith(1);
     });
 }
 
@@ -126,6 +135,11 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kestrava-jugend"));
     QGuiApplication::setApplicationDisplayName(windowTitle);
+    // Connected first, so that it runs before what the application does at its
+    // end: from here on the process ends within the deadline (which a close
+    // of the window or a termination signal has started already).
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { exitDeadline::start(); });
+    const TerminationSignals terminationSignals;
 
     const EngineProject project = EngineProject::beside(QCoreApplication::applicationDirPath(),
                                                         options.applicationArguments);
@@ -159,12 +173,16 @@ int main(int argc, char **argv)
                 [&window, file] { takeScreenshot(window, file); }, Qt::QueuedConnection);
         QTimer::singleShot(screenshotTimeoutMs, &window, [] {
             printError(QStringLiteral("Die Anwendung ist nicht rechtzeitig zur Ruhe gekommen."));
-            QCoreApplication::exit(1);
+            endWith(1);
         });
     }
 
     // The content is complete before the window is first exposed, so its first
     // frame already shows the application.
     window.show();
-    return application.exec();
+    const int code = application.exec();
+    // The window, the application and Qt's threads go next; bounded as well.
+    exitDeadline::setExitCode(code);
+    exitDeadline::start();
+    return code;
 }

@@ -57,6 +57,8 @@ test_packages=(
   debootstrap
   # QtCore built with ThreadSanitizer from its Debian source (scripts/tsan-qtcore.sh)
   dpkg-dev libzstd-dev
+  # the suite under load (scripts/check-under-load.sh)
+  stress-ng
 )
 
 case $set_name in

@@ -1,11 +1,11 @@
 #include "audio/ListeningKeeper.h"
 
 #include "audio/Playback.h"
+#include "core/AtomicSave.h"
 #include "core/FileSystemError.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 Q_DECLARE_LOGGING_CATEGORY(listeningLog)
 
@@ -13,8 +13,9 @@ namespace kestrava {
 
 namespace {
 
-// How long the end of the program waits for saves still under way on worker threads.
-constexpr int closingWaitMs = 2000;
+// How long the end of the program waits for saves still under way on their
+// threads; the program ends in any case soon after (the host's exit deadline).
+constexpr std::chrono::milliseconds closingWait{1000};
 
 // Where a story goes on after `file` has been played to its end: the next
 // file's start, or after the last file the story's beginning.
@@ -149,7 +150,7 @@ void ListeningKeeper::saveOnClose()
     if (!m_last || isSaved(*m_last))
         return;
     // A save still on a worker thread would otherwise put an older place over this one.
-    QThreadPool::globalInstance()->waitForDone(closingWaitMs);
+    waitForSaves(closingWait);
     try {
         storeFor(m_last->slug)->saveNow(m_last->place);
         m_saved.insert(m_last->slug, m_last->place);

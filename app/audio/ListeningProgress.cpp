@@ -92,7 +92,8 @@ QCoro::Task<std::optional<ListeningPosition>> ListeningProgress::read()
     QFuture<void> earlierSaves = m_writes.settled();
     co_await earlierSaves;
     try {
-        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readFileIfPresent, m_file);
+        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readDataFile, m_file,
+                                                                       files::smallFileLimit);
         const std::optional<QByteArray> bytes = co_await reading;
         co_return bytes ? decode(*bytes) : std::nullopt;
     } catch (const FileSystemError &error) {

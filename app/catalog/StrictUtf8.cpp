@@ -1,5 +1,7 @@
 #include "catalog/StrictUtf8.h"
 
+#include <cstring>
+
 namespace kestrava::detail {
 
 qsizetype malformedUtf8(const QByteArray &bytes)
@@ -8,6 +10,16 @@ qsizetype malformedUtf8(const QByteArray &bytes)
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
+        // A catalog is mostly ASCII: eight bytes at a time while none has its high bit.
+        while (i + qsizetype(sizeof(quint64)) <= size) {
+            quint64 word;
+            std::memcpy(&word, data + i, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += qsizetype(sizeof word);
+        }
+        if (i >= size)
+            break;
         const unsigned char c = data[i];
         if (c < 0x80) {
             ++i;

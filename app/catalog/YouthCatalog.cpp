@@ -4,13 +4,13 @@
 #include "catalog/TitleSearch.h"
 #include "catalog/YouthShelf.h"
 #include "core/AtomicSave.h"
+#include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 #include "net/Deployment.h"
 #include "net/NetworkErrors.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -18,29 +18,13 @@
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+
 Q_LOGGING_CATEGORY(lcCatalog, "kestrava.catalog")
 
 namespace kestrava {
 
 namespace {
-
-// The whole file in one buffer of its size (readAll would round a large one
-// up to the next power of two).
-QByteArray readWholeFile(QFile &file)
-{
-    QByteArray bytes;
-    if (const qint64 size = file.size(); size > 0) {
-        bytes.resize(size);
-        const qint64 read = file.read(bytes.data(), size);
-        if (read < 0)
-            throw FileSystemError(file.errorString(), file.fileName());
-        bytes.truncate(read);
-    }
-    // Whatever the size did not announce.
-    if (!file.atEnd())
-        bytes += file.readAll();
-    return bytes;
-}
 
 // The shelves of a document with their search index, so that typing a query never parses.
 IndexedShelves indexedShelves(const QByteArray &utf8)
@@ -48,12 +32,13 @@ IndexedShelves indexedShelves(const QByteArray &utf8)
     return withSearchIndex(parseYouthShelfBytes(utf8));
 }
 
-IndexedShelves readCacheFile(const QString &path)
+// The kept document: a regular file no larger than a fetched one may be.
+IndexedShelves readCacheFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString(), path);
-    return indexedShelves(readWholeFile(file));
+    const std::optional<QByteArray> bytes = files::readDataFile(path, maxBytes);
+    if (!bytes)
+        throw FileSystemError(QStringLiteral("Datei kann nicht geöffnet werden"), path, ENOENT);
+    return indexedShelves(*bytes);
 }
 
 } // namespace
@@ -84,10 +69,12 @@ QCoro::Task<void> YouthCatalog::start()
     const QPointer<YouthCatalog> self(this);
 
     // A missing or broken cache is the normal first start: nothing to report.
-    QFuture<IndexedShelves> reading = QtConcurrent::run(&readCacheFile, m_cacheFile);
+    QFuture<IndexedShelves> reading = QtConcurrent::run(&readCacheFile, m_cacheFile, m_options.maxBodyBytes);
     std::optional<IndexedShelves> cached;
     try {
         cached = co_await reading;
+    } catch (const UnusableFileError &error) {
+        qCDebug(lcCatalog).noquote() << QStringLiteral("Jugendkatalog konnte nicht geladen werden: ") + error.toString();
     } catch (const FileSystemError &) {
     } catch (const FormatError &) {
     }

@@ -3,7 +3,10 @@
 #include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kestrava {
@@ -30,8 +33,23 @@ QCoro::Task<void> saveAppFile(QString file, QByteArray bytes)
 {
     // The future is built in a statement of its own: GCC 12 frees the captures of
     // a lambda twice when it stands inside a co_await expression.
-    QFuture<void> saved = QtConcurrent::run(&saveAppFileNow, std::move(file), std::move(bytes));
+    QFuture<void> saved = QtConcurrent::run(&saveThreads(), &saveAppFileNow, std::move(file), std::move(bytes));
     co_await saved;
+}
+
+QThreadPool &saveThreads()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(4);
+    }
+    return *pool;
+}
+
+bool waitForSaves(std::chrono::milliseconds timeout)
+{
+    return saveThreads().waitForDone(int(timeout.count()));
 }
 
 } // namespace kestrava

@@ -33,9 +33,16 @@ void flushFolder(const QString &folder);
 // Deletes `folder` with everything in it.
 void removeFolder(const QString &folder);
 
-// The whole content of `file`, or none when the file or one of its folders
-// does not exist (on Windows the error codes 2 and 3).
-std::optional<QByteArray> readFileIfPresent(const QString &file);
+// The most that a small data file of the application holds (a kept place, a
+// reading position, the type size): a few dozen bytes in practice.
+inline constexpr qint64 smallFileLimit = 64 * 1024;
+
+// The whole content of the regular file `file`, or none when the file or one
+// of its folders does not exist (on Windows the error codes 2 and 3). Opening
+// never waits and nothing else is read: in the file's place a folder, a
+// device, a pipe or a socket (on Windows also a link or another reparse
+// point), and a file of more than `maxBytes`, throw UnusableFileError.
+std::optional<QByteArray> readDataFile(const QString &file, qint64 maxBytes);
 
 // The operating system's description of one of its error codes.
 QString systemErrorText(int code);

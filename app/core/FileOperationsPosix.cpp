@@ -3,11 +3,14 @@
 #include "core/FileSystemError.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -103,30 +106,53 @@ void removeFolder(const QString &folder)
         fail(QStringLiteral("Temporärer Ordner konnte nicht gelöscht werden"), folder, error.value());
 }
 
-std::optional<QByteArray> readFileIfPresent(const QString &file)
+std::optional<QByteArray> readDataFile(const QString &file, qint64 maxBytes)
 {
-    const int fd = ::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC);
+    // A pipe opens at once without a writer, a terminal never becomes the
+    // controlling one; what was opened is then told by the descriptor itself.
+    const int fd = ::open(nativePath(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
             return std::nullopt;
-        fail(QStringLiteral("Datei kann nicht geöffnet werden"), file, errno);
+        // A socket, or a device without its driver.
+        if (error == ENXIO || error == EOPNOTSUPP)
+            throw UnusableFileError(QStringLiteral("Keine gewöhnliche Datei"), file, error);
+        fail(QStringLiteral("Datei kann nicht geöffnet werden"), file, error);
     }
-    QByteArray bytes;
-    char buffer[4096];
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        fail(QStringLiteral("Datei kann nicht geöffnet werden"), file, errno);
+    // A folder fails as reading it would.
+    if (S_ISDIR(status.st_mode))
+        fail(QStringLiteral("Datei kann nicht gelesen werden"), file, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw UnusableFileError(QStringLiteral("Keine gewöhnliche Datei"), file);
+    const auto tooLarge = [&] { throw UnusableFileError(QStringLiteral("Datei ist zu groß"), file); };
+    if (status.st_size > maxBytes)
+        tooLarge();
+
+    // One byte beyond the size shows a file that has grown meanwhile.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size()) {
+            if (filled > maxBytes)
+                tooLarge();
+            bytes.resize(qsizetype(std::min<qint64>(qint64(filled) * 2, maxBytes + 1)));
+        }
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (count == 0)
             break;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            fail(QStringLiteral("Datei kann nicht gelesen werden"), file, error);
+            fail(QStringLiteral("Datei kann nicht gelesen werden"), file, errno);
         }
-        bytes.append(buffer, count);
+        filled += count;
     }
-    ::close(fd);
+    bytes.truncate(filled);
     return bytes;
 }
 

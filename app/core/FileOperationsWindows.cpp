@@ -25,6 +25,8 @@ QString messageFor(win32::FileStep step)
         return QStringLiteral("Temporärer Ordner konnte nicht gelöscht werden");
     case win32::FileStep::openFile: return QStringLiteral("Datei kann nicht geöffnet werden");
     case win32::FileStep::readFile: return QStringLiteral("Datei kann nicht gelesen werden");
+    case win32::FileStep::notARegularFile: return QStringLiteral("Keine gewöhnliche Datei");
+    case win32::FileStep::fileTooLarge: return QStringLiteral("Datei ist zu groß");
     }
     Q_UNREACHABLE();
 }
@@ -37,7 +39,10 @@ auto run(Operation operation)
     try {
         return operation();
     } catch (const win32::Win32FileFailure &failure) {
-        throw FileSystemError(messageFor(failure.step), QString::fromStdWString(failure.path), int(failure.code));
+        const QString path = QString::fromStdWString(failure.path);
+        if (failure.step == win32::FileStep::notARegularFile || failure.step == win32::FileStep::fileTooLarge)
+            throw UnusableFileError(messageFor(failure.step), path);
+        throw FileSystemError(messageFor(failure.step), path, int(failure.code));
     }
 }
 
@@ -79,9 +84,10 @@ void removeFolder(const QString &folder)
     run([&] { win32::removeFolder(folder.toStdWString()); });
 }
 
-std::optional<QByteArray> readFileIfPresent(const QString &file)
+std::optional<QByteArray> readDataFile(const QString &file, qint64 maxBytes)
 {
-    const std::optional<std::string> bytes = run([&] { return win32::readFileIfPresent(file.toStdWString()); });
+    const std::optional<std::string> bytes = run(
+        [&] { return win32::readFileIfPresent(file.toStdWString(), static_cast<unsigned long long>(maxBytes)); });
     if (!bytes)
         return std::nullopt;
     return QByteArray(bytes->data(), qsizetype(bytes->size()));

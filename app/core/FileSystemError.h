@@ -32,4 +32,16 @@ private:
     int m_osErrorCode;
 };
 
+// Something in a data file's place that the application does not read: not a
+// regular file, or larger than such a file can be. Its callers treat it as a
+// file that is not there, with a diagnostic line.
+class UnusableFileError : public FileSystemError
+{
+public:
+    using FileSystemError::FileSystemError;
+
+    void raise() const override { throw *this; }
+    UnusableFileError *clone() const override { return new UnusableFileError(*this); }
+};
+
 } // namespace kestrava

@@ -209,18 +209,44 @@ void removeFolder(const std::wstring &folder)
         failWithLastError(FileStep::removeTemporaryFolder, folder);
 }
 
-std::optional<std::string> readFileIfPresent(const std::wstring &file)
+std::optional<std::string> readFileIfPresent(const std::wstring &file, unsigned long long maxBytes)
 {
-    // Shared for deletion too, so that a save may replace the file meanwhile.
+    constexpr DWORD unusable = FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    // Told by the name first, so that a link or a device is never opened; a
+    // name whose attributes cannot be asked for is told by its handle. A
+    // folder does not open (ERROR_ACCESS_DENIED).
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+    } else if ((attributes & unusable) != 0) {
+        fail(FileStep::notARegularFile, file, 0);
+    }
+
+    // Shared for deletion too, so that a save may replace the file meanwhile;
+    // the reparse point flag keeps a link put there since from being followed.
     Handle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.valid()) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
         fail(FileStep::openFile, file, code);
     }
+    // What was opened decides: a file on a disk and nothing else (a name such
+    // as "nul.json" still opens a device on older Windows).
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle.get(), &information)
+        || (information.dwFileAttributes & (unusable | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        fail(FileStep::notARegularFile, file, 0);
+    const unsigned long long size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32)
+                                    | information.nFileSizeLow;
+    if (size > maxBytes)
+        fail(FileStep::fileTooLarge, file, 0);
+
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
     char buffer[4096];
     for (;;) {
         DWORD read = 0;
@@ -228,6 +254,9 @@ std::optional<std::string> readFileIfPresent(const std::wstring &file)
             failWithLastError(FileStep::readFile, file);
         if (read == 0)
             break;
+        // A file that has grown meanwhile.
+        if (bytes.size() + read > maxBytes)
+            fail(FileStep::fileTooLarge, file, 0);
         bytes.append(buffer, read);
     }
     return bytes;

@@ -23,6 +23,9 @@ enum class FileStep {
     removeTemporaryFolder,
     openFile,
     readFile,
+    // Not a regular file, or larger than allowed; the code is 0.
+    notARegularFile,
+    fileTooLarge,
 };
 
 struct Win32FileFailure
@@ -50,9 +53,12 @@ void replaceFile(const std::wstring &from, const std::wstring &to);
 // Deletes `folder` with everything in it.
 void removeFolder(const std::wstring &folder);
 
-// The whole content of `file`, or none when the file or one of its folders
-// does not exist (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND).
-std::optional<std::string> readFileIfPresent(const std::wstring &file);
+// The whole content of the regular file `file`, or none when the file or one
+// of its folders does not exist (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND).
+// A device, a pipe, a link or another reparse point in its place fails with
+// notARegularFile before anything is read, a file of more than `maxBytes` with
+// fileTooLarge; a folder fails to open.
+std::optional<std::string> readFileIfPresent(const std::wstring &file, unsigned long long maxBytes);
 
 // The system's description of an error code, without the line end.
 std::wstring errorCodeText(unsigned long code);

@@ -3,13 +3,13 @@
 #include "catalog/FormatError.h"
 #include "core/AtomicSave.h"
 #include "core/ErrorText.h"
+#include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 #include "core/Slug.h"
 #include "net/Deployment.h"
 #include "net/UrlRule.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -31,16 +31,14 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Runs on a worker thread: the local copy's bytes and their chapters.
-QList<Chapter> readAndParse(const QString &file, ChapterExtraction extract)
+// Runs on a worker thread: the local copy's bytes and their chapters. A copy
+// is never larger than a download may be.
+QList<Chapter> readAndParse(const QString &file, qint64 maxBytes, ChapterExtraction extract)
 {
-    QFile copy(file);
-    if (!copy.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Datei kann nicht geöffnet werden"), file);
-    const QByteArray bytes = copy.readAll();
-    if (copy.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("Datei kann nicht gelesen werden"), file);
-    return extract(bytes);
+    const std::optional<QByteArray> bytes = files::readDataFile(file, maxBytes);
+    if (!bytes)
+        throw FileSystemError(QStringLiteral("Datei kann nicht geöffnet werden"), file, ENOENT);
+    return extract(*bytes);
 }
 
 } // namespace
@@ -118,7 +116,7 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl uri, Progress onPr
     const QString file = localCopy(key);
     if (QFileInfo::exists(file)) {
         try {
-            QFuture<QList<Chapter>> parsed = QtConcurrent::run(&readAndParse, file, m_extract);
+            QFuture<QList<Chapter>> parsed = QtConcurrent::run(&readAndParse, file, m_options.maxBytes, m_extract);
             QList<Chapter> chapters = co_await parsed;
             co_return chapters;
         } catch (...) {

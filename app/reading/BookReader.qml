@@ -309,6 +309,10 @@ Page {
                 // The gap to the next paragraph belongs to this one; it grows with the type
                 // (20 at the default 18 px), since the text's last line brings no leading of its own.
                 height: paragraph.height + Math.round(20 * reader.typeSize / 18)
+                // The list lays out the paragraphs around the one it is put at after it
+                // has been put there, moving them without a scroll: their places change.
+                onYChanged: Qt.callLater(page.reportPositions)
+                onHeightChanged: Qt.callLater(page.reportPositions)
 
                 Text {
                     id: paragraph

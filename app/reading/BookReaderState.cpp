@@ -2,12 +2,10 @@
 
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
-#include "reading/ChapterTitle.h"
 #include "reading/ReaderPictureProvider.h"
 
 #include <QCoroFuture>
 #include <QException>
-#include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlEngine>
@@ -127,27 +125,6 @@ void BookReaderState::setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> settin
     m_typeSizeSetting = std::move(setting);
 }
 
-QStringList BookReaderState::chapterTitles() const
-{
-    QStringList titles;
-    if (m_chapters) {
-        for (const Chapter &chapter : *m_chapters)
-            titles.append(displayedChapterTitle(chapter.title));
-    }
-    return titles;
-}
-
-qreal BookReaderState::widestChapterTitle(const QFont &font) const
-{
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    if (m_chapters) {
-        for (const Chapter &chapter : *m_chapters)
-            widest = std::max(widest, metrics.horizontalAdvance(displayedChapterTitle(chapter.title)));
-    }
-    return widest;
-}
-
 void BookReaderState::start()
 {
     // The paragraphs' pictures come from the reader's image provider.
@@ -211,6 +188,7 @@ QCoro::Task<void> BookReaderState::open()
         self->m_progressError = readFailed;
         self->m_typeSizeSetting = typeSizeSetting;
         self->m_typeSize = typeSize;
+        self->m_chapterTitles.setChapters(chapters);
         self->showChapter(index, startParagraph);
     } catch (...) {
         qCInfo(lcReader).noquote() << "EPUB konnte nicht geöffnet werden: " + errorText(std::current_exception());

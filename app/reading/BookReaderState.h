@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ebook/Chapter.h"
+#include "reading/ChapterTitleList.h"
 #include "reading/ReadAloud.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReaderParagraphs.h"
@@ -68,7 +69,7 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool progressError READ progressError NOTIFY changed)
     Q_PROPERTY(int chapterIndex READ chapterIndex NOTIFY changed)
     Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
-    Q_PROPERTY(QStringList chapterTitles READ chapterTitles NOTIFY changed)
+    Q_PROPERTY(kestrava::ChapterTitleList *chapterTitles READ chapterTitleList CONSTANT)
     Q_PROPERTY(int startParagraph READ startParagraph NOTIFY changed)
     Q_PROPERTY(double startOffset READ startOffset NOTIFY changed)
     Q_PROPERTY(int typeSize READ typeSize NOTIFY changed)
@@ -104,9 +105,11 @@ public:
     int chapterIndex() const { return m_chapterIndex; }
     int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
     // The titles as the chapter bar shows them (displayedChapterTitle).
-    QStringList chapterTitles() const;
-    // The width of the widest of them in `font`, for a chooser as wide as it needs.
-    Q_INVOKABLE qreal widestChapterTitle(const QFont &font) const;
+    QStringList chapterTitles() const { return m_chapterTitles.titles(); }
+    ChapterTitleList *chapterTitleList() { return &m_chapterTitles; }
+    // The width of the widest of them in `font`, for a chooser as wide as it
+    // needs: measured on the titles with the most characters (ChapterTitleList).
+    Q_INVOKABLE qreal widestChapterTitle(const QFont &font) const { return m_chapterTitles.widestAdvance(font); }
     int startParagraph() const { return m_startParagraph; }
     // How much of the start paragraph lies above the top edge, as a share of
     // its height: 0 after opening and after a chapter change.
@@ -187,6 +190,7 @@ private:
     // The paragraph that reading aloud has reached, until the text is scrolled by hand.
     std::optional<int> m_readAloudParagraph;
     ReaderParagraphs m_paragraphs;
+    ChapterTitleList m_chapterTitles;
     ReadAloud m_readAloud{m_paragraphs};
 };
 

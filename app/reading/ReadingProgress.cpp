@@ -12,10 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcReadingProgress, "kestrava.reader.progress")
 
 namespace kestrava {
 
@@ -200,8 +203,15 @@ QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
     const std::shared_ptr<ReadingProgress> self = shared_from_this();
     QFuture<void> earlierSaves = m_writes.settled();
     co_await earlierSaves;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readFileIfPresent, m_file);
-    const std::optional<QByteArray> bytes = co_await reading;
+    std::optional<QByteArray> bytes;
+    try {
+        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readDataFile, m_file,
+                                                                       files::smallFileLimit);
+        bytes = co_await reading;
+    } catch (const UnusableFileError &error) {
+        // Not a position file at all: as if there were none.
+        qCInfo(lcReadingProgress).noquote() << QStringLiteral("Lesestand wird nicht gelesen: ") + error.toString();
+    }
     if (!bytes)
         co_return std::nullopt;
     co_return decode(*bytes, m_file);

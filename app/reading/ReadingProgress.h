@@ -39,7 +39,8 @@ public:
     const QString &file() const { return m_file; }
 
     // The saved position, or none when there is no usable one: no file, no
-    // folder, text that is not JSON or JSON of another shape. Other errors
+    // folder, something other than a small regular file in its place (with a
+    // diagnostic line), text that is not JSON or JSON of another shape. Other errors
     // (access denied, a locked file, bytes that are not UTF-8) fail the read.
     QCoro::Task<std::optional<ReadingPosition>> read();
     // Writes the position after every earlier save has finished; completes

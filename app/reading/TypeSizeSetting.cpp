@@ -72,7 +72,8 @@ QCoro::Task<int> TypeSizeSetting::read()
     const std::shared_ptr<TypeSizeSetting> self = shared_from_this();
     std::optional<int> fromFile;
     try {
-        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readFileIfPresent, m_file);
+        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readDataFile, m_file,
+                                                                       files::smallFileLimit);
         const std::optional<QByteArray> bytes = co_await reading;
         if (bytes)
             fromFile = decode(*bytes);

@@ -17,6 +17,8 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
+#include "shell/CoverImages.h"
+#include "shell/FirstScreenText.h"
 #include "shell/MaterialTheme.h"
 #include "shell/MediaNetworkAccess.h"
 #include "shell/RequestTiming.h"
@@ -33,6 +35,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTimer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcStartup, "kestrava.startup")
 
@@ -97,10 +101,6 @@ void ApplicationEntry::run()
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
     // The stories keep their listening position from the first start on, and on close.
     ListeningKeeper::forApplication();
-#ifdef KESTRAVA_MEDIA_CONTROLS
-    // Media keys and the desktop's media controls reach the one playback engine.
-    publishMediaControls(this);
-#endif
     // The pictures that the first content starts loading belong to the settled state.
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
@@ -112,6 +112,18 @@ void ApplicationEntry::run()
                                                         dataFolder + QStringLiteral("/Titelbilder"));
     engine->setNetworkAccessManagerFactory(&mediaNetworkAccess);
 
+    // While the loader thread compiles, this thread gets the first screen's
+    // fonts and glyphs ready. Between two texts it answers the loader, which
+    // waits for this thread to set up the plugins it imports (its calls come
+    // as posted events of type QEvent::User), and it stops once the
+    // compilation has ended, so that the root is made as early as before.
+    prepareTexts(firstScreenTexts(), [&compiling] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+        return compiling.isLoading();
+    });
+    // The first frame shows the cards without their pictures: the pictures
+    // are read and decoded (with the image format plugins) once it is drawn.
+    CoverImages::of(*engine).hold();
     // Waits for what the loader thread has not compiled yet.
     QQmlComponent component(engine, rootFile);
     if (!component.isReady()) {
@@ -128,30 +140,48 @@ void ApplicationEntry::run()
         fail(component.errorString());
         return;
     }
-    prepareScreensAfterFirstFrame();
+    continueAfterFirstFrame();
     timeFirstPlay();
 }
 
-void ApplicationEntry::prepareScreensAfterFirstFrame()
+void ApplicationEntry::continueAfterFirstFrame()
+{
+    // The host puts the root into its window once it is built.
+    connect(m_root, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+        if (window == nullptr || m_firstFrameShown)
+            return;
+        connect(window, &QQuickWindow::frameSwapped, this, &ApplicationEntry::firstFrameShown,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
+    // A window that draws nothing (one started minimised) holds nothing up for long.
+    QTimer::singleShot(firstFrameLimitMs, this, &ApplicationEntry::firstFrameShown);
+}
+
+void ApplicationEntry::firstFrameShown()
+{
+    if (std::exchange(m_firstFrameShown, true))
+        return;
+    // Behind what else the first frame was waited for by (the host's report of it).
+    QTimer::singleShot(0, this, &ApplicationEntry::continueStart);
+}
+
+void ApplicationEntry::continueStart()
 {
     QQmlEngine *engine = qmlEngine(this);
-    auto *screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
-    if (screens == nullptr)
-        return;
-    // The host puts the root into its window once it is built.
-    connect(m_root, &QQuickItem::windowChanged, this, [screens](QQuickWindow *window) {
-        if (window == nullptr)
-            return;
-        connect(
-            window, &QQuickWindow::frameSwapped, screens,
-            // Behind whatever else waits for the first frame.
-            [screens] {
-                QTimer::singleShot(0, screens, [screens] {
-                    screens->prepare();
-                    openPlayerLibraryAhead();
-                });
-            },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    CoverImages::of(*engine).release();
+    // The cached catalog is decoded on all the cores of the thread pool, and
+    // the session bus answers when it does: neither holds up the first frame.
+    m_catalog->startInBackground();
+#ifdef KESTRAVA_MEDIA_CONTROLS
+    // Media keys and the desktop's media controls reach the one playback engine.
+    publishMediaControls(this);
+#endif
+    QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    // Behind the work that the calls above started.
+    QTimer::singleShot(0, this, [screens] {
+        if (screens)
+            screens->prepare();
+        openPlayerLibraryAhead();
     });
 }
 

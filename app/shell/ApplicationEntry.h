@@ -15,7 +15,8 @@ class YouthCatalog;
 // The application's entry, created by the host once the module is loaded: it
 // loads the delivered fonts, registers the font licence, creates the catalog
 // store and the book cache in the data folder, and builds the root screen
-// element for the host to put into its window. When start-up fails, `root`
+// element for the host to put into its window; once the window's first frame
+// is on screen, it starts the catalog store. When start-up fails, `root`
 // stays null and `errorString` says why.
 class ApplicationEntry : public QObject, public QQmlParserStatus
 {
@@ -62,7 +63,11 @@ signals:
 private:
     void run();
     void settleOncePicturesShow();
-    void prepareScreensAfterFirstFrame();
+    // Once the first frame is on screen: the catalog starts, the media
+    // controls are published and the later screens compile.
+    void continueAfterFirstFrame();
+    void firstFrameShown();
+    void continueStart();
     // For the start-up benchmark: how long the first play takes until the now-playing bar shows it.
     void timeFirstPlay();
     void loadFonts() const;
@@ -76,6 +81,8 @@ private:
     QPointer<QQuickItem> m_root;
     QString m_errorString;
     bool m_settled = false;
+    bool m_firstFrameShown = false;
+    static constexpr int firstFrameLimitMs = 1000;
     QMetaObject::Connection m_firstPlay;
 };
 

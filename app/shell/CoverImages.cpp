@@ -2,6 +2,7 @@
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -9,6 +10,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace kestrava {
@@ -33,14 +37,33 @@ QString localPath(const QUrl &url)
     return url.toLocalFile();
 }
 
+// The threads that decode covers: apart from Qt's global pool (which runs the
+// saves' neighbours, the parsing and the reads) and from the saves' own, so
+// that a shelf of large pictures holds up neither.
+QThreadPool &decodeThreads()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    }
+    return *pool;
+}
+
 // Runs on a worker: the picture scaled while it is decoded, so that it just
-// covers `pixels`.
+// covers `pixels`. One with more pixels than a cover may have is not decoded:
+// decoding it scaled still costs time by the number of its pixels.
 CoverImage decodeCover(QIODevice *device, QSize pixels)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
     CoverImage cover;
     cover.sourceSize = reader.size();
+    if (cover.sourceSize.isValid()
+        && qint64(cover.sourceSize.width()) * cover.sourceSize.height() > CoverImages::maxCoverPixels) {
+        cover.tooLarge = true;
+        return cover;
+    }
     if (cover.sourceSize.isValid()) {
         const QSize target = pixels.isEmpty()
                                  ? cover.sourceSize.boundedTo({CoverImages::maxDecodedSide, CoverImages::maxDecodedSide})
@@ -65,6 +88,11 @@ bool isConnectionFailure(const QNetworkReply &reply)
 
 } // namespace
 
+QThreadPool &CoverImages::decodeThreads()
+{
+    return kestrava::decodeThreads();
+}
+
 // One picture on its way for one size: download or file, then decoding.
 class Fetch : public QObject
 {
@@ -85,10 +113,14 @@ public:
 
     void start()
     {
-        if (isRemote(m_url))
+        if (isRemote(m_url)) {
+            m_deadline.setSingleShot(true);
+            connect(&m_deadline, &QTimer::timeout, this, &Fetch::overdue);
+            m_deadline.start(m_owner.fetchDeadline());
             get(QNetworkRequest::PreferNetwork);
-        else
+        } else {
             decodeFile();
+        }
     }
 
     void cancel()
@@ -117,7 +149,10 @@ private:
         }
         QNetworkRequest request(m_url);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, control);
+        m_control = control;
+        m_sent = false;
         m_reply = network->get(request);
+        connect(m_reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             // Too large to be a cover: the picture's fallback shows instead.
             if (received > CoverImages::maxCoverBytes || total > CoverImages::maxCoverBytes) {
@@ -137,6 +172,17 @@ private:
         const bool fromCache = reply.attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
         QAbstractNetworkCache *cache = diskCache();
         if (isConnectionFailure(reply)) {
+            // The connection closed before any of the answer came. When one
+            // answer breaks off, Qt fails every request that waits for a
+            // connection to that host with it, unsent: those are sent again
+            // (each time it happens: one of them goes out every time), and a
+            // request that went out is sent again once.
+            if (m_control != QNetworkRequest::AlwaysCache && reply.error() == QNetworkReply::RemoteHostClosedError
+                && (!m_sent || !m_resent)) {
+                m_resent = m_resent || m_sent;
+                get(m_control);
+                return;
+            }
             if (!m_triedCache && cache && cache->metaData(m_url).isValid()) {
                 m_triedCache = true;
                 get(QNetworkRequest::AlwaysCache);
@@ -173,25 +219,42 @@ private:
             return;
         }
         m_refetched = true;
+        m_deadline.start(m_owner.fetchDeadline());
         get(QNetworkRequest::AlwaysNetwork);
+    }
+
+    // No end within the deadline: the download goes, a copy from the cache
+    // that never ends with it. A picture being decoded is left to finish.
+    void overdue()
+    {
+        if (!m_reply)
+            return;
+        const bool fromCache = m_control == QNetworkRequest::AlwaysCache;
+        cancel();
+        if (QAbstractNetworkCache *cache = diskCache(); cache && fromCache)
+            cache->remove(m_url);
+        fail();
     }
 
     void decode(QByteArray bytes, bool fromCache)
     {
-        watch(QtConcurrent::run([bytes = std::move(bytes), pixels = m_pixels]() mutable {
-                  QBuffer buffer(&bytes);
-                  buffer.open(QIODevice::ReadOnly);
-                  return decodeCover(&buffer, pixels);
-              }),
+        m_deadline.stop();
+        watch(QtConcurrent::run(&decodeThreads(),
+                                [bytes = std::move(bytes), pixels = m_pixels]() mutable {
+                                    QBuffer buffer(&bytes);
+                                    buffer.open(QIODevice::ReadOnly);
+                                    return decodeCover(&buffer, pixels);
+                                }),
               fromCache);
     }
 
     void decodeFile()
     {
-        watch(QtConcurrent::run([path = localPath(m_url), pixels = m_pixels] {
-                  QFile file(path);
-                  return file.open(QIODevice::ReadOnly) ? decodeCover(&file, pixels) : CoverImage{};
-              }),
+        watch(QtConcurrent::run(&decodeThreads(),
+                                [path = localPath(m_url), pixels = m_pixels] {
+                                    QFile file(path);
+                                    return file.open(QIODevice::ReadOnly) ? decodeCover(&file, pixels) : CoverImage{};
+                                }),
               false);
     }
 
@@ -204,7 +267,7 @@ private:
             const CoverImage cover = watcher->result();
             watcher->deleteLater();
             // A copy from the cache that does not decode is damaged.
-            if (cover.image.isNull() && fromCache && !waiting.isEmpty()) {
+            if (cover.image.isNull() && !cover.tooLarge && fromCache && !waiting.isEmpty()) {
                 refetch(diskCache());
                 return;
             }
@@ -220,6 +283,10 @@ private:
     const QUrl m_url;
     const QSize m_pixels;
     QPointer<QNetworkReply> m_reply;
+    QNetworkRequest::CacheLoadControl m_control = QNetworkRequest::PreferNetwork;
+    QTimer m_deadline;
+    bool m_sent = false;   // the request of m_reply went out
+    bool m_resent = false; // a request that went out has been sent again
     bool m_triedCache = false;
     bool m_refetched = false;
     bool m_decoding = false;
@@ -275,9 +342,25 @@ CoverRequest *CoverImages::request(const QUrl &url, QSize pixels, QObject *paren
     }
     fetch->waiting.append(request);
     request->m_fetch = fetch;
-    if (fresh)
+    if (fresh && m_held)
+        m_heldFetches.append(fetch);
+    else if (fresh)
         fetch->start();
     return request;
+}
+
+void CoverImages::hold()
+{
+    m_held = true;
+}
+
+void CoverImages::release()
+{
+    m_held = false;
+    for (const QPointer<Fetch> &fetch : std::exchange(m_heldFetches, {})) {
+        if (fetch && m_fetches.value(fetch->key()) == fetch)
+            fetch->start();
+    }
 }
 
 void CoverImages::finish(Fetch *fetch, const CoverImage &cover)

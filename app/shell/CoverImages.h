@@ -4,12 +4,16 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 class QQmlEngine;
+
+class QThreadPool;
 
 namespace kestrava {
 
@@ -19,6 +23,8 @@ struct CoverImage
 {
     QImage image;
     QSize sourceSize;
+    // The picture has more pixels than a cover may have: not decoded.
+    bool tooLarge = false;
 };
 
 // One picture that someone waits for. It reports once with `finished`,
@@ -48,8 +54,13 @@ private:
 // disk. Each is decoded on a worker at the size at which it is shown and kept
 // decoded, shared by every picture that shows the same address at that size,
 // in a memory cache of at most `memoryBudget` bytes. A picture larger than
-// `maxCoverBytes`, or one whose copy in the disk cache is damaged and cannot
-// be fetched again, cannot be shown.
+// `maxCoverBytes` or with more than `maxCoverPixels` (told by its header,
+// before it is decoded), one that has not come within `fetchDeadline`, or one
+// whose copy in the disk cache is damaged and cannot be fetched again, cannot
+// be shown. A request whose connection closes before any byte of its answer
+// has come is sent again: once when it had gone out, whenever it had not
+// (Qt fails the waiting requests of a host with an answer that broke off).
+// Decoding runs on threads of its own, never on those that save files.
 class CoverImages : public QObject
 {
     Q_OBJECT
@@ -59,8 +70,11 @@ public:
     // 1280 px of width is about 300 KB decoded).
     static constexpr qint64 memoryBudget = 16 * 1024 * 1024;
     static constexpr qint64 maxCoverBytes = 20 * 1024 * 1024;
+    static constexpr qint64 maxCoverPixels = 40'000'000;
     // Without a size to show at, a picture is decoded at most this large.
     static constexpr int maxDecodedSide = 1600;
+    // From the request to the last byte, whatever the server does meanwhile.
+    static constexpr std::chrono::milliseconds defaultFetchDeadline{30'000};
 
     static CoverImages &of(QQmlEngine &engine);
     ~CoverImages() override;
@@ -74,6 +88,18 @@ public:
     // How many pictures are being fetched or decoded.
     int pending() const { return int(m_fetches.size()); }
 
+    std::chrono::milliseconds fetchDeadline() const { return m_fetchDeadline; }
+    // For later requests.
+    void setFetchDeadline(std::chrono::milliseconds deadline) { m_fetchDeadline = deadline; }
+    // Until release(), the pictures asked for are neither fetched nor decoded
+    // (while the application makes and draws its first frame, which shows
+    // none of them yet).
+    void hold();
+    void release();
+
+    // The threads that decode the pictures (tests wait for them).
+    static QThreadPool &decodeThreads();
+
 private:
     friend class Fetch;
     friend class CoverRequest;
@@ -85,6 +111,9 @@ private:
     QQmlEngine &m_engine;
     QCache<QString, CoverImage> m_decoded; // cost in KiB
     QHash<QString, Fetch *> m_fetches;
+    std::chrono::milliseconds m_fetchDeadline = defaultFetchDeadline;
+    bool m_held = false;
+    QList<QPointer<Fetch>> m_heldFetches;
 };
 
 } // namespace kestrava

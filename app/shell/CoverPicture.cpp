@@ -15,6 +15,8 @@ CoverPicture::CoverPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    // Nothing to draw until a picture is there: no texture for an empty picture.
+    setFlag(ItemHasContents, false);
 }
 
 CoverPicture::~CoverPicture()
@@ -157,6 +159,7 @@ void CoverPicture::received(const CoverImage &cover, QSize pixels)
     }
     m_cover = cover;
     m_coverPixels = pixels;
+    setFlag(ItemHasContents);
     setStatus(Status::Ready);
     update();
 }

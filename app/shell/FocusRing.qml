@@ -38,19 +38,26 @@ Item {
         restoreMode: Binding.RestoreBindingOrValue
     }
 
-    Rectangle {
+    // Drawn by items made when it shows: a screen has many controls, and one has the focus.
+    Loader {
         anchors.fill: parent
-        radius: Math.max(0, ring.frameRadius + ring.offset + ring.lineWidth)
-        color: "transparent"
-        border.width: ring.lineWidth
-        border.color: AppTheme.focusRing
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: ring.lineWidth
-        radius: Math.max(0, ring.frameRadius + ring.offset)
-        color: "transparent"
-        border.width: ring.haloWidth
-        border.color: AppTheme.focusRingHalo
+        active: ring.shown
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                radius: Math.max(0, ring.frameRadius + ring.offset + ring.lineWidth)
+                color: "transparent"
+                border.width: ring.lineWidth
+                border.color: AppTheme.focusRing
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: ring.lineWidth
+                radius: Math.max(0, ring.frameRadius + ring.offset)
+                color: "transparent"
+                border.width: ring.haloWidth
+                border.color: AppTheme.focusRingHalo
+            }
+        }
     }
 }

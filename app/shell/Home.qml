@@ -355,47 +355,53 @@ T.Page {
                     }
                 }
 
-                // On the overview, after the catalog's state: the stories and books to carry on with.
-                Column {
-                    objectName: "recentRow"
+                // On the overview, after the catalog's state: the stories and books to carry on with,
+                // made when there are some (most starts have nothing heard or read yet).
+                Loader {
+                    id: recentLoader
                     width: parent.width
-                    visible: homeModel.section < 0 && !homeModel.search.active && recentTitles.count > 0
+                    active: recentTitles.count > 0
+                    visible: active && homeModel.section < 0 && !homeModel.search.active
+                    sourceComponent: Column {
+                        objectName: "recentRow"
+                        width: recentLoader.width
 
-                    Item { width: 1; height: 28 }
-                    Heading {
-                        objectName: "recentHeading"
-                        width: parent.width
-                        text: "Zuletzt gehört und gelesen"
-                        font.family: AppTheme.headingFont
-                        font.weight: Font.ExtraBold
-                        font.pixelSize: 24
-                        wrapMode: Text.Wrap
-                    }
-                    Item { width: 1; height: 12 }
-                    VirtualGrid {
-                        id: recentTiles
-                        objectName: "recentTiles"
-                        width: parent.width
-                        model: recentTitles
-                        columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
-                        spacing: 14
-                        pictureAspect: AppTheme.cardPictureAspect
-                        captionRole: "title"
-                        captionFont: AppTheme.cardCaptionFont
-                        captionPadding: AppTheme.cardCaptionPadding
-                        Repeater {
-                            model: recentTiles.items
-                            Card {
-                                required property var model
-                                x: model.itemX
-                                y: model.itemY
-                                width: model.itemWidth
-                                label: model.title
-                                image: model.image
-                                cardColor: model.cardColor
-                                fallback: SectionInfo.picture(model.section)
-                                Accessible.description: model.description
-                                onActivated: home._openRecent(model.entry, model.section)
+                        Item { width: 1; height: 28 }
+                        Heading {
+                            objectName: "recentHeading"
+                            width: parent.width
+                            text: "Zuletzt gehört und gelesen"
+                            font.family: AppTheme.headingFont
+                            font.weight: Font.ExtraBold
+                            font.pixelSize: 24
+                            wrapMode: Text.Wrap
+                        }
+                        Item { width: 1; height: 12 }
+                        VirtualGrid {
+                            id: recentTiles
+                            objectName: "recentTiles"
+                            width: parent.width
+                            model: recentTitles
+                            columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+                            spacing: 14
+                            pictureAspect: AppTheme.cardPictureAspect
+                            captionRole: "title"
+                            captionFont: AppTheme.cardCaptionFont
+                            captionPadding: AppTheme.cardCaptionPadding
+                            Repeater {
+                                model: recentTiles.items
+                                Card {
+                                    required property var model
+                                    x: model.itemX
+                                    y: model.itemY
+                                    width: model.itemWidth
+                                    label: model.title
+                                    image: model.image
+                                    cardColor: model.cardColor
+                                    fallback: SectionInfo.picture(model.section)
+                                    Accessible.description: model.description
+                                    onActivated: home._openRecent(model.entry, model.section)
+                                }
                             }
                         }
                     }

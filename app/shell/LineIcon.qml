@@ -1,11 +1,7 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrava.Jugend
 
 // A small line icon, drawn as a path on a 24 × 24 grid, in the given colour.
-// The path's scale follows this item's size, never the shape's own: from Qt 6.7
-// on a Shape takes the size of its path as its implicit size, and a scale
-// bound to that would feed back into itself.
 Item {
     id: icon
 
@@ -36,17 +32,11 @@ Item {
         speakPause: "M 3.5 9.5 H 7 L 11.5 5.5 V 18.5 L 7 14.5 H 3.5 Z M 16 8.5 V 15.5 M 20 8.5 V 15.5"
     })
 
-    Shape {
+    PathIcon {
         anchors.fill: parent
-
-        ShapePath {
-            strokeColor: icon.color
-            strokeWidth: 2
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            scale: Qt.size(icon.width / 24, icon.height / 24)
-            PathSvg { path: icon.paths[icon.name] || "" }
-        }
+        path: icon.paths[icon.name] || ""
+        color: icon.color
+        strokeWidth: 2
+        gridSize: 24
     }
 }

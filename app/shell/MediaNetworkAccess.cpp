@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <memory>
+
 namespace kestrava {
 
 namespace {
@@ -40,6 +42,13 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
 };
 
+const QString preconnectScheme = QStringLiteral("preconnect-https");
+
+QString hostKey(const QUrl &url)
+{
+    return url.host(QUrl::FullyEncoded) + u':' + QString::number(url.port(443));
+}
+
 } // namespace
 
 MediaNetworkAccessManager::MediaNetworkAccessManager(QStringList allowedHosts, QObject *parent)
@@ -59,7 +68,13 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
                                                         QIODevice *outgoingData)
 {
     const bool reading = operation == GetOperation || operation == HeadOperation;
-    if (!reading || !isAllowedUrl(request.url(), m_allowedHosts))
+    // A connection opened ahead (connectToHostEncrypted) to an allowed host.
+    const bool ahead = operation == GetOperation && request.url().scheme() == preconnectScheme && [&] {
+        QUrl https = request.url();
+        https.setScheme(QStringLiteral("https"));
+        return isAllowedUrl(https, m_allowedHosts);
+    }();
+    if (!ahead && (!reading || !isAllowedUrl(request.url(), m_allowedHosts)))
         return new RefusedReply(request, operation, this);
 
     QNetworkRequest checked(request);
@@ -67,13 +82,65 @@ QNetworkReply *MediaNetworkAccessManager::createRequest(Operation operation, con
     checked.setMaximumRedirectsAllowed(maxRedirects);
     speakHttp1Only(checked);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    if (ahead) {
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        m_waiting[hostKey(request.url())].ahead = reply;
+        return reply;
+    }
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
         if (isAllowedUrl(reply->url().resolved(target), m_allowedHosts))
             emit reply->redirectAllowed();
         else
             reply->abort();
     });
+    follow(reply);
     return reply;
+}
+
+void MediaNetworkAccessManager::follow(QNetworkReply *reply)
+{
+    const QString key = hostKey(reply->url());
+    m_waiting[key].unsent.append(reply);
+    enum class Stage { waiting, sent, over };
+    auto stage = std::make_shared<Stage>(Stage::waiting);
+    // Moves the request on to `next`, never back.
+    const auto reach = [this, key, reply, stage](Stage next) {
+        if (*stage == Stage::over || *stage == next)
+            return;
+        Waiting &waiting = m_waiting[key];
+        if (*stage == Stage::waiting)
+            waiting.unsent.removeOne(reply);
+        else
+            --waiting.inFlight;
+        if (next == Stage::sent) {
+            ++waiting.inFlight;
+            // What waited goes out: the connection opened ahead has done its part.
+            if (QNetworkReply *ahead = waiting.ahead.get())
+                ahead->abort();
+        }
+        *stage = next;
+        if (waiting.unsent.isEmpty() && waiting.inFlight == 0) {
+            if (QNetworkReply *ahead = waiting.ahead.get())
+                ahead->abort();
+            m_waiting.remove(key);
+        }
+    };
+    connect(reply, &QNetworkReply::encrypted, this, [this, reply] { encrypted(reply); });
+    connect(reply, &QNetworkReply::requestSent, this, [reach] { reach(Stage::sent); });
+    connect(reply, &QNetworkReply::finished, this, [reach] { reach(Stage::over); });
+    connect(reply, &QObject::destroyed, this, [reach] { reach(Stage::over); });
+}
+
+void MediaNetworkAccessManager::encrypted(QNetworkReply *reply)
+{
+    const QString key = hostKey(reply->url());
+    const auto found = m_waiting.constFind(key);
+    if (found == m_waiting.constEnd() || found->inFlight > 0)
+        return;
+    // This request goes out now; when others wait with no answer under way, Qt
+    // may be holding them until this one's answer has ended.
+    if (!found->ahead && (found->unsent.size() > 1 || (found->unsent.size() == 1 && found->unsent.first() != reply)))
+        connectToHostEncrypted(reply->url().host(), quint16(reply->url().port(443)));
 }
 
 MediaNetworkAccessFactory::MediaNetworkAccessFactory(QStringList allowedHosts,

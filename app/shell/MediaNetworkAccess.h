@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QStringList>
 
@@ -15,6 +18,15 @@ namespace kestrava {
 // for `transferTimeout` (connecting, waiting for the answer, or between two
 // pieces of it) is given up, so a stalled server neither keeps a picture from
 // its fallback nor holds on to a connection that later pictures wait for.
+//
+// A host with addresses of both kinds (IPv4 and IPv6) is first reached over
+// one connection to each, and Qt (6.4 to 6.8, HTTP/1.1 over TLS) then sends
+// the requests that wait meanwhile only once the first answer has ended: the
+// first picture of a shelf would hold up the others. So as soon as the first
+// connection is ready while others wait, the manager opens one more
+// connection ahead (connectToHostEncrypted, which sends no request), and
+// queueing it makes Qt send what waits; it is withdrawn as soon as one of them
+// is sent, so that it never keeps a connection of its own.
 class MediaNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -33,7 +45,19 @@ protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override;
 
 private:
+    void follow(QNetworkReply *reply);
+    void encrypted(QNetworkReply *reply);
+
     QStringList m_allowedHosts;
+    // The requests of each host and port that are not yet sent, and how many
+    // are sent but not yet answered.
+    struct Waiting
+    {
+        QList<QNetworkReply *> unsent;
+        int inFlight = 0;
+        QPointer<QNetworkReply> ahead; // the connection opened ahead, while it is asked for
+    };
+    QHash<QString, Waiting> m_waiting;
 };
 
 // Gives every network access manager of the QML engine (also those of its

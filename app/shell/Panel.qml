@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrava.Jugend
 
 // A framed box for the main content of a screen: rounded, with a thin outline,
@@ -16,44 +15,70 @@ Item {
 
     implicitHeight: column.implicitHeight + 2 * inset
 
-    // The rounded outline, half a pixel inside so that the 1 px border is crisp.
-    readonly property string outline: {
-        const w = width - 1, h = height - 1, r = Math.min(radius, w / 2, h / 2)
-        return `M ${0.5 + r} 0.5 H ${0.5 + w - r} A ${r} ${r} 0 0 1 ${0.5 + w} ${0.5 + r} `
-             + `V ${0.5 + h - r} A ${r} ${r} 0 0 1 ${0.5 + w - r} ${0.5 + h} `
-             + `H ${0.5 + r} A ${r} ${r} 0 0 1 0.5 ${0.5 + h - r} `
-             + `V ${0.5 + r} A ${r} ${r} 0 0 1 ${0.5 + r} 0.5 Z`
-    }
+    readonly property real glowRadius: Math.max(220, Math.min(width, 900) * 0.55)
 
-    Shape {
-        anchors.fill: parent
+    // The diagonal gradient: in the straight middle a gradient rectangle turned
+    // along the panel's diagonal, as long as the diagonal and covering the
+    // whole panel, so that any height of panel has it, with the glow of the top
+    // right corner over it; the rounded ends painted with both.
+    Item {
+        id: fill
         visible: panel.width > 2 && panel.height > 2
+        y: panel.radius
+        width: panel.width
+        height: Math.max(0, panel.height - 2 * panel.radius)
+        clip: true
 
-        ShapePath {
-            strokeColor: "transparent"
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0
-                x2: panel.width; y2: panel.height
+        Rectangle {
+            readonly property real diagonal: Math.sqrt(panel.width * panel.width + panel.height * panel.height)
+            // The rectangle turns around the middle of its top edge, which lies on the panel's top left corner.
+            x: -width / 2
+            y: -fill.y
+            width: diagonal > 0 ? 2 * panel.width * panel.height / diagonal : 0
+            height: diagonal
+            transformOrigin: Item.Top
+            rotation: diagonal > 0 ? -Math.asin(panel.width / diagonal) * 180 / Math.PI : 0
+            antialiasing: false
+            gradient: Gradient {
                 GradientStop { position: 0; color: AppTheme.panelTop }
                 GradientStop { position: 0.55; color: AppTheme.panelMiddle }
                 GradientStop { position: 1; color: AppTheme.panelBottom }
             }
-            PathSvg { path: panel.outline }
         }
-        ShapePath {
-            strokeColor: AppTheme.outline
-            strokeWidth: 1
-            fillGradient: RadialGradient {
-                centerX: panel.width; centerY: 0
-                focalX: panel.width; focalY: 0
-                centerRadius: Math.max(220, Math.min(panel.width, 900) * 0.55)
-                focalRadius: 0
-                GradientStop { position: 0; color: AppTheme.panelGlow }
-                GradientStop { position: 0.5; color: AppTheme.panelGlowMiddle }
-                GradientStop { position: 1; color: AppTheme.panelGlowEnd }
-            }
-            PathSvg { path: panel.outline }
+    }
+    PanelPaint {
+        visible: fill.visible
+        kind: PanelPaint.Glow
+        x: Math.max(0, panel.width - panel.glowRadius)
+        y: fill.y
+        width: panel.width - x
+        height: Math.max(0, Math.min(panel.glowRadius, fill.y + fill.height) - y)
+        panelWidth: panel.width
+        panelHeight: panel.height
+        glowRadius: panel.glowRadius
+    }
+    Repeater {
+        // The top and the bottom end.
+        model: 2
+        PanelPaint {
+            required property int index
+            visible: fill.visible
+            y: index === 0 ? 0 : fill.y + fill.height
+            width: panel.width
+            height: index === 0 ? Math.min(panel.radius, panel.height) : panel.height - y
+            panelWidth: panel.width
+            panelHeight: panel.height
+            radius: panel.radius
+            glowRadius: panel.glowRadius
         }
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: fill.visible
+        radius: panel.radius
+        color: "transparent"
+        border.width: 1
+        border.color: AppTheme.outline
     }
 
     Column {

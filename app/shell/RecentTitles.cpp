@@ -14,16 +14,16 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcRecent, "kestrava.recent")
+
 namespace kestrava {
 
 namespace {
-
-// A kept place is a few dozen bytes; anything far larger is no such file.
-constexpr qint64 largestKeptFile = 64 * 1024;
 
 // The files "slug.json" of a folder with their bytes and times, for `decode`
 // to say what they keep.
@@ -33,15 +33,18 @@ void scanFolder(const QString &folder, YouthSection section, Decode decode, QLis
     const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
     for (const QFileInfo &file : found) {
         const QString slug = file.completeBaseName();
-        if (!isSlug(slug) || file.size() > largestKeptFile)
+        if (!isSlug(slug))
             continue;
         try {
-            const std::optional<QByteArray> bytes = files::readFileIfPresent(file.filePath());
+            // A kept place is a few dozen bytes; anything else is no such file.
+            const std::optional<QByteArray> bytes = files::readDataFile(file.filePath(), files::smallFileLimit);
             if (!bytes)
                 continue;
             RecentTitles::Kept title{section, slug, file.lastModified().toUTC(), std::nullopt};
             if (decode(*bytes, file.filePath(), title))
                 kept.append(title);
+        } catch (const UnusableFileError &error) {
+            qCInfo(lcRecent).noquote() << QStringLiteral("Gemerkte Stelle wird nicht gelesen: ") + error.toString();
         } catch (const FileSystemError &) {
             // A file that cannot be read keeps nothing to show.
         }

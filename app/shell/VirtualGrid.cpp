@@ -1,10 +1,10 @@
 #include "shell/VirtualGrid.h"
 
+#include "shell/IdleSlices.h"
 #include "shell/VisibleTiles.h"
 
 #include "core/PendingWork.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJSValue>
 #include <QKeyEvent>
@@ -18,9 +18,6 @@ namespace {
 
 // Tiles are made this far beyond the visible part, as a share of its height.
 constexpr qreal aheadShare = 0.5;
-// The exact heights of tiles far from the screen are worked out this many
-// milliseconds at a time.
-constexpr qint64 refinementSliceMs = 4;
 // The room left around a tile that the page scrolls to show.
 constexpr qreal revealMargin = 24;
 
@@ -35,13 +32,11 @@ VirtualGrid::VirtualGrid(QQuickItem *parent)
     : QQuickItem(parent)
     , m_items(new VisibleTiles(this))
 {
-    m_refinement.setSingleShot(true);
-    m_refinement.setInterval(0);
-    connect(&m_refinement, &QTimer::timeout, this, &VirtualGrid::refineHeights);
 }
 
 VirtualGrid::~VirtualGrid()
 {
+    IdleSlices::instance().remove(this);
     setRefining(false);
 }
 
@@ -197,8 +192,13 @@ void VirtualGrid::estimateHeights()
     m_heights = QList<qreal>(sourceCount(), lowest);
     m_exact = 0;
     m_geometry = TileGeometry(this->width(), m_columns, m_spacing, m_heights);
+    // The rest as the application idles, a slice at a time and after the
+    // frame that shows the new layout, so that typing and scrolling go on meanwhile.
     if (!m_heights.isEmpty())
-        m_refinement.start();
+        IdleSlices::instance().add(this, [this](const QDeadlineTimer &deadline) { return refineHeights(deadline); });
+    else
+        IdleSlices::instance().remove(this);
+    IdleSlices::instance().holdUntilFrame(window());
     setRefining(!m_heights.isEmpty());
 }
 
@@ -252,6 +252,7 @@ void VirtualGrid::finishHeights()
     m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
     setImplicitHeight(m_geometry.height());
     m_items->move(m_geometry);
+    IdleSlices::instance().remove(this);
     setRefining(false);
 }
 
@@ -271,25 +272,23 @@ void VirtualGrid::settleAllHeights(const QRectF &visible)
         m_page->setProperty("contentY", m_page->property("contentY").toReal() + moved);
 }
 
-void VirtualGrid::refineHeights()
+bool VirtualGrid::refineHeights(const QDeadlineTimer &deadline)
 {
-    if (m_exact >= m_heights.size())
-        setRefining(false);
-    if (!isComponentComplete() || m_exact >= m_heights.size())
-        return;
-    // A share of a frame at a time, so that typing and scrolling go on meanwhile.
-    QElapsedTimer spent;
-    spent.start();
-    while (m_exact < m_heights.size() && spent.elapsed() < refinementSliceMs)
+    if (!isComponentComplete() || m_exact >= m_heights.size()) {
+        setRefining(m_exact < m_heights.size());
+        return false;
+    }
+    do
         makeNextRowExact();
+    while (m_exact < m_heights.size() && !deadline.hasExpired());
     m_geometry = TileGeometry(width(), m_columns, m_spacing, m_heights);
     setImplicitHeight(m_geometry.height());
     m_items->move(m_geometry);
     updateShown();
     if (m_exact < m_heights.size())
-        m_refinement.start();
-    else
-        setRefining(false);
+        return true;
+    setRefining(false);
+    return false;
 }
 
 void VirtualGrid::rebuild()

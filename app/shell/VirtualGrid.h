@@ -4,10 +4,10 @@
 #include "shell/WrappedTextHeight.h"
 
 #include <QAbstractListModel>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QPointer>
 #include <QQuickItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace kestrava {
@@ -112,7 +112,8 @@ private:
     qreal makeNextRowExact();
     // The exact heights of the rows that begin above `bottom`; whether any changed.
     bool makeExactUpTo(qreal bottom);
-    void refineHeights();
+    // The exact heights of the next rows, until the deadline; whether some are left.
+    bool refineHeights(const QDeadlineTimer &deadline);
     // The exact heights of all tiles, at once.
     void finishHeights();
     void settleAllHeights(const QRectF &visible);
@@ -140,7 +141,6 @@ private:
     WrappedTextHeight m_caption;
     QList<qreal> m_heights; // of every tile; exact for the first m_exact
     int m_exact = 0;
-    QTimer m_refinement;
     bool m_refining = false;
     TileGeometry m_geometry;
     VisibleTiles *m_items = nullptr;

@@ -3,8 +3,8 @@ import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The application root: the themed frame with its navigation stack, whose
-// first page is the home screen. It starts the catalog store when it is set up
-// and disposes of it when it goes away.
+// first page is the home screen. It disposes of the catalog store when it goes
+// away (ApplicationEntry starts the store once the first frame is on screen).
 //
 // Its keys: Escape, Backspace and Alt+Left go back where no control takes the
 // key (a list closes itself first), Ctrl+Q and Ctrl+W close the window,
@@ -108,7 +108,6 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        catalog.startInBackground()
         if (start.readTitles)
             TitleSpeaker.enabled = true
         // Once the stack holds the home screen.

@@ -5,6 +5,7 @@
 // the bar on the home screen, "Album öffnen" and a file that cannot be played.
 
 #include "audio/Playback.h"
+#include "support/DualStackLocalhost.h"
 #include "support/FakeAudioSink.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -92,6 +93,8 @@ private slots:
 
         // The deployment is read once per process.
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        ::testing::resolveLocalhostDualStack();
         qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
         qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
         qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());

@@ -12,8 +12,11 @@
 #include "reading/ReadingProgress.h"
 
 #include "reading/Completion.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +29,7 @@ using ::testing::finish;
 
 Q_DECLARE_METATYPE(std::optional<kestrava::ListeningPosition>)
 Q_DECLARE_METATYPE(kestrava::ListeningPosition)
+Q_DECLARE_METATYPE(::testing::Hostile)
 
 namespace {
 
@@ -162,6 +166,31 @@ private slots:
         QVERIFY(read->done && !read->error);
         QCOMPARE(*read->value, std::nullopt);
         QVERIFY(::testing::entriesOf(m_folder->path()).isEmpty());
+    }
+
+    // What is no small regular file is read neither for ever nor whole: from
+    // the start, with one diagnostic line; the next save replaces it.
+    void somethingElseInTheFilesPlaceMeansFromTheStart_data()
+    {
+        QTest::addColumn<::testing::Hostile>("hostile");
+        QTest::newRow("a pipe without a writer") << ::testing::Hostile::Pipe;
+        QTest::newRow("a link to /dev/zero") << ::testing::Hostile::EndlessDevice;
+        QTest::newRow("800 MB") << ::testing::Hostile::Huge;
+    }
+
+    void somethingElseInTheFilesPlaceMeansFromTheStart()
+    {
+        QFETCH(::testing::Hostile, hostile);
+        const QString file = fileOf("eule");
+        QVERIFY(::testing::placeHostile(file, hostile));
+        const auto releasing = qScopeGuard([&file] { ::testing::releasePipe(file); });
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Hörstand konnte nicht gelesen werden: .*eule\\.json"));
+        const std::shared_ptr<ListeningProgress> store = ListeningProgress::onFile(file);
+        const auto read = finish(store->read(), 30000);
+        QVERIFY(read->done && !read->error);
+        QCOMPARE(*read->value, std::nullopt);
+        QVERIFY(finish(store->save({partTwo, 1000}))->done);
+        QCOMPARE(*finish(store->read())->value, (ListeningPosition{partTwo, 1000}));
     }
 
     // Pausing by the bar's button, by the sleep timer's fade or at a stop all end in a pause.

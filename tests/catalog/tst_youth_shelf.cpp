@@ -351,6 +351,15 @@ private slots:
         QTest::newRow("overlong") << QByteArray("\xc0\xaf") << "Invalid UTF-8 byte at offset 0";
         QTest::newRow("surrogate") << QByteArray("\"\xed\xa0\x80\"") << "Invalid UTF-8 byte at offset 1";
         QTest::newRow("above U+10FFFF") << QByteArray("\"\xf4\x90\x80\x80\"") << "Invalid UTF-8 byte at offset 1";
+        // Long runs of ASCII are checked a word at a time: a byte right after one, a
+        // character across a word's end and a last byte of its own.
+        QTest::newRow("bad after a long run") << QByteArray(" ").repeated(37) + "\"\xff\""
+                                              << "Invalid UTF-8 byte at offset 38";
+        QTest::newRow("a character across a word, then a bad byte") << QByteArray("[\"abcde\xe2\x82\xac"
+                                                                                  "fghijklmnop\xc3")
+                                                                    << "Invalid UTF-8 byte at offset 21";
+        QTest::newRow("truncated at the end of a long run")
+            << QByteArray("[\"abcdefghijklmno\xe2\x82") << "Invalid UTF-8 byte at offset 17";
         QTest::newRow("bad json") << QByteArray("{\"sections\":") << "unterminated object";
         QTest::newRow("empty") << QByteArray() << "illegal value";
         QTest::newRow("garbage after") << QByteArray("{} x") << "garbage at the end of the document";

@@ -6,12 +6,14 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "support/DualStackLocalhost.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include "LoopbackServer.h"
 #include "TestCertificates.h"
 
 #include <QCoroFuture>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,6 +356,31 @@ private slots:
         QCOMPARE(diagnostics.size(), usable ? 2 : 1);
         QVERIFY(diagnostics.last().startsWith(
             "Jugendkatalog konnte nicht geladen werden: HttpError: Jugendkatalog HTTP 503"));
+    }
+
+    // What is no cache file of at most a catalog's size is read neither for
+    // ever nor whole: one line, then the refresh as without a cache.
+    void somethingElseInTheCachesPlaceIsNoCache_data()
+    {
+        QTest::addColumn<int>("hostile"); // testing::Hostile
+        QTest::newRow("a pipe without a writer") << int(testing::Hostile::Pipe);
+        QTest::newRow("a link to /dev/zero") << int(testing::Hostile::EndlessDevice);
+        QTest::newRow("800 MB") << int(testing::Hostile::Huge);
+    }
+
+    void somethingElseInTheCachesPlaceIsNoCache()
+    {
+        QFETCH(int, hostile);
+        QVERIFY(testing::placeHostile(cacheFile(), testing::Hostile(hostile)));
+        const auto releasing = qScopeGuard([this] { testing::releasePipe(cacheFile()); });
+        m_server.script(catalogPath, Answer{.status = 503});
+        YouthCatalog catalog(cacheFile(), options());
+        awaitTask(catalog.start());
+        QVERIFY(!catalog.hasShelves() && catalog.offline());
+        QCOMPARE(m_server.requestCount(catalogPath), 1);
+        QCOMPARE(diagnostics.size(), 2);
+        QVERIFY2(diagnostics.first().startsWith("Jugendkatalog konnte nicht geladen werden: FileSystemError: "),
+                 qPrintable(diagnostics.first()));
     }
 
     void aRefreshThatEndsFirstWinsOverTheCache()

@@ -113,7 +113,7 @@ int wmain(int argc, wchar_t **argv)
         WaitForSingleObject(closer, INFINITE);
         CloseHandle(closer);
     }
-    check(readFileIfPresent(target) == big, "the target holds exactly the new content");
+    check(readFileIfPresent(target, big.size()) == big, "the target holds exactly the new content");
     check(entriesOf(temporary).empty(), "the written file left the temporary folder");
 
     // A folder in the target's place cannot be replaced by a file.
@@ -133,13 +133,20 @@ int wmain(int argc, wchar_t **argv)
     const auto gone = failureOf([&] { removeFolder(second); });
     check(gone && gone->step == FileStep::removeTemporaryFolder, "removing a missing folder fails");
 
-    check(readFileIfPresent(root + L"\\fehlt.json") == std::nullopt, "a missing file reads as none (code 2)");
-    check(readFileIfPresent(root + L"\\fehlt\\buch.json") == std::nullopt, "a missing folder reads as none (code 3)");
-    const auto folderRead = failureOf([&] { (void)readFileIfPresent(root + L"\\ordner"); });
+    constexpr unsigned long long small = 64 * 1024;
+    check(readFileIfPresent(root + L"\\fehlt.json", small) == std::nullopt, "a missing file reads as none (code 2)");
+    check(readFileIfPresent(root + L"\\fehlt\\buch.json", small) == std::nullopt,
+          "a missing folder reads as none (code 3)");
+    const auto folderRead = failureOf([&] { (void)readFileIfPresent(root + L"\\ordner", small); });
     check(folderRead && folderRead->step == FileStep::openFile && folderRead->code == ERROR_ACCESS_DENIED,
           "a folder in the file's place fails to open");
+    // A reserved device name, which older Windows opens as the device wherever it stands.
+    const auto deviceRead = failureOf([&] { (void)readFileIfPresent(L"\\\\.\\NUL", small); });
+    check(deviceRead && deviceRead->step == FileStep::notARegularFile, "a device in the file's place is not read");
+    const auto bigRead = failureOf([&] { (void)readFileIfPresent(target, big.size() - 1); });
+    check(bigRead && bigRead->step == FileStep::fileTooLarge, "a file beyond the limit is not read");
     writeNewFile(root + L"\\leer", "");
-    check(readFileIfPresent(root + L"\\leer") == std::string(), "an empty file reads as empty content");
+    check(readFileIfPresent(root + L"\\leer", small) == std::string(), "an empty file reads as empty content");
 
     check(!errorCodeText(ERROR_FILE_NOT_FOUND).empty() && errorCodeText(ERROR_FILE_NOT_FOUND).back() != L'\n',
           "the system's text for an error code, without the line end");

@@ -1,5 +1,6 @@
 #include "core/AtomicSave.h"
 #include "core/FileSystemError.h"
+#include "support/BusyPool.h"
 #include "support/TestFolder.h"
 
 #include <QCoroFuture>
@@ -157,6 +158,25 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("alt"));
         QCOMPARE(entriesOf(folder), QStringList{"buch.json"});
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Saves have threads of their own: work that holds every thread of Qt's
+    // global pool does not hold them up.
+    void aSaveIsNotHeldUpByOtherWork()
+    {
+        QTemporaryDir root;
+        const QString target = root.filePath("Lesestand/buch.json");
+        const testing::BusyGlobalPool busy;
+        QVERIFY(busy.busy());
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await saveAppFile(target, "{}");
+            finished = true;
+        };
+        run();
+        QVERIFY(QTest::qWaitFor([&] { return finished; }, 20000));
+        QCOMPARE(readFile(target), QByteArray("{}"));
+        QVERIFY(kestrava::waitForSaves(std::chrono::milliseconds(20000)));
     }
 
     void overlappingSavesNeverMix()

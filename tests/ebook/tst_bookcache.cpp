@@ -10,9 +10,11 @@
 #include "EpubFixture.h"
 #include "LoopbackServer.h"
 #include "support/DualStackLocalhost.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include <QHostInfo>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,20 +346,31 @@ private slots:
     void aBrokenLocalCopyIsDownloadedAgain_data()
     {
         QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<int>("hostile"); // a testing::Hostile in place of the copy, or -1
         QTest::addColumn<QString>("logged");
-        QTest::newRow("truncated") << book.left(book.size() / 2) << "ArchiveError";
-        QTest::newRow("empty") << QByteArray() << "ArchiveError";
-        QTest::newRow("no chapters") << testing::bookOf({{"leer", ""}}) << "FormatError: Leeres EPUB";
+        QTest::newRow("truncated") << book.left(book.size() / 2) << -1 << "ArchiveError";
+        QTest::newRow("empty") << QByteArray() << -1 << "ArchiveError";
+        QTest::newRow("no chapters") << testing::bookOf({{"leer", ""}}) << -1 << "FormatError: Leeres EPUB";
+        // Read neither for ever nor whole.
+        QTest::newRow("a pipe") << QByteArray() << int(testing::Hostile::Pipe) << "FileSystemError: Keine gewöhnliche";
+        QTest::newRow("a link to /dev/zero")
+            << QByteArray() << int(testing::Hostile::EndlessDevice) << "FileSystemError: Keine gewöhnliche";
+        QTest::newRow("800 MB") << QByteArray() << int(testing::Hostile::Huge) << "FileSystemError: Datei ist zu groß";
     }
 
     void aBrokenLocalCopyIsDownloadedAgain()
     {
         QFETCH(QByteArray, copy);
+        QFETCH(int, hostile);
         QFETCH(QString, logged);
 
         m_server.script("/buch.epub", {.body = book});
         BookCache cache(directory(), &parseEpub, options());
-        QVERIFY(testing::writeFile(cache.localCopy("buch"), copy));
+        if (hostile < 0)
+            QVERIFY(testing::writeFile(cache.localCopy("buch"), copy));
+        else
+            QVERIFY(testing::placeHostile(cache.localCopy("buch"), testing::Hostile(hostile)));
+        const auto releasing = qScopeGuard([&cache] { testing::releasePipe(cache.localCopy("buch")); });
         ProgressLog progress;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lokale EPUB-Kopie wird erneut geladen: " + logged));
         const Outcome outcome = outcomeOf(cache.open("buch", url("/buch.epub"), progress.callback()));

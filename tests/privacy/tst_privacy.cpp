@@ -4,7 +4,6 @@
 // and every name lookup of the program; only the operator's hosts may appear,
 // and reading a book that is already on disk adds no connection at all.
 
-#include "support/FakeAudioSink.h"
 #include "support/Program.h"
 
 #include "EpubFixture.h"
@@ -26,22 +25,6 @@ namespace {
 
 const QString program = QStringLiteral(KESTRAVA_BINARY_DIR "/kestrava_jugend");
 const QString catalogPath = QStringLiteral("/wp-json/kestrava-youth/v1/catalog");
-
-// The sanitizer runtime this test runs with, if any: the program of the same
-// build has it too, and it must come first in LD_PRELOAD.
-QString sanitizerRuntime()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return QString();
-    const QRegularExpression asan(QStringLiteral(R"((/\S*/libasan\.so[.0-9]*)\s*$)"));
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QRegularExpressionMatch match = asan.match(QString::fromLocal8Bit(line));
-        if (match.hasMatch())
-            return match.captured(1);
-    }
-    return QString();
-}
 
 // What one run of the program left in the log.
 struct Traffic
@@ -182,25 +165,15 @@ class PrivacyTest : public QObject
     Traffic run(const QStringList &arguments)
     {
         const QString log = m_work.filePath(QStringLiteral("run-%1.log").arg(++m_runs));
-        QString preload = QStringLiteral(KESTRAVA_CONNECT_LOG_LIBRARY);
-        if (const QString runtime = sanitizerRuntime(); !runtime.isEmpty())
-            preload.prepend(runtime + u':');
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = testing::programEnvironment(m_localAppData, m_server.hostAndPort(),
+                                                                      m_certificates.caFile());
         // The session runs without any proxy the machine may name.
         for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
                                  "ALL_PROXY", "NO_PROXY"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("LOCALAPPDATA", m_localAppData);
-        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
-        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        environment.insert("KESTRAVA_CATALOG_HOST", m_server.hostAndPort());
-        environment.insert("KESTRAVA_CA_FILE", m_certificates.caFile());
-        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
         environment.insert("KESTRAVA_CONNECT_LOG", log);
-        environment.insert("LD_PRELOAD", preload);
+        environment.insert("LD_PRELOAD", testing::preloading(QStringLiteral(KESTRAVA_CONNECT_LOG_LIBRARY)));
 
         const QString picture = m_work.filePath(QStringLiteral("run-%1.png").arg(m_runs));
         const testing::ProgramRun result = testing::runProgram(program, QStringList{"--screenshot", picture} + arguments,

@@ -306,6 +306,43 @@ private slots:
         QTRY_VERIFY(list->property("atYEnd").toBool());
     }
 
+    // A book of 100,000 chapters (a spine that names one small file again and
+    // again) opens as a short one does: the chooser lists every chapter,
+    // measures the longest titles, and the last chapter can be chosen.
+    void aBookOfManyChaptersOpensLikeAShortOne()
+    {
+        constexpr int count = 100'000;
+        const QStringList paragraphs{QStringLiteral("<p>Ein kurzes Kapitel.</p>")};
+        QList<Chapter> chapters;
+        chapters.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            chapters.append(Chapter{QStringLiteral("k%1").arg(i), paragraphs, QStringLiteral("Kapitel  %1 ").arg(i)});
+        ReaderScreen screen(QSize(900, 640), chapters);
+        QVERIFY(screen.ready());
+        QVERIFY(QTest::qWaitFor([&] { return screen.opened(); }, 120'000));
+        QQuickItem *chooser = screen.find("chapterChooser");
+        QVERIFY(chooser);
+        QCOMPARE(chooser->property("count").toInt(), count);
+        QCOMPARE(chooser->property("displayText").toString(), "Kapitel 1");
+        QMetaObject::invokeMethod(screen.state(), "selectChapter", Q_ARG(int, count - 1));
+        QTRY_COMPARE(chooser->property("displayText").toString(), "Kapitel 100000");
+        // As wide as "Kapitel 100000" needs, the title uncut.
+        QQuickItem *field = chooser->property("contentItem").value<QQuickItem *>();
+        QVERIFY(field && !field->property("truncated").toBool());
+
+        // The list opens on the chapter shown, its entries built only where they show.
+        screen.focusByTab(chooser);
+        QTest::keyClick(&screen.window(), Qt::Key_Space);
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_VERIFY(!testing::chooserRows(screen.window()).isEmpty());
+        const QList<testing::ChooserRow> rows = testing::chooserRows(screen.window());
+        QVERIFY(rows.size() < 100);
+        QCOMPARE(rows.last().text->property("text").toString(), "Kapitel 100000");
+        QTest::keyClick(&screen.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
     // After a chapter change the text has the focus and scrolls by keyboard;
     // Left and Right turn the chapters, Home and End go to its ends.
     void theTextKeepsTheKeysAcrossChapters()

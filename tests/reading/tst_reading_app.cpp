@@ -4,6 +4,7 @@
 // paragraph; and a book whose chapters try to load from the network.
 
 #include "reading/BookReaderState.h"
+#include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -156,6 +157,8 @@ private slots:
         m_server.serveFolder("/media/books", m_books.path());
 
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        ::testing::resolveLocalhostDualStack();
         qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
         qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
         qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());

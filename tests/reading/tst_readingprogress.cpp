@@ -6,10 +6,13 @@
 #include "reading/ReadingProgress.h"
 
 #include "Completion.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace kestrava;
@@ -18,6 +21,7 @@ using testing::finish;
 using testing::follow;
 
 Q_DECLARE_METATYPE(std::optional<kestrava::ReadingPosition>)
+Q_DECLARE_METATYPE(testing::Hostile)
 
 namespace {
 
@@ -157,6 +161,33 @@ private slots:
         } else {
             QCOMPARE(*read->value, std::nullopt);
         }
+    }
+
+    // What is no small regular file reads at once as no position, with one
+    // diagnostic line, and is replaced by the next save.
+    void somethingElseInTheFilesPlaceReadsAsNoPosition_data()
+    {
+        QTest::addColumn<testing::Hostile>("hostile");
+        QTest::newRow("a pipe without a writer") << testing::Hostile::Pipe;
+        QTest::newRow("a link to /dev/zero") << testing::Hostile::EndlessDevice;
+        QTest::newRow("64 KiB and one byte") << testing::Hostile::Oversized;
+        QTest::newRow("800 MB") << testing::Hostile::Huge;
+    }
+
+    void somethingElseInTheFilesPlaceReadsAsNoPosition()
+    {
+        QFETCH(testing::Hostile, hostile);
+        QVERIFY(testing::placeHostile(file(), hostile));
+        const auto releasing = qScopeGuard([this] { testing::releasePipe(file()); });
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Lesestand wird nicht gelesen: .*buch\\.json"));
+        const std::shared_ptr<ReadingProgress> store = ReadingProgress::onFile(file());
+        const auto read = finish(store->read(), 30000);
+        QVERIFY(read->done && !read->error);
+        QCOMPARE(*read->value, std::nullopt);
+
+        const auto saved = finish(store->save({"c2", 4}));
+        QVERIFY(saved->done && !saved->error);
+        QCOMPARE(*finish(store->read())->value, position("c2", 4));
     }
 
     void savesRunOneAfterTheOtherAndReadsWaitForThem()

@@ -8,15 +8,19 @@
 #include "reading/TypeSizeSetting.h"
 
 #include "Completion.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace kestrava;
 using testing::finish;
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(testing::Hostile)
 
 class TypeSizeTest : public QObject
 {
@@ -110,6 +114,26 @@ private slots:
         QCOMPARE(below->value, 18);
         QVERIFY(QDir(m_folder->path()).mkdir("Leseschrift.json"));
         QCOMPARE(readFresh(), 18);
+    }
+
+    // What is no small regular file is read neither for ever nor whole.
+    void somethingElseInTheFilesPlaceGivesTheDefault_data()
+    {
+        QTest::addColumn<testing::Hostile>("hostile");
+        QTest::newRow("a pipe without a writer") << testing::Hostile::Pipe;
+        QTest::newRow("a link to /dev/zero") << testing::Hostile::EndlessDevice;
+        QTest::newRow("800 MB") << testing::Hostile::Huge;
+    }
+
+    void somethingElseInTheFilesPlaceGivesTheDefault()
+    {
+        QFETCH(testing::Hostile, hostile);
+        QVERIFY(testing::placeHostile(file(), hostile));
+        const auto releasing = qScopeGuard([this] { testing::releasePipe(file()); });
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Schriftgröße konnte nicht gelesen werden: .*Leseschrift"));
+        const auto read = finish(TypeSizeSetting::onFile(file())->read(), 30000);
+        QVERIFY(read->done && !read->error);
+        QCOMPARE(read->value, 18);
     }
 
     // Saved sizes replace the file whole, in the order they were issued.

@@ -8,21 +8,31 @@
 #include "shell/CoverPicture.h"
 #include "shell/MediaNetworkAccess.h"
 #include "support/ApplicationModules.h"
+#include "support/BusyPool.h"
+#include "support/DualStackLocalhost.h"
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <zlib.h>
 
 using namespace kestrava;
 using testing::Answer;
+
+Q_DECLARE_METATYPE(testing::Hostile)
 
 namespace {
 
@@ -35,6 +45,45 @@ QByteArray pngOf(QSize size, Qt::GlobalColor color)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of `width` x `height` in 8-bit RGB, all black: a few kilobytes for
+// any number of pixels, since its rows compress to almost nothing. (Qt decodes
+// such a picture row by row when it is to be shown smaller: the time grows
+// with its pixels, not the memory.)
+QByteArray blackPng(int width, int height)
+{
+    const auto bigEndian = [](quint32 value) {
+        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        const QByteArray typed = type + data;
+        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+        return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+    };
+    const QByteArray header = bigEndian(quint32(width)) + bigEndian(quint32(height))
+                              + QByteArray("\x08\x02\x00\x00\x00", 5);
+
+    // Each row: filter type 0, then three zero bytes a pixel.
+    const QByteArray row(1 + 3 * qsizetype(width), '\0');
+    z_stream stream{};
+    deflateInit(&stream, 1);
+    QByteArray rows;
+    char out[64 * 1024];
+    for (int y = 0; y < height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            rows.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) + chunk("IEND", {});
 }
 
 // Covers in an engine of their own, as the screens show them: through the
@@ -113,6 +162,8 @@ private slots:
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         QSslConfiguration::setDefaultConfiguration(m_certificates.clientConfiguration());
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        testing::resolveLocalhostDualStack();
         QImage picture(38, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(m_media.filePath("cover.png")));
@@ -230,6 +281,41 @@ private slots:
         QCOMPARE(pictures.images().cached(allowed("/big.png"), QSize(300, 158))->image.size(), QSize(300, 158));
     }
 
+    // Covers are decoded on threads of their own: work that holds every
+    // thread of Qt's global pool does not keep a cover from showing.
+    void aCoverIsDecodedWhileOtherWorkHoldsThePool()
+    {
+        const testing::BusyGlobalPool busy;
+        QVERIFY(busy.busy());
+        Pictures pictures(m_allowedHosts);
+        CoverPicture *cover = pictures.show(allowed("/media/cover.png"), QUrl::fromLocalFile(m_fallback));
+        QVERIFY(ready(cover));
+        QCOMPARE(cover->shownUrl(), allowed("/media/cover.png"));
+    }
+
+    // While the first frame is made, pictures are asked for but neither read
+    // nor decoded; a picture that goes meanwhile is never fetched.
+    void heldPicturesWaitForTheRelease()
+    {
+        Pictures pictures(m_allowedHosts);
+        pictures.images().hold();
+        CoverPicture *kept = pictures.show(QUrl::fromLocalFile(m_media.filePath("cover.png")), QUrl());
+        CoverPicture *gone = pictures.show(allowed("/media/cover.png"), QUrl::fromLocalFile(m_fallback));
+        // The pictures ask once their item is complete.
+        QTRY_COMPARE(pictures.images().pending(), 2);
+        // A decode that had started would be done and delivered by now.
+        QThreadPool::globalInstance()->waitForDone();
+        CoverImages::decodeThreads().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(kept->status(), CoverPicture::Status::Loading);
+        pictures.drop(gone);
+        QCOMPARE(pictures.images().pending(), 1);
+
+        pictures.images().release();
+        QVERIFY(ready(kept));
+        QCOMPARE(m_server.requestCount("/media/cover.png"), 0);
+    }
+
     // A picture that goes before its cover arrives takes the download with it;
     // those still waiting for a connection are never sent.
     void aPictureThatGoesCancelsItsDownload()
@@ -284,6 +370,69 @@ private slots:
         QCOMPARE(mostAtOnce, 6);
     }
 
+    // A cover cut short (more announced than sent, then the connection closed)
+    // shows the fallback; the covers that waited for that connection are sent
+    // again on a new one and show.
+    void aCoverCutShortLeavesTheOthersWhole()
+    {
+        Pictures pictures(m_allowedHosts);
+        QList<CoverPicture *> cut, whole;
+        const QByteArray png = pngOf({38, 20}, Qt::red);
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/cut/%1.png").arg(i);
+            m_server.script(path, {.body = png.left(png.size() / 2), .declaredLength = png.size(), .headDelayMs = 300});
+            cut.append(pictures.show(allowed(path), QUrl::fromLocalFile(m_fallback)));
+        }
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/whole/%1.png").arg(i);
+            m_server.script(path, {.body = png});
+            whole.append(pictures.show(allowed(path), QUrl::fromLocalFile(m_fallback)));
+        }
+        for (CoverPicture *picture : cut) {
+            QVERIFY(ready(picture));
+            QCOMPARE(picture->shownUrl(), QUrl::fromLocalFile(m_fallback));
+        }
+        for (CoverPicture *picture : whole) {
+            QVERIFY(ready(picture));
+            QCOMPARE(picture->shownUrl().path().left(7), QStringLiteral("/whole/"));
+        }
+    }
+
+    // Each cover has its time: one that trickles in, with progress now and
+    // then but no end, gives up at the deadline and shows the fallback.
+    void aCoverThatNeverEndsGivesUpAtItsDeadline()
+    {
+        m_server.script("/trickle.png", {.body = pngOf({38, 20}, Qt::red), .chunkSize = 1, .chunkDelayMs = 300});
+        Pictures pictures(m_allowedHosts);
+        pictures.images().setFetchDeadline(std::chrono::milliseconds(2000));
+        CoverPicture *cover = pictures.show(allowed("/trickle.png"), QUrl::fromLocalFile(m_fallback));
+        QVERIFY(QTest::qWaitFor([cover] { return cover->status() == CoverPicture::Status::Ready; }, 20000));
+        QCOMPARE(cover->shownUrl(), QUrl::fromLocalFile(m_fallback));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, 10000);
+    }
+
+    // A picture of more pixels than a cover may have is told by its header and
+    // never decoded (it would cost its decoding time, however small it is shown).
+    void aCoverOfTooManyPixelsShowsTheFallback_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("4000 x 3000") << QSize(4000, 3000) << true;
+        QTest::newRow("8000 x 6000") << QSize(8000, 6000) << false;
+    }
+
+    void aCoverOfTooManyPixelsShowsTheFallback()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        const QString path = QStringLiteral("/pixels/%1x%2.png").arg(size.width()).arg(size.height());
+        m_server.script(path, {.body = blackPng(size.width(), size.height())});
+        Pictures pictures(m_allowedHosts);
+        CoverPicture *cover = pictures.show(allowed(path), QUrl::fromLocalFile(m_fallback));
+        QVERIFY(QTest::qWaitFor([cover] { return cover->status() == CoverPicture::Status::Ready; }, 60000));
+        QCOMPARE(cover->shownUrl(), shown ? allowed(path) : QUrl::fromLocalFile(m_fallback));
+    }
+
     // The copies on disk stand in when the server cannot be reached, so that
     // a start without network shows the covers it showed before.
     void theDiskCacheShowsCoversWhenTheServerIsDown()
@@ -311,32 +460,42 @@ private slots:
     }
 
     // A copy on disk that lost bytes is never shown: it is dropped and the
-    // cover fetched again, or, without the server, the fallback shows.
+    // cover fetched again, or, without the server, the fallback shows. That
+    // holds for a copy cut inside its head (what the cache knows of the
+    // answer), which Qt would otherwise read for ever, as for one that lost
+    // its end.
     void aDamagedCopyIsDroppedAndFetchedAgain_data()
     {
         QTest::addColumn<bool>("serverUp");
-        QTest::newRow("the server answers") << true;
-        QTest::newRow("the server is down") << false;
+        QTest::addColumn<int>("keptBytes"); // of the file; below 0: all but that many
+        for (const bool up : {true, false}) {
+            const char *server = up ? "the server answers" : "the server is down";
+            QTest::addRow("%s, the last 100 bytes lost", server) << up << -100;
+            for (const int kept : {60, 100, 150})
+                QTest::addRow("%s, cut at byte %d of the head", server, kept) << up << kept;
+        }
     }
 
     void aDamagedCopyIsDroppedAndFetchedAgain()
     {
         QFETCH(bool, serverUp);
+        QFETCH(int, keptBytes);
         // Fresh for an hour: the copy is taken without asking the server.
-        m_server.script("/fresh.png",
-                        {.headers = {{"Cache-Control", "max-age=3600"}}, .body = pngOf({380, 200}, Qt::darkCyan)});
+        const QByteArray picture = pngOf({380, 200}, Qt::darkCyan);
+        m_server.script("/fresh.png", {.headers = {{"Cache-Control", "max-age=3600"}}, .body = picture});
         QTemporaryDir cache;
         {
             Pictures first(m_allowedHosts, cache.path());
             QVERIFY(ready(first.show(allowed("/fresh.png"), QUrl::fromLocalFile(m_fallback))));
         }
         QCOMPARE(m_server.requestCount("/fresh.png"), 1);
-        // Cut the end off every file of the cache.
         int damaged = 0;
         for (QDirIterator files(cache.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
             QFile file(files.next());
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.resize(file.size() - 100));
+            const qint64 head = file.size() - picture.size();
+            QVERIFY2(keptBytes < head, qPrintable(QStringLiteral("the head has %1 bytes").arg(head)));
+            QVERIFY(file.resize(keptBytes < 0 ? file.size() + keptBytes : keptBytes));
             ++damaged;
         }
         QCOMPARE(damaged, 1);
@@ -345,14 +504,39 @@ private slots:
             m_server.close();
         {
             Pictures second(m_allowedHosts, cache.path());
+            second.images().setFetchDeadline(std::chrono::milliseconds(20000));
             CoverPicture *cover = second.show(allowed("/fresh.png"), QUrl::fromLocalFile(m_fallback));
-            QVERIFY(ready(cover));
+            QVERIFY(QTest::qWaitFor([cover] { return cover->status() == CoverPicture::Status::Ready; }, 15000));
             QCOMPARE(cover->shownUrl(), serverUp ? allowed("/fresh.png") : QUrl::fromLocalFile(m_fallback));
         }
         if (serverUp)
             QCOMPARE(m_server.requestCount("/fresh.png"), 2);
         else
             QVERIFY2(m_server.listen(m_certificates.server(), port), qPrintable(m_server.errorString()));
+    }
+
+    // In a copy's place, what is no regular file of a cover's size is neither
+    // opened nor read whole: it goes, and the cover is fetched.
+    void somethingElseInACopysPlaceIsDropped_data()
+    {
+        QTest::addColumn<testing::Hostile>("hostile");
+        QTest::newRow("a pipe without a writer") << testing::Hostile::Pipe;
+        QTest::newRow("a link to /dev/zero") << testing::Hostile::EndlessDevice;
+        QTest::newRow("800 MB") << testing::Hostile::Huge;
+    }
+
+    void somethingElseInACopysPlaceIsDropped()
+    {
+        QFETCH(testing::Hostile, hostile);
+        QTemporaryDir folder;
+        const QString entry = CoverDiskCache(folder.path()).entryFile(allowed("/media/cover.png"));
+        QVERIFY(testing::placeHostile(entry, hostile));
+        const auto releasing = qScopeGuard([&entry] { testing::releasePipe(entry); });
+        Pictures pictures(m_allowedHosts, folder.path());
+        CoverPicture *cover = pictures.show(allowed("/media/cover.png"), QUrl::fromLocalFile(m_fallback));
+        QVERIFY(ready(cover));
+        QCOMPARE(cover->shownUrl(), allowed("/media/cover.png"));
+        QVERIFY(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink() && QFileInfo(entry).size() < 4096);
     }
 
     // A cover larger than 20 MiB shows the fallback, whether the server says

@@ -10,6 +10,7 @@
 #include "catalog/CatalogEntryValue.h"
 #include "support/ApplicationModules.h"
 #include "support/Contrast.h"
+#include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -122,6 +123,8 @@ private slots:
         QVERIFY(!catalog.isEmpty());
         m_server.script(catalogPath, {.headers = {{"Content-Type", "application/json"}}, .body = catalog});
         m_server.serveFolder("/media", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media");
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        ::testing::resolveLocalhostDualStack();
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
         qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
         qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");

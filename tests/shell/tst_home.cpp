@@ -6,6 +6,7 @@
 #include "shell/HomeState.h"
 #include "shell/Screens.h"
 #include "shell/SectionInfo.h"
+#include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -150,7 +151,9 @@ private slots:
         QVERIFY(!m_catalog.isEmpty());
 
         // The deployment is read once per process: the catalog and the covers
-        // come from the loopback server ("localhost" and 127.0.0.1).
+        // come from the loopback server ("localhost" and 127.0.0.1), where
+        // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
+        ::testing::resolveLocalhostDualStack();
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
         qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
         qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");

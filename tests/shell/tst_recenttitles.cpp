@@ -7,16 +7,20 @@
 #include "shell/HomeState.h"
 #include "shell/RecentTitles.h"
 
+#include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 using namespace kestrava;
+
+Q_DECLARE_METATYPE(::testing::Hostile)
 
 namespace {
 
@@ -123,6 +127,35 @@ private slots:
                       "Das Baumhaus · E-Book, weiterlesen", "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
         QVERIFY(titles.first().section == YouthSection::stories);
         QVERIFY(titles.at(2).section == YouthSection::books);
+    }
+
+    // What is no small regular file is read neither for ever nor whole, and
+    // keeps nothing to show; the other places still show.
+    void somethingElseAmongTheKeptPlacesIsLeftOut_data()
+    {
+        QTest::addColumn<::testing::Hostile>("hostile");
+        QTest::newRow("a pipe without a writer") << ::testing::Hostile::Pipe;
+        QTest::newRow("a link to /dev/zero") << ::testing::Hostile::EndlessDevice;
+        QTest::newRow("800 MB") << ::testing::Hostile::Huge;
+    }
+
+    void somethingElseAmongTheKeptPlacesIsLeftOut()
+    {
+        QFETCH(::testing::Hostile, hostile);
+        listened("igel", "igel", 754'000, 10);
+        read("baumhaus", 20);
+        const QString eule = listening() + "/eule.json";
+        const QString hafen = reading() + "/hafen.json";
+        QVERIFY(::testing::placeHostile(eule, hostile));
+        QVERIFY(::testing::placeHostile(hafen, hostile));
+        const auto releasing = qScopeGuard([&] {
+            ::testing::releasePipe(eule);
+            ::testing::releasePipe(hafen);
+        });
+        const QList<RecentTitles::Title> titles = RecentTitles::titlesFrom(RecentTitles::scan(listening(), reading()),
+                                                                           shelves());
+        QCOMPARE(titlesShown(titles), QStringList({"Das Baumhaus · E-Book, weiterlesen",
+                                                   "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
     }
 
     void noFoldersNoTitles() { QVERIFY(RecentTitles::scan(listening(), reading()).isEmpty()); }

@@ -3,6 +3,7 @@
 #include "legal/LicenseRegistry.h"
 #include "shell/AppTheme.h"
 #include "shell/ApplicationEntry.h"
+#include "shell/FirstScreenText.h"
 #include "support/ApplicationModules.h"
 #include "support/TestFolder.h"
 
@@ -14,6 +15,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kestrava;
 
@@ -28,6 +31,29 @@ QQuickItem *findItemWithText(QQuickItem *item, const QString &text)
             return found;
     }
     return nullptr;
+}
+
+// The visible items that show a text in a font, with that text.
+QList<std::pair<QQuickItem *, QString>> shownTexts(QQuickItem *item)
+{
+    QList<std::pair<QQuickItem *, QString>> texts;
+    if (!item->isVisible())
+        return texts;
+    const QString type = QString::fromLatin1(item->metaObject()->className());
+    const QString text = item->property(type.startsWith("QQuickTextField") ? "placeholderText" : "text").toString();
+    if ((type.startsWith("QQuickText") || type.startsWith("QQuickTextInput")) && item->property("font").isValid()
+        && !text.isEmpty())
+        texts.append({item, text});
+    for (QQuickItem *child : item->childItems())
+        texts += shownTexts(child);
+    return texts;
+}
+
+bool sameFont(const QFont &a, const QFont &b)
+{
+    return a.family() == b.family() && a.pixelSize() == b.pixelSize() && a.weight() == b.weight()
+           && a.italic() == b.italic() && a.letterSpacing() == b.letterSpacing()
+           && a.letterSpacingType() == b.letterSpacingType();
 }
 
 } // namespace
@@ -54,6 +80,14 @@ class StartupTest : public QObject
         if (entry == nullptr)
             qWarning() << component.errorString();
         return std::unique_ptr<ApplicationEntry>(entry);
+    }
+
+    // Puts the root into `window`, filling it at 1280 x 720, not shown yet.
+    static void putInto(QQuickWindow &window, ApplicationEntry &entry)
+    {
+        window.resize(1280, 720);
+        entry.root()->setParentItem(window.contentItem());
+        entry.root()->setSize(window.size());
     }
 
 private slots:
@@ -83,9 +117,7 @@ private slots:
         auto entry = start(engine);
         QVERIFY(entry && entry->root());
         QQuickWindow window;
-        window.resize(1280, 720);
-        entry->root()->setParentItem(window.contentItem());
-        entry->root()->setSize(window.size());
+        putInto(window, *entry);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -109,6 +141,60 @@ private slots:
         QVERIFY(!catalog->disposed());
         delete entry->root();
         QVERIFY(catalog->disposed());
+    }
+
+    // The cached catalog is decoded on every core; that waits for the first frame.
+    void theCachedCatalogLoadsAfterTheFirstFrame()
+    {
+        const QString cache = m_localAppData.filePath("kestrava-jugend/Katalog/jugend.json");
+        QVERIFY(testing::writeFile(cache,
+                                   testing::readFile(KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/youth-catalog.json")));
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QQuickWindow window;
+        int frames = 0;
+        int framesWhenLoaded = -1;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        connect(entry->catalog(), &YouthCatalog::changed, this, [&] {
+            if (framesWhenLoaded < 0 && entry->catalog()->hasShelves())
+                framesWhenLoaded = frames;
+        });
+        putInto(window, *entry);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(entry->catalog()->hasShelves(), 20'000);
+        QVERIFY(framesWhenLoaded >= 1);
+        entry->root()->setParentItem(nullptr);
+        QFile::remove(cache);
+    }
+
+    // The texts that start-up lays out ahead are those of the first screen, in their fonts.
+    void theFirstScreenTextsAreThoseOnScreen()
+    {
+        QQmlEngine engine;
+        auto entry = start(engine);
+        QVERIFY(entry && entry->root());
+        QQuickWindow window;
+        putInto(window, *entry);
+        // What the first frame shows, before anything that follows it (the catalog's notice).
+        QList<std::pair<QQuickItem *, QString>> shown;
+        connect(
+            &window, &QQuickWindow::frameSwapped, this, [&] { shown = shownTexts(entry->root()); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20'000);
+
+        const QList<FirstScreenText> prepared = firstScreenTexts();
+        QVERIFY(shown.size() >= prepared.size());
+        for (const auto &[item, text] : shown) {
+            const QFont font = item->property("font").value<QFont>();
+            const bool covered = std::any_of(prepared.begin(), prepared.end(), [&](const FirstScreenText &ahead) {
+                return sameFont(ahead.font, font)
+                       && std::all_of(text.begin(), text.end(), [&ahead](QChar c) { return ahead.text.contains(c); });
+            });
+            QVERIFY2(covered, qPrintable(QStringLiteral("\"%1\" in %2").arg(text, font.toString())));
+        }
+        entry->root()->setParentItem(nullptr);
     }
 
     void themeTable()

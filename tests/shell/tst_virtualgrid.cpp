@@ -3,6 +3,7 @@
 // scrolling page of an offscreen window.
 
 #include "shell/AppTheme.h"
+#include "shell/IdleSlices.h"
 #include "shell/TileGeometry.h"
 #include "shell/VirtualGrid.h"
 #include "shell/WrappedTextHeight.h"
@@ -409,6 +410,72 @@ private slots:
             const QRectF shown = focused->mapRectToItem(page, QRectF(0, 0, focused->width(), focused->height()));
             QVERIFY2(shown.top() >= 0 && shown.bottom() <= page->height(), qPrintable(QString::number(expected)));
         }
+    }
+
+    // The heights far below are worked out in slices that wait for the frame of
+    // a change (a key's new results), take turns and end when nothing is left.
+    void slicesWaitForTheFrameOfAChange()
+    {
+        QQuickWindow window;
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int frames = 0;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+
+        QObject work;
+        std::vector<int> framesAtSlices;
+        IdleSlices &slices = IdleSlices::instance();
+        slices.add(&work, [&](const QDeadlineTimer &) {
+            framesAtSlices.push_back(frames);
+            return framesAtSlices.size() < 3;
+        });
+        slices.holdUntilFrame(&window);
+        window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(!slices.has(&work), 10'000);
+        QCOMPARE(framesAtSlices.size(), std::size_t(3));
+        QVERIFY(framesAtSlices.front() >= 1);
+    }
+
+    void slicesTakeTurns()
+    {
+        IdleSlices &slices = IdleSlices::instance();
+        QString order;
+        QObject first, second;
+        auto third = std::make_unique<QObject>();
+        slices.add(&first, [&](const QDeadlineTimer &) {
+            order += u'a';
+            return order.count(u'a') < 3;
+        });
+        slices.add(&second, [&](const QDeadlineTimer &) {
+            order += u'b';
+            return true;
+        });
+        slices.add(third.get(), [&](const QDeadlineTimer &) {
+            order += u'c';
+            // Gone after its first slice: called no more.
+            third.reset();
+            return true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 6, 10'000);
+        slices.remove(&second);
+        QVERIFY(!slices.has(&first));
+        QCOMPARE(order.left(6), QStringLiteral("abcaba"));
+    }
+
+    void aWindowThatIsNotShownHoldsNothing()
+    {
+        QQuickWindow hidden;
+        IdleSlices &slices = IdleSlices::instance();
+        slices.holdUntilFrame(&hidden);
+        QVERIFY(!slices.held());
+        bool ran = false;
+        QObject work;
+        slices.add(&work, [&ran](const QDeadlineTimer &) {
+            ran = true;
+            return false;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 10'000);
     }
 };
 

@@ -7,8 +7,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
-
 namespace testing {
 
 namespace {
@@ -60,25 +58,55 @@ SpeechSandbox::SpeechSandbox(Voices voices)
                                      + ".conf\"\n" + "DefaultModule " + moduleName + "\n" + "DefaultLanguage \"de\"\n"
                                      + "Timeout 5\n";
     if (!writeText(m_folder.filePath("config/speech-dispatcher/speechd.conf"), configuration)
-        || !writeText(m_folder.filePath("asound.conf"), "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"))
+        || !writeText(m_folder.filePath("asound.conf"), "pcm.!default { type null }\nctl.!default { type hw card 0 }\n")) {
         m_problem = QStringLiteral("the configuration of speech-dispatcher cannot be written");
+        return;
+    }
+    startService();
 }
 
 SpeechSandbox::~SpeechSandbox()
 {
-    // The service that the engine started ends on its own a few seconds after its last client; it is ended now.
-    QFile pidFile(m_folder.filePath("runtime/speech-dispatcher/pid/speech-dispatcher.pid"));
-    if (pidFile.open(QIODevice::ReadOnly)) {
-        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-        if (pid > 1)
-            ::kill(pid_t(pid), SIGTERM);
+    for (std::unique_ptr<QProcess> *process : {&m_service, &m_pulse}) {
+        if (!*process)
+            continue;
+        (*process)->terminate();
+        if (!(*process)->waitForFinished(5000))
+            (*process)->kill();
+        (*process)->waitForFinished(5000);
     }
-    if (m_pulse) {
-        m_pulse->terminate();
-        if (!m_pulse->waitForFinished(5000))
-            m_pulse->kill();
-        m_pulse->waitForFinished(5000);
+}
+
+void SpeechSandbox::startService()
+{
+    // Started here rather than by the engine's first connection, so that only the service is led to the
+    // sound server: a program given PULSE_SERVER would also play its audio there, not into the fake sink.
+    const QString socket = m_folder.filePath("runtime/speech-dispatcher/speechd.sock");
+    QDir().mkpath(QFileInfo(socket).path());
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment own = environment();
+    if (m_pulse)
+        own.insert("PULSE_SERVER", "unix:" + m_folder.filePath("runtime/pulse.sock"));
+    process->setProcessEnvironment(own);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(m_folder.filePath("speech-dispatcher.log"));
+    process->start(QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")),
+                   {"--run-single", "--timeout", "0", "--communication-method", "unix_socket", "--socket-path", socket,
+                    "--pid-file", m_folder.filePath("runtime/speech-dispatcher.pid")});
+    if (!process->waitForStarted(10000)) {
+        m_problem = QStringLiteral("speech-dispatcher does not start");
+        return;
     }
+    // Generous: a loaded machine starts it slowly.
+    const QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(socket) && process->state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!QFileInfo::exists(socket)) {
+        m_problem = QStringLiteral("speech-dispatcher did not open its socket (see %1)")
+                        .arg(m_folder.filePath("speech-dispatcher.log"));
+        return;
+    }
+    m_service = std::move(process);
 }
 
 void SpeechSandbox::startPulse()
@@ -88,9 +116,7 @@ void SpeechSandbox::startPulse()
         return;
     const QString socket = m_folder.filePath("runtime/pulse.sock");
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment own = environment();
-    own.remove("PULSE_SERVER");
-    process->setProcessEnvironment(own);
+    process->setProcessEnvironment(environment());
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(m_folder.filePath("pulseaudio.log"));
     process->start(pulse, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
@@ -112,9 +138,9 @@ QProcessEnvironment SpeechSandbox::environment(QProcessEnvironment base) const
     base.insert("XDG_CONFIG_HOME", m_folder.filePath("config"));
     base.insert("XDG_CACHE_HOME", m_folder.filePath("cache"));
     base.insert("ALSA_CONFIG_PATH", m_folder.filePath("asound.conf"));
-    base.insert("PULSE_SERVER", "unix:" + m_folder.filePath("runtime/pulse.sock"));
+    base.remove("PULSE_SERVER");
     // The speech library finds the service by its address, which it reads anew for every connection
-    // (the runtime folder GLib reads once per process); the service that it starts takes that address.
+    // (the runtime folder GLib reads once per process).
     base.insert("SPEECHD_ADDRESS", "unix_socket:" + m_folder.filePath("runtime/speech-dispatcher/speechd.sock"));
     return base;
 }

@@ -10,7 +10,7 @@
 namespace testing {
 
 // A speech service of the test's own, as a desktop has one: speech-dispatcher,
-// which the speech engine starts when it first connects, with espeak-ng's
+// running while the sandbox exists, with espeak-ng's
 // German voice, in folders of the test's own. Its sound goes into the null
 // sink of a PulseAudio server of the test's own, which keeps time as a sound
 // card would; without PulseAudio, into ALSA's null device, where speaking
@@ -40,10 +40,12 @@ public:
 
 private:
     void startPulse();
+    void startService();
 
     QTemporaryDir m_folder;
     QString m_problem;
     std::unique_ptr<QProcess> m_pulse;
+    std::unique_ptr<QProcess> m_service;
 };
 
 } // namespace testing
