@@ -117,6 +117,7 @@ void reportStart(EngineWindow &window, EngineApplication &application)
 
 int main(int argc, char **argv)
 {
+    exitDeadline::arm();
 #ifdef Q_OS_WIN
     // Console and COM apartment first; the arguments from the system's splitting in UTF-8.
     kestrava::WindowsProcess windowsProcess;
