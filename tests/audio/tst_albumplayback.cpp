@@ -5,6 +5,7 @@
 // the bar on the home screen, "Album öffnen" and a file that cannot be played.
 
 #include "audio/Playback.h"
+#include "support/Announcements.h"
 #include "support/DualStackLocalhost.h"
 #include "support/FakeAudioSink.h"
 #include "support/RunningApp.h"
@@ -187,14 +188,22 @@ private slots:
         QVERIFY(isShown(findByName(album, "nowPlayingBar")));
         QVERIFY(isShown(findByName(findByName(album, "albumCover"), "albumIconArea"))); // no cover in the catalog
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        const testing::Announcements announced;
+#endif
         click(app, findByName(album, "startButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!engine.busy() && !engine.failedUrl().isEmpty(), playbackTimeoutMs);
         QCOMPARE(engine.failedUrl(), audioUrl("nacht.mp3"));
         QTRY_COMPARE(textOf(findByName(album, "failureText")),
                      QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
-        // Read out: the message takes the focus, and the page scrolls it into view above its foot.
+        // Read out (it takes the focus where Qt has no announcements), and the page scrolls it into view
+        // above its foot.
         QQuickItem *failure = findByName(album, "failureText");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QTRY_VERIFY(announced.messages().contains(textOf(failure)));
+#else
         QTRY_COMPARE(app.window().activeFocusItem(), failure);
+#endif
         QQuickItem *page = findByName(album, "albumList");
         const auto sceneRect = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
