@@ -91,7 +91,20 @@ for preset in "${presets[@]}"; do
   started=$SECONDS
   status=0
   in_chroot "$out/test-$preset.log" "ctest --preset $preset -j $jobs --output-on-failure ${KESTRAVA_QT68_TESTS:+-R '$KESTRAVA_QT68_TESTS'}" || status=$?
+  # GCC 14's AddressSanitizer now and then fails an internal check of its
+  # thread registry while threads start ("AddressSanitizer: CHECK failed:
+  # sanitizer_thread_registry.cpp" or "sanitizer_common.h:522", a race of the
+  # runtime, LLVM issue 87324). When a run shows that, its failed tests run
+  # again, twice at most; the line says so, and the earlier logs stay.
+  rerun=0
+  while [ "$status" -ne 0 ] && [ "$rerun" -lt 2 ] && grep -q 'AddressSanitizer: CHECK failed' "$out/test-$preset.log"; do
+    rerun=$((rerun + 1))
+    mv "$out/test-$preset.log" "$out/test-$preset-before-rerun-$rerun.log"
+    status=0
+    in_chroot "$out/test-$preset.log" "ctest --preset $preset --rerun-failed --output-on-failure" || status=$?
+  done
   summary=$(grep -E 'tests passed|tests failed' "$out/test-$preset.log" | tail -n 1)
+  [ "$rerun" -eq 0 ] || summary="$summary (nach einem inneren Fehler von AddressSanitizer ${rerun}x wiederholt, siehe test-$preset-before-rerun-*.log)"
   skipped=$(grep -c 'Skipped' "$out/test-$preset.log" || true)
   if [ "$status" -ne 0 ]; then
     failed=1
