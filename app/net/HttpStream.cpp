@@ -96,10 +96,11 @@ HttpStream::~HttpStream()
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network, QNetworkRequest request,
-                                                          HttpTimeouts timeouts)
+                                                          HttpTimeouts timeouts, QByteArray method)
 {
     speakHttp1Only(request);
-    std::unique_ptr<HttpStream> stream(new HttpStream(network.get(request), timeouts));
+    QNetworkReply *reply = method == "GET" ? network.get(request) : network.sendCustomRequest(request, method);
+    std::unique_ptr<HttpStream> stream(new HttpStream(reply, timeouts));
     QCoro::Task<void> head = stream->waitForHead();
     co_await head;
     co_return stream;
@@ -192,6 +193,12 @@ void HttpStream::cancel()
     m_cancelled = true;
     if (m_reply && !m_reply->isFinished())
         m_reply->abort();
+}
+
+void HttpStream::setReadBufferSize(qint64 bytes)
+{
+    if (m_reply)
+        m_reply->setReadBufferSize(bytes);
 }
 
 milliseconds HttpStream::allowance(milliseconds stepRemaining)
