@@ -86,6 +86,22 @@ void replaceFile(const QString &from, const QString &to)
         fail(QStringLiteral("Datei konnte nicht ersetzt werden"), to, errno);
 }
 
+void flushToDisk(QFile &file)
+{
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        fail(QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden"), file.fileName(), errno);
+}
+
+int lastErrorCode()
+{
+    return errno;
+}
+
+bool isDiskFull(int code)
+{
+    return code == ENOSPC || code == EDQUOT;
+}
+
 void flushFolder(const QString &folder)
 {
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,6 +3,17 @@
 #include "core/FileSystemError.h"
 #include "core/Win32Files.h"
 
+#include <QFile>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 
@@ -67,6 +78,24 @@ void writeNewFile(const QString &file, const QByteArray &bytes)
 void replaceFile(const QString &from, const QString &to)
 {
     run([&] { win32::replaceFile(from.toStdWString(), to.toStdWString()); });
+}
+
+void flushToDisk(QFile &file)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (!file.flush() || handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
+        throw FileSystemError(QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden"),
+                              file.fileName(), int(GetLastError()));
+}
+
+int lastErrorCode()
+{
+    return int(GetLastError());
+}
+
+bool isDiskFull(int code)
+{
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED;
 }
 
 void flushFolder(const QString &)
