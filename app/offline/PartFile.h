@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QFile;
+
+namespace kestrava {
+
+// The file that a download writes as its body arrives, on worker threads: the
+// pieces are gathered into batches of `batchBytes`, and one batch is written
+// while the next is being received, so that neither the user-interface thread
+// waits for the disk nor memory grows with the file. Every failure is a
+// FileSystemError with the operating system's error code.
+class PartFile
+{
+public:
+    static constexpr qint64 batchBytes = 1024 * 1024;
+
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    // Opens `path` for writing, creating it; keeps what it holds when `keep`,
+    // else empties it.
+    static QCoro::Task<std::unique_ptr<PartFile>> open(QString path, bool keep);
+
+    const QString &path() const { return m_path; }
+    // The bytes handed over so far, written or still on their way.
+    qint64 size() const { return m_size; }
+
+    // Takes `piece`; waits only when a full batch must wait for the one before it.
+    QCoro::Task<void> append(QByteArray piece);
+    // Writes what is left, flushes the file to the disk and closes it.
+    QCoro::Task<void> finish();
+
+private:
+    PartFile(QString path, std::shared_ptr<QFile> file, qint64 size);
+    QCoro::Task<void> writeBatch();
+
+    QString m_path;
+    std::shared_ptr<QFile> m_file;
+    qint64 m_size = 0;
+    QByteArray m_batch;
+    QFuture<void> m_writing;
+};
+
+} // namespace kestrava
