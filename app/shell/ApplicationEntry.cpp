@@ -10,6 +10,7 @@
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
+#include "offline/OfflineAlbums.h"
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
@@ -97,6 +98,9 @@ void ApplicationEntry::run()
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
     // The stories keep their listening position from the first start on, and on close.
     ListeningKeeper::forApplication();
+    // Saved albums play from their copies on this computer.
+    if (OfflineAlbums &offline = OfflineAlbums::forApplication(); offline.enabled())
+        _playback().setLocalCopies([&offline](QUrl url) { return offline.localFile(std::move(url)); });
 #ifdef KESTRAVA_MEDIA_CONTROLS
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
@@ -149,6 +153,8 @@ void ApplicationEntry::prepareScreensAfterFirstFrame()
                 QTimer::singleShot(0, screens, [screens] {
                     screens->prepare();
                     openPlayerLibraryAhead();
+                    // What is saved for listening offline, for the overview's row and the cards' marks.
+                    OfflineAlbums::forApplication().start();
                 });
             },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

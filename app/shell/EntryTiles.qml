@@ -37,6 +37,8 @@ VirtualGrid {
             image: model.image
             cardColor: model.cardColor
             fallback: SectionInfo.picture(tiles.section)
+            // The linter of Qt 6.4 cannot resolve the store singleton's methods.
+            mark: OfflineAlbums.revision >= 0 ? OfflineAlbums.mark(model.entry) : "" // qmllint disable
             onActivated: tiles.openEntry(model.entry)
         }
     }

@@ -1,0 +1,128 @@
+#include "shell/OfflineTitles.h"
+
+#include "catalog/CatalogEntryValue.h"
+#include "shell/HomeState.h"
+#include "shell/ShelfLevel.h"
+
+#include <QCollator>
+#include <QColor>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace kestrava {
+
+OfflineTitles::OfflineTitles(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void OfflineTitles::setCatalog(YouthCatalog *catalog)
+{
+    if (catalog == m_catalog)
+        return;
+    if (m_catalog)
+        disconnect(m_catalog, nullptr, this, nullptr);
+    m_catalog = catalog;
+    if (m_catalog) {
+        connect(m_catalog, &YouthCatalog::changed, this, [this] {
+            if (m_catalog && m_catalog->shelves() != m_shelves)
+                setShelves(m_catalog->shelves());
+        });
+        setShelves(m_catalog->shelves());
+    }
+    emit catalogChanged();
+}
+
+void OfflineTitles::setAlbums(OfflineAlbums *albums)
+{
+    if (albums == m_albums)
+        return;
+    if (m_albums)
+        disconnect(m_albums, nullptr, this, nullptr);
+    m_albums = albums;
+    if (m_albums) {
+        connect(m_albums, &OfflineAlbums::changed, this, &OfflineTitles::update);
+        m_albums->start();
+    }
+    emit albumsChanged();
+    update();
+}
+
+void OfflineTitles::setShelves(const std::optional<Shelves> &shelves)
+{
+    m_shelves = shelves;
+    m_bySlug.clear();
+    if (m_shelves) {
+        for (const YouthSection section : {YouthSection::music, YouthSection::stories}) {
+            for (const ShelfItem &item : (*m_shelves)[section]) {
+                if (!item.post.audio.isEmpty() && !m_bySlug.contains(item.post.slug))
+                    m_bySlug.insert(item.post.slug, {item.post, section, QString()});
+            }
+        }
+    }
+    update();
+}
+
+void OfflineTitles::update()
+{
+    QList<Title> titles;
+    if (m_albums) {
+        for (const QString &slug : m_albums->savedSlugs()) {
+            const auto found = m_bySlug.constFind(slug);
+            if (found == m_bySlug.cend())
+                continue;
+            const QString mark = m_albums->mark(CatalogEntryValue(found->entry));
+            if (mark.isEmpty())
+                continue;
+            Title title = *found;
+            title.description = (title.section == YouthSection::music ? QStringLiteral("Musik, ")
+                                                                      : QStringLiteral("Hörgeschichte, "))
+                                + mark;
+            titles.append(title);
+        }
+    }
+    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+    std::sort(titles.begin(), titles.end(), [&collator](const Title &a, const Title &b) {
+        const int order = collator.compare(a.entry.title, b.entry.title);
+        return order != 0 ? order < 0 : a.entry.slug < b.entry.slug;
+    });
+    // The same titles keep their cards, and with them the keyboard focus.
+    if (titles == m_titles)
+        return;
+    const bool countChanges = titles.size() != m_titles.size();
+    beginResetModel();
+    m_titles = std::move(titles);
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+int OfflineTitles::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant OfflineTitles::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Title &title = m_titles[index.row()];
+    switch (role) {
+    case TitleRole: return title.entry.title;
+    case ImageRole: return title.entry.image.value_or(QUrl());
+    case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
+    case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
+    case SectionRole: return title.section == YouthSection::music ? int(HomeState::Music) : int(HomeState::Stories);
+    case DescriptionRole: return title.description;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> OfflineTitles::roleNames() const
+{
+    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
+            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
+}
+
+} // namespace kestrava
