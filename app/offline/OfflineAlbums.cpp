@@ -248,6 +248,8 @@ struct OfflineAlbums::Job
     // The album's manifest as this save has made it so far.
     AlbumManifest manifest;
     std::shared_ptr<DownloadAbort> abort = std::make_shared<DownloadAbort>();
+    // Called off by the user, a removal or the end of the program, not by a failure.
+    bool calledOff = false;
     std::unique_ptr<QNetworkAccessManager, DeleteLater> network;
     OrderedWrites writes;
     // The files to fetch, in album order, with their announced lengths.
@@ -434,14 +436,14 @@ OfflineAlbums::Status OfflineAlbums::status(const CatalogEntry &entry) const
     return count > 0 ? Status::partlySaved : Status::notSaved;
 }
 
-QString OfflineAlbums::mark(const CatalogEntryValue &entry) const
+QString OfflineAlbums::mark(const CatalogEntry &entry) const
 {
-    switch (status(entry.entry())) {
+    switch (status(entry)) {
     case Status::saved: return QStringLiteral("offline verfügbar");
     case Status::partlySaved: return QStringLiteral("teilweise offline verfügbar");
     case Status::saving:
         // While it saves the files saved before are there all the same.
-        return manifest(entry.slug()) ? QStringLiteral("teilweise offline verfügbar") : QString();
+        return manifest(entry.slug) ? QStringLiteral("teilweise offline verfügbar") : QString();
     case Status::notSaved: break;
     }
     return QString();
@@ -497,15 +499,17 @@ void OfflineAlbums::save(const CatalogEntry &entry)
 
 void OfflineAlbums::cancel(const QString &slug)
 {
-    if (const std::shared_ptr<Job> job = m_jobs.value(slug))
+    if (const std::shared_ptr<Job> job = m_jobs.value(slug)) {
+        job->calledOff = true;
         job->abort->request();
+    }
 }
 
 void OfflineAlbums::abortAll()
 {
-    const QList<std::shared_ptr<Job>> jobs = m_jobs.values();
-    for (const std::shared_ptr<Job> &job : jobs)
-        job->abort->request();
+    const QList<QString> saving = m_jobs.keys();
+    for (const QString &slug : saving)
+        cancel(slug);
 }
 
 QCoro::Task<void> OfflineAlbums::runJob(std::shared_ptr<Job> job, QPointer<OfflineAlbums> self)
@@ -539,16 +543,7 @@ QCoro::Task<void> OfflineAlbums::runJob(std::shared_ptr<Job> job, QPointer<Offli
     if (!self)
         co_return;
     self->m_jobs.remove(job->entry.slug);
-    bool cancelled = job->abort->requested();
-    if (failure && !cancelled) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SaveCancelled &) {
-            cancelled = true;
-        } catch (...) {
-        }
-    }
-    if (failure && !cancelled) {
+    if (failure && !job->calledOff && !isCancellation(failure)) {
         self->m_failures.insert(job->entry.slug, savingFailureText(failure));
         qCInfo(lcOffline).noquote() << "Offline-Speichern fehlgeschlagen: " + errorText(failure);
     }
@@ -601,9 +596,9 @@ QCoro::Task<void> OfflineAlbums::saveAlbum(std::shared_ptr<Job> job, QPointer<Of
         if (const SavedFile *saved = job->manifest.find(source.url))
             current.files.append(*saved);
     }
-    const bool dropped = current.files.size() != job->manifest.files.size();
+    const bool changed = current != job->manifest;
     job->manifest = current;
-    if (dropped || job->missing.isEmpty()) {
+    if (changed) {
         QCoro::Task<void> written = Job::writeManifest(job);
         co_await written;
     }
@@ -618,7 +613,7 @@ QCoro::Task<void> OfflineAlbums::remove(QString slug)
 {
     const QPointer<OfflineAlbums> self(this);
     if (const std::shared_ptr<Job> job = m_jobs.value(slug)) {
-        job->abort->request();
+        cancel(slug);
         QFuture<void> ending = job->ended.future();
         co_await ending;
         if (!self)

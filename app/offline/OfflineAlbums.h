@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalog/CatalogEntryValue.h"
 #include "catalog/CatalogRecords.h"
 #include "core/Failure.h"
 #include "net/HttpStream.h"
@@ -60,7 +59,7 @@ class OfflineAlbums : public QObject
     Q_OBJECT
     // False when the operator's build leaves saving audio out (KESTRAVA_OFFLINE_AUDIO).
     Q_PROPERTY(bool enabled READ enabled CONSTANT)
-    // Counts every change, so that bindings on mark() follow them.
+    // Counts every change but progress.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     // Whether any file of any album is saved.
     Q_PROPERTY(bool hasSaved READ hasSaved NOTIFY changed)
@@ -121,7 +120,7 @@ public:
     Status status(const CatalogEntry &entry) const;
     // What a card says of a saved album: "offline verfügbar", or
     // "teilweise offline verfügbar" while some of its files are not saved; else empty.
-    Q_INVOKABLE QString mark(const kestrava::CatalogEntryValue &entry) const;
+    QString mark(const CatalogEntry &entry) const;
     std::optional<Progress> progress(const QString &slug) const;
     // Why the last save or removal of the album failed, in German; empty when it did not.
     QString failure(const QString &slug) const { return m_failures.value(slug); }

@@ -37,8 +37,7 @@ VirtualGrid {
             image: model.image
             cardColor: model.cardColor
             fallback: SectionInfo.picture(tiles.section)
-            // The linter of Qt 6.4 cannot resolve the store singleton's methods.
-            mark: OfflineAlbums.revision >= 0 ? OfflineAlbums.mark(model.entry) : "" // qmllint disable
+            mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
             onActivated: tiles.openEntry(model.entry)
         }
     }

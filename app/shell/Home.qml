@@ -330,7 +330,7 @@ T.Page {
                                     cardColor: model.cardColor
                                     fallback: SectionInfo.picture(model.section)
                                     description: model.description
-                                    mark: OfflineAlbums.revision >= 0 ? OfflineAlbums.mark(model.entry) : "" // qmllint disable
+                                    mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
                                     onActivated: home._openRecent(model.entry, model.section)
                                 }
                             }

@@ -72,7 +72,7 @@ void OfflineTitles::update()
             const auto found = m_bySlug.constFind(slug);
             if (found == m_bySlug.cend())
                 continue;
-            const QString mark = m_albums->mark(CatalogEntryValue(found->entry));
+            const QString mark = m_albums->mark(found->entry);
             if (mark.isEmpty())
                 continue;
             Title title = *found;
