@@ -185,11 +185,13 @@ private:
         if (resuming && status == 206) {
             const std::optional<ContentRange> range = contentRange(stream->header("Content-Range"));
             // The rest of the same file: it starts where the part ends, the
-            // whole is as long as before, and the validators, where the server
-            // sends them again, are the same.
+            // whole is as long as before, and each validator that both
+            // answers carry is the same.
+            const auto same = [](const QByteArray &now, const QByteArray &before) {
+                return now.isEmpty() || before.isEmpty() || now == before;
+            };
             appending = range && range->first == m_onDisk && range->total == *m_known->size
-                        && (answered.etag.isEmpty() || answered.etag == m_known->etag)
-                        && (answered.lastModified.isEmpty() || answered.lastModified == m_known->lastModified);
+                        && same(answered.etag, m_known->etag) && same(answered.lastModified, m_known->lastModified);
             if (!appending) {
                 stream->cancel();
                 m_known.reset();
