@@ -4,7 +4,9 @@
 // display, a session bus of its own carries the accessibility bus, xdotool
 // presses the keys. After every step the control with the keyboard focus has
 // the expected name and is showing; on every screen each control has a name
-// and the headings are headings.
+// and the headings are headings. At the end the program starts again without
+// its server and plays the story saved on the way from the overview's row
+// „Offline verfügbar“.
 
 #include "support/FakeAudioSink.h"
 
@@ -289,6 +291,48 @@ class KeyboardJourneyTest : public QObject
         expectFocus(name);
     }
 
+    // Starts the demo on the display with the accessibility bridge on, silent;
+    // `offline`: without its server, from what the data folder kept.
+    void startProgram(bool offline)
+    {
+        QProcessEnvironment environment = displayEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
+        // The display's and the accessibility bridge's libraries keep memory to the end; leaks are not this test's question.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
+        environment.insert("DEMO_DATA", m_folder.filePath("data"));
+        environment.insert("DEMO_SERVER_LOG", m_folder.filePath("server.log"));
+        if (offline)
+            environment.insert("DEMO_OFFLINE", "1");
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start("bash", {startScript, KESTRAVA_BINARY_DIR, "--size", "1000x700"});
+        QVERIFY(m_program.waitForStarted());
+
+        QVERIFY2(QTest::qWaitFor([this] { return (m_application = m_tree->application("kestrava-jugend")).has_value(); },
+                                 startTimeoutMs),
+                 "the program did not appear on the accessibility bus");
+        // Keys go to the window that has the input focus.
+        QVERIFY(xdotool({"search", "--sync", "--name", "KESTRAVA Dadoro", "windowfocus", "--sync"}));
+    }
+
+    // Presses Tab until the focus is on the control `name` that says `description`.
+    void moveFocusToDescribed(const QString &name, const QString &description, int presses = 16)
+    {
+        const auto there = [&](const std::optional<Node> &focused) {
+            return focused && focused->name == name && focused->description == description;
+        };
+        for (int i = 0; i < presses && !there(focusedControl(readTree())); ++i) {
+            const QString before = describe(focusedControl(m_nodes));
+            press("Tab");
+            (void)QTest::qWaitFor([&] { return describe(focusedControl(readTree())) != before; }, 5000);
+        }
+        QVERIFY2(there(focusedControl(m_nodes)),
+                 qPrintable(QStringLiteral("expected the focus on „%1“ (%2), it is on %3")
+                                .arg(name, description, describe(focusedControl(m_nodes)))));
+    }
+
     bool isInWindow(const Node &node) const
     {
         const QRect window = m_nodes.isEmpty() ? QRect() : frame();
@@ -371,25 +415,7 @@ private slots:
         QVERIFY(m_accessibility->isConnected());
         m_tree.emplace(*m_accessibility);
 
-        // The demo, on that display with the accessibility bridge on, silent.
-        QProcessEnvironment environment = displayEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
-        // The display's and the accessibility bridge's libraries keep memory to the end; leaks are not this test's question.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
-        environment.insert("DEMO_DATA", m_folder.filePath("data"));
-        environment.insert("DEMO_SERVER_LOG", m_folder.filePath("server.log"));
-        m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start("bash", {startScript, KESTRAVA_BINARY_DIR, "--size", "1000x700"});
-        QVERIFY(m_program.waitForStarted());
-
-        QVERIFY2(QTest::qWaitFor([this] { return (m_application = m_tree->application("kestrava-jugend")).has_value(); },
-                                 startTimeoutMs),
-                 "the program did not appear on the accessibility bus");
-        // Keys go to the window that has the input focus.
-        QVERIFY(xdotool({"search", "--sync", "--name", "KESTRAVA Dadoro", "windowfocus", "--sync"}));
+        STEP(startProgram(false));
     }
 
     // The steps build on each other: after a failed one the rest has nothing to stand on.
@@ -488,6 +514,24 @@ private slots:
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
     }
 
+    // The story saved for listening offline from its album screen: the focus
+    // goes from „Offline speichern“ on to „Entfernen“ once it is saved.
+    void aStorySavedForListeningOffline()
+    {
+        STEP(press("Return"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(moveFocusTo("Offline speichern"));
+        STEP(press("Return"));
+        STEP(expectFocus("Entfernen", "push button"));
+        const bool saved = waitForTree([this](const QList<Node> &) {
+            return find("Offline verfügbar") != nullptr && find("Abbrechen") == nullptr;
+        });
+        QVERIFY2(saved, "the story does not say „Offline verfügbar“");
+        STEP(verifyScreen({"Fuchs Fridolin und die Laterne"}));
+        STEP(press("Escape"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
+    }
+
     // A book → the reader → the next chapter → Page Down → Escape.
     void aBookReadByKeyboard()
     {
@@ -556,6 +600,36 @@ private slots:
                  "Ctrl+Q did not end the program");
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // Started again without its server: the overview offers the saved story
+    // in „Offline verfügbar“, and it plays from there.
+    void theSavedStoryPlaysWithoutTheServer()
+    {
+        m_application.reset();
+        STEP(startProgram(true));
+        STEP(expectFocus("Dadoro- und Rozidizazeririz", "heading"));
+        // The row comes once the saved titles are read; it lies below the window's end.
+        const bool row = waitForTree([](const QList<Node> &nodes) {
+            return std::any_of(nodes.cbegin(), nodes.cend(), [](const Node &node) {
+                return node.name == "Offline verfügbar" && node.role == "heading";
+            });
+        });
+        QVERIFY2(row, "no row „Offline verfügbar“ on the overview");
+        STEP(verifyScreen({"Dadoro- und Rozidizazeririz", "Offline verfügbar"}));
+        STEP(moveFocusToDescribed("Fuchs Fridolin und die Laterne", "Hörgeschichte, offline verfügbar"));
+        STEP(press("Return"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(moveFocusTo("Abspielen"));
+        STEP(press("Return"));
+        STEP(expectFocus("Pausieren", "push button"));
+        readTree();
+        QVERIFY(!find("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
+        STEP(press("ctrl+q"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
+                 "Ctrl+Q did not end the program");
+        // No server ran: its log stayed empty.
+        QCOMPARE(QFileInfo(m_folder.filePath("server.log")).size(), 0);
     }
 };
 
