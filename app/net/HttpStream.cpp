@@ -171,8 +171,9 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::nextChunk()
     for (;;) {
         if (m_cancelled || !m_reply)
             throw ConnectionError(QStringLiteral("Die Übertragung wurde abgebrochen."));
-        if (m_reply->bytesAvailable() > 0)
-            co_return m_reply->readAll();
+        // Exactly what is there: readAll() would grow its array as it reads, to twice the size at worst.
+        if (const qint64 available = m_reply->bytesAvailable(); available > 0)
+            co_return m_reply->read(available);
         if (m_reply->isFinished()) {
             if (m_reply->error() != QNetworkReply::NoError && statusCode() < 400)
                 failWithReplyError();

@@ -175,6 +175,10 @@ private:
         }
         QCoro::Task<std::unique_ptr<HttpStream>> opening = openChecked(m_network, request, m_options.access);
         std::unique_ptr<HttpStream> stream = co_await opening;
+        // Qt holds no more of the body than this until the download takes it,
+        // also while the part is being prepared: memory stays flat when the
+        // disk is slower than the connection.
+        stream->setReadBufferSize(m_options.readBufferBytes);
         const DownloadAbort::Watch watch(*m_abort, *stream);
         if (m_abort->requested())
             throw SaveCancelled();
@@ -221,7 +225,6 @@ private:
 
         QCoro::Task<std::unique_ptr<PartFile>> opened = PartFile::open(m_target + QLatin1String(partEnding), appending);
         const std::unique_ptr<PartFile> part = co_await opened;
-        stream->setReadBufferSize(m_options.readBufferBytes);
         // What arrived is written out also when the body breaks off, so that the next exchange goes on from there.
         std::exception_ptr broken;
         try {

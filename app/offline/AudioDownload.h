@@ -90,7 +90,7 @@ struct AudioDownloadOptions
     // How often one file goes on after an interruption that it made progress before.
     int maxResumes = 5;
     std::chrono::milliseconds resumePause{1000};
-    // What Qt holds of a body before it stops reading; see HttpStream::setReadBufferSize.
+    // The most that Qt holds of a body; see HttpStream::setReadBufferSize.
     qint64 readBufferBytes = 1024 * 1024;
 };
 

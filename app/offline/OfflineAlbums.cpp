@@ -315,8 +315,11 @@ struct OfflineAlbums::Job
             if (self)
                 self->progressed();
         };
-        QCoro::Task<SavedFile> downloading = downloadAudio(*job->network, url, target, job->download, job->abort,
-                                                           onDisk, job->options.stepReached);
+        // A client of its own for each file: each has its own network thread,
+        // which decrypts the body, so that two downloads do not share one.
+        const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
+        QCoro::Task<SavedFile> downloading = downloadAudio(*network, url, target, job->download, job->abort, onDisk,
+                                                           job->options.stepReached);
         const SavedFile saved = co_await downloading;
         job->step(SaveStep::fileInPlace);
         job->manifest.files.append(saved);

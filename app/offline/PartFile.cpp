@@ -26,16 +26,18 @@ std::shared_ptr<QFile> openFile(const QString &path, bool keep)
     return file;
 }
 
-void writeAll(const std::shared_ptr<QFile> &file, const QByteArray &bytes)
+void writeAll(const std::shared_ptr<QFile> &file, const QByteArrayList &pieces)
 {
-    const char *data = bytes.constData();
-    qint64 remaining = bytes.size();
-    while (remaining > 0) {
-        const qint64 written = file->write(data, remaining);
-        if (written < 0)
-            fail(QStringLiteral("Datei konnte nicht geschrieben werden"), *file, files::lastErrorCode());
-        data += written;
-        remaining -= written;
+    for (const QByteArray &piece : pieces) {
+        const char *data = piece.constData();
+        qint64 remaining = piece.size();
+        while (remaining > 0) {
+            const qint64 written = file->write(data, remaining);
+            if (written < 0)
+                fail(QStringLiteral("Datei konnte nicht geschrieben werden"), *file, files::lastErrorCode());
+            data += written;
+            remaining -= written;
+        }
     }
 }
 
@@ -71,8 +73,9 @@ QCoro::Task<std::unique_ptr<PartFile>> PartFile::open(QString path, bool keep)
 QCoro::Task<void> PartFile::append(QByteArray piece)
 {
     m_size += piece.size();
-    m_batch.append(piece);
-    if (m_batch.size() < batchBytes)
+    m_batchBytes += piece.size();
+    m_batch.append(std::move(piece));
+    if (m_batchBytes < batchBytes)
         co_return;
     QCoro::Task<void> writing = writeBatch();
     co_await writing;
@@ -80,23 +83,37 @@ QCoro::Task<void> PartFile::append(QByteArray piece)
 
 QCoro::Task<void> PartFile::writeBatch()
 {
-    // One batch at a time: the one before must have reached the file first.
-    if (m_writing.isValid()) {
-        QFuture<void> before = std::exchange(m_writing, QFuture<void>());
-        co_await before;
+    if (!m_batch.isEmpty()) {
+        const qint64 bytes = std::exchange(m_batchBytes, 0);
+        QByteArrayList pieces = std::exchange(m_batch, QByteArrayList());
+        std::shared_ptr<QFile> file = m_file;
+        // After the write before it, and not at all once one has failed: its failure passes on.
+        QFuture<void> written;
+        if (m_writes.isEmpty()) {
+            written = QtConcurrent::run(&writeAll, std::move(file), std::move(pieces));
+        } else {
+            QFuture<void> before = m_writes.constLast().first;
+            written = before.then(QtFuture::Launch::Async, [file, pieces] { writeAll(file, pieces); });
+        }
+        m_writes.append({written, bytes});
+        m_pending += bytes;
     }
-    if (!m_batch.isEmpty())
-        m_writing = QtConcurrent::run(&writeAll, m_file, std::exchange(m_batch, QByteArray()));
+    while (!m_writes.isEmpty() && (m_pending > pendingBytes || m_writes.constFirst().first.isFinished())) {
+        auto [oldest, bytes] = m_writes.takeFirst();
+        m_pending -= bytes;
+        co_await oldest;
+    }
 }
 
 QCoro::Task<void> PartFile::finish()
 {
     QCoro::Task<void> writing = writeBatch();
     co_await writing;
-    if (m_writing.isValid()) {
-        QFuture<void> last = std::exchange(m_writing, QFuture<void>());
-        co_await last;
+    while (!m_writes.isEmpty()) {
+        QFuture<void> oldest = m_writes.takeFirst().first;
+        co_await oldest;
     }
+    m_pending = 0;
     QFuture<void> closing = QtConcurrent::run(&flushAndClose, m_file);
     co_await closing;
 }

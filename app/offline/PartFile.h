@@ -1,26 +1,31 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QFuture>
+#include <QList>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <memory>
+#include <utility>
 
 class QFile;
 
 namespace kestrava {
 
 // The file that a download writes as its body arrives, on worker threads: the
-// pieces are gathered into batches of `batchBytes`, and one batch is written
-// while the next is being received, so that neither the user-interface thread
-// waits for the disk nor memory grows with the file. Every failure is a
-// FileSystemError with the operating system's error code.
+// pieces are gathered into batches of `batchBytes`, written one after the
+// other while the next ones are being received; only when `pendingBytes`
+// wait for the disk does the download wait too. So neither the
+// user-interface thread waits for the disk nor memory grows with the file.
+// Every failure is a FileSystemError with the operating system's error code.
 class PartFile
 {
 public:
-    static constexpr qint64 batchBytes = 1024 * 1024;
+    static constexpr qint64 batchBytes = 256 * 1024;
+    static constexpr qint64 pendingBytes = 1024 * 1024;
 
     ~PartFile();
     PartFile(const PartFile &) = delete;
@@ -46,8 +51,12 @@ private:
     QString m_path;
     std::shared_ptr<QFile> m_file;
     qint64 m_size = 0;
-    QByteArray m_batch;
-    QFuture<void> m_writing;
+    // The pieces of the batch being gathered, as they came, and their bytes.
+    QByteArrayList m_batch;
+    qint64 m_batchBytes = 0;
+    // The writes handed over, oldest first, with their bytes; each starts when the one before has ended.
+    QList<std::pair<QFuture<void>, qint64>> m_writes;
+    qint64 m_pending = 0;
 };
 
 } // namespace kestrava
