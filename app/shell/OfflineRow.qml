@@ -17,8 +17,7 @@ Column {
     OfflineTitles {
         id: titles
         catalog: row.catalog
-        // The linter of Qt 6.4 cannot resolve the store singleton as a property type.
-        albums: OfflineAlbums // qmllint disable incompatible-type
+        albums: OfflineAlbums
     }
 
     Item { width: 1; height: 28 }

@@ -1,11 +1,6 @@
 #include "shell/OfflineTitles.h"
 
-#include "catalog/CatalogEntryValue.h"
-#include "shell/HomeState.h"
-#include "shell/ShelfLevel.h"
-
 #include <QCollator>
-#include <QColor>
 #include <QLocale>
 
 #include <algorithm>
@@ -13,7 +8,7 @@
 namespace kestrava {
 
 OfflineTitles::OfflineTitles(QObject *parent)
-    : QAbstractListModel(parent)
+    : TitleCards(parent)
 {
 }
 
@@ -87,42 +82,7 @@ void OfflineTitles::update()
         const int order = collator.compare(a.entry.title, b.entry.title);
         return order != 0 ? order < 0 : a.entry.slug < b.entry.slug;
     });
-    // The same titles keep their cards, and with them the keyboard focus.
-    if (titles == m_titles)
-        return;
-    const bool countChanges = titles.size() != m_titles.size();
-    beginResetModel();
-    m_titles = std::move(titles);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
-}
-
-int OfflineTitles::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant OfflineTitles::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Title &title = m_titles[index.row()];
-    switch (role) {
-    case TitleRole: return title.entry.title;
-    case ImageRole: return title.entry.image.value_or(QUrl());
-    case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
-    case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
-    case SectionRole: return title.section == YouthSection::music ? int(HomeState::Music) : int(HomeState::Stories);
-    case DescriptionRole: return title.description;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> OfflineTitles::roleNames() const
-{
-    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
-            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
+    show(std::move(titles));
 }
 
 } // namespace kestrava

@@ -2,15 +2,11 @@
 
 #include "audio/ListeningProgress.h"
 #include "audio/TrackArithmetic.h"
-#include "catalog/CatalogEntryValue.h"
 #include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 #include "core/Slug.h"
 #include "reading/ReadingProgress.h"
-#include "shell/HomeState.h"
-#include "shell/ShelfLevel.h"
 
-#include <QColor>
 #include <QCoroFuture>
 #include <QDir>
 #include <QHash>
@@ -51,7 +47,7 @@ void scanFolder(const QString &folder, YouthSection section, Decode decode, QLis
 } // namespace
 
 RecentTitles::RecentTitles(QObject *parent)
-    : QAbstractListModel(parent)
+    : TitleCards(parent)
 {
 }
 
@@ -195,46 +191,6 @@ QList<RecentTitles::Title> RecentTitles::titlesFrom(const QList<Kept> &kept, con
         }
     }
     return titles;
-}
-
-void RecentTitles::show(QList<Title> titles)
-{
-    // The same titles keep their cards, and with them the keyboard focus.
-    if (titles == m_titles)
-        return;
-    const bool countChanges = titles.size() != m_titles.size();
-    beginResetModel();
-    m_titles = std::move(titles);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
-}
-
-int RecentTitles::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant RecentTitles::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Title &title = m_titles[index.row()];
-    switch (role) {
-    case TitleRole: return title.entry.title;
-    case ImageRole: return title.entry.image.value_or(QUrl());
-    case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
-    case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
-    case SectionRole: return title.section == YouthSection::books ? int(HomeState::Books) : int(HomeState::Stories);
-    case DescriptionRole: return title.description;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> RecentTitles::roleNames() const
-{
-    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
-            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
 }
 
 } // namespace kestrava

@@ -7,6 +7,7 @@
 #include "offline/AlbumManifest.h"
 #include "offline/OfflineAlbumState.h"
 #include "offline/OfflineAlbums.h"
+#include "shell/OfflineTitles.h"
 
 #include "LoopbackServer.h"
 #include "support/DualStackLocalhost.h"
@@ -500,6 +501,38 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(m_server.requestCount(), 0);
         QVERIFY(!QFileInfo::exists(directory()));
+    }
+
+    // The overview's row: the saved titles that the catalog holds, by title,
+    // each saying how much of it is saved; it follows a removal.
+    void theOverviewsRow()
+    {
+        OfflineAlbums albums(directory(), options());
+        CatalogEntry zebra = album("jugend-210");
+        zebra.title = "Zebra-Lieder";
+        CatalogEntry apfel = album("jugend-211");
+        apfel.title = "Äpfel im Wald";
+        CatalogEntry gone = album("jugend-212");
+        QVERIFY(save(albums, zebra));
+        QVERIFY(save(albums, apfel));
+        QVERIFY(save(albums, gone));
+        CatalogEntry changed = apfel;
+        changed.audio[2].url = url("/media/anders.mp3");
+
+        Shelves shelves;
+        shelves[YouthSection::music] = {ShelfItem{{CategoryPath{}}, zebra}};
+        shelves[YouthSection::stories] = {ShelfItem{{CategoryPath{}}, changed}};
+        OfflineTitles row;
+        row.setShelves(shelves);
+        row.setAlbums(&albums);
+        QCOMPARE(row.count(), 2);
+        QCOMPARE(row.titles()[0].entry.title, QStringLiteral("Äpfel im Wald"));
+        QCOMPARE(row.titles()[0].description, QStringLiteral("Hörgeschichte, teilweise offline verfügbar"));
+        QCOMPARE(row.titles()[1].description, QStringLiteral("Musik, offline verfügbar"));
+
+        QVERIFY(finish(albums.remove(zebra.slug)));
+        QCOMPARE(row.count(), 1);
+        QCOMPARE(row.titles()[0].entry.slug, apfel.slug);
     }
 
     // The album screen's part through a save: the progress in its words, then
