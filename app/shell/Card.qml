@@ -64,25 +64,28 @@ T.AbstractButton {
         }
     }
 
-    // The mark of a title saved for listening offline, in the picture's corner.
-    Rectangle {
+    // The mark of a title saved for listening offline, in the picture's corner;
+    // made only for a card that has it.
+    Loader {
         objectName: "offlineMark"
-        visible: card.marked
-        x: card.width - width - 10
+        active: card.marked
+        x: card.width - 40
         y: 10
-        width: 30
-        height: 30
-        radius: 15
-        color: AppTheme.primary
-        border.width: 1
-        border.color: AppTheme.onPrimary
-        Accessible.ignored: true
-        LineIcon {
-            anchors.centerIn: parent
-            name: "download"
-            color: AppTheme.onPrimary
-            width: 20
-            height: 20
+        sourceComponent: Rectangle {
+            width: 30
+            height: 30
+            radius: 15
+            color: AppTheme.primary
+            border.width: 1
+            border.color: AppTheme.onPrimary
+            Accessible.ignored: true
+            LineIcon {
+                anchors.centerIn: parent
+                name: "download"
+                color: AppTheme.onPrimary
+                width: 20
+                height: 20
+            }
         }
     }
 

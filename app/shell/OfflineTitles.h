@@ -14,7 +14,8 @@ namespace kestrava {
 // The overview's row "Offline verfügbar": the albums and stories of the
 // catalog with saved files on this computer, by title, as cards that open the
 // album. It follows the catalog and the store.
-class OfflineTitles : public TitleCards
+// The base by its full name: the QML type registrar finds it only so.
+class OfflineTitles : public kestrava::TitleCards
 {
     Q_OBJECT
     QML_ELEMENT

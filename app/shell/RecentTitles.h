@@ -21,7 +21,8 @@ namespace kestrava {
 // It reads the kept places from the data folder on a worker thread, and again
 // when the catalog changes, when the keeper saves a place and on refresh().
 // Files of titles that the catalog no longer holds, and damaged ones, are left out.
-class RecentTitles : public TitleCards
+// The base by its full name: the QML type registrar finds it only so.
+class RecentTitles : public kestrava::TitleCards
 {
     Q_OBJECT
     QML_ELEMENT

@@ -17,6 +17,7 @@ namespace kestrava {
 class TitleCards : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
