@@ -28,6 +28,10 @@ void writeNewFile(const QString &file, const QByteArray &bytes);
 // Renames `from` to `to`, replacing a file there in one step.
 void replaceFile(const QString &from, const QString &to);
 
+// Writes all of `bytes` at the end of `file`, which is open for writing
+// (unbuffered): the failure carries the operating system's error code.
+void appendToFile(QFile &file, const QByteArray &bytes);
+
 // Flushes what has been written to `file`, which is open for writing, to the disk.
 void flushToDisk(QFile &file);
 

@@ -86,6 +86,22 @@ void replaceFile(const QString &from, const QString &to)
         fail(QStringLiteral("Datei konnte nicht ersetzt werden"), to, errno);
 }
 
+void appendToFile(QFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(file.handle(), data, static_cast<size_t>(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Datei konnte nicht geschrieben werden"), file.fileName(), errno);
+        }
+        data += written;
+        remaining -= written;
+    }
+}
+
 void flushToDisk(QFile &file)
 {
     if (!file.flush() || ::fsync(file.handle()) != 0)

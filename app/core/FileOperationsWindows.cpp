@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +79,22 @@ void writeNewFile(const QString &file, const QByteArray &bytes)
 void replaceFile(const QString &from, const QString &to)
 {
     run([&] { win32::replaceFile(from.toStdWString(), to.toStdWString()); });
+}
+
+void appendToFile(QFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 remaining = bytes.size();
+    while (remaining > 0) {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+        DWORD written = 0;
+        const DWORD step = DWORD(std::min<qint64>(remaining, 1 << 30));
+        if (handle == INVALID_HANDLE_VALUE || !WriteFile(handle, data, step, &written, nullptr))
+            throw FileSystemError(QStringLiteral("Datei konnte nicht geschrieben werden"), file.fileName(),
+                                  int(GetLastError()));
+        data += written;
+        remaining -= written;
+    }
 }
 
 void flushToDisk(QFile &file)

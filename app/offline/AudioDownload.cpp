@@ -250,11 +250,25 @@ private:
         } catch (...) {
             broken = std::current_exception();
         }
-        QCoro::Task<void> finished = part->finish();
-        co_await finished;
-        m_onDisk = part->size();
+        // After a failure, the part is closed all the same, and the first failure is the one to tell.
+        std::exception_ptr closing;
+        try {
+            QCoro::Task<void> finished = part->finish();
+            co_await finished;
+        } catch (...) {
+            closing = std::current_exception();
+        }
+        if (closing) {
+            // What reached the disk is not known: a next exchange starts over.
+            m_known.reset();
+            m_onDisk = 0;
+        } else {
+            m_onDisk = part->size();
+        }
         if (broken)
             std::rethrow_exception(broken);
+        if (closing)
+            std::rethrow_exception(closing);
         if (m_onDisk == 0 || (expected && m_onDisk != *expected))
             throw FormatError(incompleteDownload);
         co_return true;

@@ -5,6 +5,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kestrava {
@@ -26,18 +27,27 @@ std::shared_ptr<QFile> openFile(const QString &path, bool keep)
     return file;
 }
 
-void writeAll(const std::shared_ptr<QFile> &file, const QByteArrayList &pieces)
+// The one thread that writes the parts, each file's batches in the order they
+// were handed over. Made on first use and kept: its thread ends when idle.
+QThreadPool &writer()
 {
-    for (const QByteArray &piece : pieces) {
-        const char *data = piece.constData();
-        qint64 remaining = piece.size();
-        while (remaining > 0) {
-            const qint64 written = file->write(data, remaining);
-            if (written < 0)
-                fail(QStringLiteral("Datei konnte nicht geschrieben werden"), *file, files::lastErrorCode());
-            data += written;
-            remaining -= written;
-        }
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+// A batch that fails closes the file, so that the later ones write nothing
+// and the part stays the start of the body, without a gap.
+void writeAll(const std::shared_ptr<QFile> &file, const QByteArray &batch)
+{
+    try {
+        files::appendToFile(*file, batch);
+    } catch (const FileSystemError &) {
+        file->close();
+        throw;
     }
 }
 
@@ -73,9 +83,10 @@ QCoro::Task<std::unique_ptr<PartFile>> PartFile::open(QString path, bool keep)
 QCoro::Task<void> PartFile::append(QByteArray piece)
 {
     m_size += piece.size();
-    m_batchBytes += piece.size();
-    m_batch.append(std::move(piece));
-    if (m_batchBytes < batchBytes)
+    if (m_batch.isEmpty())
+        m_batch.reserve(batchBytes + piece.size());
+    m_batch.append(piece);
+    if (m_batch.size() < batchBytes)
         co_return;
     QCoro::Task<void> writing = writeBatch();
     co_await writing;
@@ -84,17 +95,9 @@ QCoro::Task<void> PartFile::append(QByteArray piece)
 QCoro::Task<void> PartFile::writeBatch()
 {
     if (!m_batch.isEmpty()) {
-        const qint64 bytes = std::exchange(m_batchBytes, 0);
-        QByteArrayList pieces = std::exchange(m_batch, QByteArrayList());
-        std::shared_ptr<QFile> file = m_file;
-        // After the write before it, and not at all once one has failed: its failure passes on.
-        QFuture<void> written;
-        if (m_writes.isEmpty()) {
-            written = QtConcurrent::run(&writeAll, std::move(file), std::move(pieces));
-        } else {
-            QFuture<void> before = m_writes.constLast().first;
-            written = before.then(QtFuture::Launch::Async, [file, pieces] { writeAll(file, pieces); });
-        }
+        const qint64 bytes = m_batch.size();
+        // On the writer's one thread, after the batches before it.
+        QFuture<void> written = QtConcurrent::run(&writer(), &writeAll, m_file, std::exchange(m_batch, QByteArray()));
         m_writes.append({written, bytes});
         m_pending += bytes;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -15,8 +14,8 @@ class QFile;
 
 namespace kestrava {
 
-// The file that a download writes as its body arrives, on worker threads: the
-// pieces are gathered into batches of `batchBytes`, written one after the
+// The file that a download writes as its body arrives, on a writer thread:
+// the pieces are gathered into batches of `batchBytes`, written one after the
 // other while the next ones are being received; only when `pendingBytes`
 // wait for the disk does the download wait too. So neither the
 // user-interface thread waits for the disk nor memory grows with the file.
@@ -51,9 +50,7 @@ private:
     QString m_path;
     std::shared_ptr<QFile> m_file;
     qint64 m_size = 0;
-    // The pieces of the batch being gathered, as they came, and their bytes.
-    QByteArrayList m_batch;
-    qint64 m_batchBytes = 0;
+    QByteArray m_batch;
     // The writes handed over, oldest first, with their bytes; each starts when the one before has ended.
     QList<std::pair<QFuture<void>, qint64>> m_writes;
     qint64 m_pending = 0;

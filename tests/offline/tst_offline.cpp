@@ -119,9 +119,11 @@ class OfflineTest : public QObject
         return bytes.isNull() ? std::nullopt : AlbumManifest::decode(bytes);
     }
 
+    using Answering = std::function<Answer(const testing::ReceivedRequest &)>;
+
     // Answers the GET requests of `path` one after the other from `answers`
     // (the last one stays), HEAD requests with `head`, or from the folder.
-    void answerInTurn(const QString &path, QList<Answer> answers, QList<testing::ReceivedRequest> *seen = nullptr,
+    void answerInTurn(const QString &path, QList<Answering> answers, QList<testing::ReceivedRequest> *seen = nullptr,
                       std::optional<Answer> head = std::nullopt)
     {
         disconnect(m_switching);
@@ -139,9 +141,13 @@ class OfflineTest : public QObject
                                           m_server.removeScript(path);
                                       return;
                                   }
-                                  m_server.script(path, answers[std::min(*turn, answers.size() - 1)]);
+                                  m_server.script(path, answers[std::min(*turn, answers.size() - 1)](request));
                                   ++*turn;
                               });
+    }
+    static Answering always(const Answer &answer)
+    {
+        return [answer](const testing::ReceivedRequest &) { return answer; };
     }
 
 private slots:
@@ -236,14 +242,18 @@ private slots:
         const Answer cutOff{.headers = {{"ETag", "\"v1\""}}, .body = first, .cutAfterBytes = cut};
         const QByteArray rest = answer.contains("other") ? second : first;
         const testing::HeaderList versioned{{"ETag", answer.contains("other") ? "\"v2\"" : "\"v1\""}};
-        Answer next{.headers = versioned, .body = rest};
-        if (answer.startsWith("206")) {
-            next = {.status = 206,
-                    .headers = versioned + testing::HeaderList{{"Content-Range", "bytes 1400000-2499999/2500000"}},
-                    .body = rest.mid(cut)};
-        }
+        // The rest from where the request asks for it, or the whole file.
+        const Answering next = [answer, rest, versioned](const testing::ReceivedRequest &request) {
+            const qint64 from = request.header("range").mid(6).chopped(1).toLongLong();
+            if (!answer.startsWith("206") || from <= 0)
+                return Answer{.headers = versioned, .body = rest};
+            const QByteArray range = "bytes " + QByteArray::number(from) + "-2499999/2500000";
+            return Answer{.status = 206,
+                          .headers = versioned + testing::HeaderList{{"Content-Range", range}},
+                          .body = rest.mid(from)};
+        };
         QList<testing::ReceivedRequest> seen;
-        answerInTurn(path, {cutOff, next, Answer{.headers = versioned, .body = rest}}, &seen, cutOff);
+        answerInTurn(path, {always(cutOff), next, always(Answer{.headers = versioned, .body = rest})}, &seen, cutOff);
 
         OfflineAlbums albums(directory(), options());
         const CatalogEntry entry = testing::albumOf("jugend-202", {url(path)});
@@ -329,7 +339,7 @@ private slots:
         QFETCH(QString, failure);
 
         // The server announces the file, then fails to deliver it.
-        answerInTurn("/media/zwei.mp3", {answer});
+        answerInTurn("/media/zwei.mp3", {always(answer)});
         OfflineAlbums::Options sequential = options();
         sequential.parallel = 1;
         OfflineAlbums albums(directory(), sequential);
