@@ -12,23 +12,6 @@ OfflineTitles::OfflineTitles(QObject *parent)
 {
 }
 
-void OfflineTitles::setCatalog(YouthCatalog *catalog)
-{
-    if (catalog == m_catalog)
-        return;
-    if (m_catalog)
-        disconnect(m_catalog, nullptr, this, nullptr);
-    m_catalog = catalog;
-    if (m_catalog) {
-        connect(m_catalog, &YouthCatalog::changed, this, [this] {
-            if (m_catalog && m_catalog->shelves() != m_shelves)
-                setShelves(m_catalog->shelves());
-        });
-        setShelves(m_catalog->shelves());
-    }
-    emit catalogChanged();
-}
-
 void OfflineTitles::setAlbums(OfflineAlbums *albums)
 {
     if (albums == m_albums)
@@ -44,13 +27,12 @@ void OfflineTitles::setAlbums(OfflineAlbums *albums)
     update();
 }
 
-void OfflineTitles::setShelves(const std::optional<Shelves> &shelves)
+void OfflineTitles::shelvesChanged()
 {
-    m_shelves = shelves;
     m_bySlug.clear();
-    if (m_shelves) {
+    if (shelves()) {
         for (const YouthSection section : {YouthSection::music, YouthSection::stories}) {
-            for (const ShelfItem &item : (*m_shelves)[section]) {
+            for (const ShelfItem &item : (*shelves())[section]) {
                 if (!item.post.audio.isEmpty() && !m_bySlug.contains(item.post.slug))
                     m_bySlug.insert(item.post.slug, {item.post, section, QString()});
             }

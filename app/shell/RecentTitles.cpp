@@ -51,24 +51,6 @@ RecentTitles::RecentTitles(QObject *parent)
 {
 }
 
-void RecentTitles::setCatalog(YouthCatalog *catalog)
-{
-    if (catalog == m_catalog)
-        return;
-    if (m_catalog)
-        disconnect(m_catalog, nullptr, this, nullptr);
-    m_catalog = catalog;
-    if (m_catalog) {
-        connect(m_catalog, &YouthCatalog::changed, this, [this] {
-            if (m_catalog && m_catalog->shelves() != m_shelves)
-                setShelves(m_catalog->shelves());
-        });
-        m_shelves = m_catalog->shelves();
-    }
-    emit catalogChanged();
-    refresh();
-}
-
 void RecentTitles::setKeeper(ListeningKeeper *keeper)
 {
     if (keeper == m_keeper)
@@ -85,12 +67,6 @@ void RecentTitles::setFolders(QString listening, QString reading)
 {
     m_listeningFolder = std::move(listening);
     m_readingFolder = std::move(reading);
-}
-
-void RecentTitles::setShelves(std::optional<Shelves> shelves)
-{
-    m_shelves = std::move(shelves);
-    refresh();
 }
 
 void RecentTitles::refresh()
@@ -118,7 +94,7 @@ bool RecentTitles::knowsFolders()
 
 QCoro::Task<void> RecentTitles::look()
 {
-    if (!m_shelves || !knowsFolders()) {
+    if (!shelves() || !knowsFolders()) {
         show({});
         emit updated();
         co_return;
@@ -131,7 +107,7 @@ QCoro::Task<void> RecentTitles::look()
         const QList<Kept> kept = co_await scanning;
         if (!self)
             co_return;
-        show(m_shelves ? titlesFrom(kept, *m_shelves) : QList<Title>());
+        show(shelves() ? titlesFrom(kept, *shelves()) : QList<Title>());
     } while (m_lookAgain);
     m_looking = false;
     emit updated();

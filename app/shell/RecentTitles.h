@@ -26,7 +26,6 @@ class RecentTitles : public kestrava::TitleCards
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kestrava::YouthCatalog *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
     Q_PROPERTY(kestrava::ListeningKeeper *keeper READ keeper WRITE setKeeper NOTIFY keeperChanged)
 
 public:
@@ -44,14 +43,10 @@ public:
 
     explicit RecentTitles(QObject *parent = nullptr);
 
-    YouthCatalog *catalog() const { return m_catalog; }
-    void setCatalog(YouthCatalog *catalog);
     ListeningKeeper *keeper() const { return m_keeper; }
     void setKeeper(ListeningKeeper *keeper);
     // The folders of the kept places; those of the data folder unless set.
     void setFolders(QString listening, QString reading);
-    // The shelves to find the titles in, when no catalog store gives them.
-    void setShelves(std::optional<Shelves> shelves);
 
     // Reads the kept places again.
     Q_INVOKABLE void refresh();
@@ -62,18 +57,18 @@ public:
     static QList<Title> titlesFrom(const QList<Kept> &kept, const Shelves &shelves);
 
 signals:
-    void catalogChanged();
     void keeperChanged();
     // A reading of the folders has ended and the titles are up to date.
     void updated();
+
+protected:
+    void shelvesChanged() override { refresh(); }
 
 private:
     QCoro::Task<void> look();
     bool knowsFolders();
 
-    QPointer<YouthCatalog> m_catalog;
     QPointer<ListeningKeeper> m_keeper;
-    std::optional<Shelves> m_shelves;
     QString m_listeningFolder;
     QString m_readingFolder;
     bool m_looking = false;

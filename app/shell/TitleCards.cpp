@@ -8,6 +8,30 @@
 
 namespace kestrava {
 
+void TitleCards::setCatalog(YouthCatalog *catalog)
+{
+    if (catalog == m_catalog)
+        return;
+    if (m_catalog)
+        disconnect(m_catalog, nullptr, this, nullptr);
+    m_catalog = catalog;
+    if (m_catalog) {
+        connect(m_catalog, &YouthCatalog::changed, this, [this] {
+            if (m_catalog && m_catalog->shelves() != m_shelves)
+                setShelves(m_catalog->shelves());
+        });
+        m_shelves = m_catalog->shelves();
+    }
+    emit catalogChanged();
+    shelvesChanged();
+}
+
+void TitleCards::setShelves(std::optional<Shelves> shelves)
+{
+    m_shelves = std::move(shelves);
+    shelvesChanged();
+}
+
 void TitleCards::show(QList<Title> titles)
 {
     if (titles == m_titles)
