@@ -323,8 +323,18 @@ struct OfflineAlbums::Job
         const SavedFile saved = co_await downloading;
         job->step(SaveStep::fileInPlace);
         job->manifest.files.append(saved);
-        QCoro::Task<void> written = writeManifest(job);
-        co_await written;
+        std::exception_ptr unsaved;
+        try {
+            QCoro::Task<void> written = writeManifest(job);
+            co_await written;
+        } catch (...) {
+            unsaved = std::current_exception();
+        }
+        if (unsaved) {
+            // The manifest on disk does not name the file: it is not saved, and goes with the parts.
+            job->manifest.files.removeIf([&saved](const SavedFile &file) { return file.url == saved.url; });
+            std::rethrow_exception(unsaved);
+        }
         job->updateProgress();
         if (self)
             self->setManifest(job->entry.slug, job->manifest);
@@ -525,8 +535,9 @@ QCoro::Task<void> OfflineAlbums::runJob(std::shared_ptr<Job> job, QPointer<Offli
         failure = std::current_exception();
     }
     if (failure) {
-        // Nothing half-written stays: the parts of the files not saved go, and
-        // so does the folder when nothing of the album was saved before.
+        // Nothing half-written stays: the parts of the files not saved go (and
+        // a file that the manifest does not name yet), and so does the folder
+        // when nothing of the album was saved before.
         QList<QString> parts;
         for (const QUrl &url : std::as_const(job->missing)) {
             if (!job->manifest.find(url))
@@ -534,8 +545,10 @@ QCoro::Task<void> OfflineAlbums::runJob(std::shared_ptr<Job> job, QPointer<Offli
         }
         const bool empty = job->manifest.files.isEmpty();
         QFuture<void> cleaning = QtConcurrent::run([parts, empty, folder = job->folder] {
-            for (const QString &part : parts)
+            for (const QString &part : parts) {
                 discardPart(part);
+                QFile::remove(part);
+            }
             if (empty && QFileInfo(folder).isDir()
                 && QDir(folder).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
                 QDir().rmdir(folder);
