@@ -215,10 +215,11 @@ int main(int argc, char **argv)
     const double curl = median(figures.curlMs);
     const double ratio = curl / ours;
     const double extra = *std::max_element(figures.extraMiB.begin(), figures.extraMiB.end());
+    const double typical = median(figures.extraMiB);
     std::printf("\nsaving %.0f MB in %d files: median %.1f ms = %.1f MB/s; curl to files: median %.1f ms = %.1f MB/s\n",
                 totalMB, fileCount, ours, totalMB / ours * 1000, curl, totalMB / curl * 1000);
     std::printf("throughput against curl: %.2f (target at least 0.8: %s)\n", ratio, verdict(ratio >= 0.8));
-    std::printf("peak memory over idle, largest of the rounds: %.1f MiB (target at most 20 MiB: %s)\n", extra,
-                verdict(extra <= 20));
+    std::printf("peak memory over idle: median %.1f MiB, largest of the rounds %.1f MiB (target at most 20 MiB: %s)\n",
+                typical, extra, verdict(extra <= 20));
     return 0;
 }

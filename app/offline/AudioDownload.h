@@ -91,7 +91,7 @@ struct AudioDownloadOptions
     int maxResumes = 5;
     std::chrono::milliseconds resumePause{1000};
     // The most that Qt holds of a body; see HttpStream::setReadBufferSize.
-    qint64 readBufferBytes = 1024 * 1024;
+    qint64 readBufferBytes = 512 * 1024;
 };
 
 // The length that the server announces for `url` (a HEAD request), none when

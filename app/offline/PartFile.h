@@ -23,7 +23,7 @@ namespace kestrava {
 class PartFile
 {
 public:
-    static constexpr qint64 batchBytes = 256 * 1024;
+    static constexpr qint64 batchBytes = 512 * 1024;
     static constexpr qint64 pendingBytes = 1024 * 1024;
 
     ~PartFile();
