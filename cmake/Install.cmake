@@ -29,6 +29,9 @@ foreach(module IN ITEMS "Jugend:app:kestrava_app" "Jugend/Audio:app_audio:kestra
     DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data/Kestrava/${folder}")
 endforeach()
 install(TARGETS kestrava_player_library kestrava_epub_library LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
+if(TARGET kestrava_speech_library)
+  install(TARGETS kestrava_speech_library LIBRARY DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
+endif()
 install(DIRECTORY "${KESTRAVA_DATA_DIR}/assets" DESTINATION "${KESTRAVA_INSTALL_APPDIR}/data")
 
 if(WIN32)
@@ -79,4 +82,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtmultimedia, qt6-qpa-plugins, qt6-image-formats-plugins, gstreamer1.0-plugins-good, glib-networking")
+# Reading aloud needs the speech service with a German voice; without them the reader says that it cannot read aloud.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
 include(CPack)

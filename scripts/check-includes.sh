@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 # The layers from the bottom up; the folders of one layer never include each other.
 layers=(
   "core"                  # failures, environment, data folder, atomic save, pending work
-  "html net ebook/epub"   # the HTML layer, deployment and HTTP, the EPUB container
+  "html net ebook/epub speech" # the HTML layer, deployment and HTTP, the EPUB container, sentences and speech
   "catalog"               # records, post parsing, the youth catalog and its store
   "ebook legal offline"   # chapters and the book cache; legal documents; saved audio
   "reading audio"         # reading progress and the reader; playback and its screens

@@ -26,6 +26,8 @@ run_packages=(
   qcoro-qt6-dev libgumbo-dev libminizip-dev libglib2.0-dev
   # media playback and TLS at run time; openssl also makes the demo's certificates
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good glib-networking openssl ca-certificates
+  # reading aloud: Qt TextToSpeech on speech-dispatcher with a German voice of espeak-ng
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
   # the font's package from the npm registry (scripts/fetch-font.sh)
   curl
   # asset rendering (section pictures, icon)
@@ -47,6 +49,8 @@ test_packages=(
   dbus
   # the keyboard journey through the real program: the accessibility bus and key presses
   at-spi2-core xdotool
+  # a sound server with a sink that keeps time and plays nowhere, for the speech tests
+  pulseaudio
   # the Windows host's compile check, and its icon
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils
   # the checks in a fresh Debian system (scripts/check-deb.sh, scripts/check-fresh.sh)

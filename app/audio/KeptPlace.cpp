@@ -41,7 +41,13 @@ void KeptPlace::setStory(bool story)
 
 QString KeptPlace::label() const
 {
-    return available() ? QStringLiteral("Weiterhören (%1)").arg(_time(m_positionMs)) : QString();
+    if (!available())
+        return QString();
+    // The place was read for the entry's files; a new entry has its own look under way.
+    const std::optional<QString> named = m_fileIndex < m_entry.audio.size()
+                                             ? namedPlace({m_entry.audio[m_fileIndex].url, m_positionMs}, m_entry.audio)
+                                             : std::nullopt;
+    return named ? QStringLiteral("Weiterhören: ") + *named : QStringLiteral("Weiterhören (%1)").arg(_time(m_positionMs));
 }
 
 QCoro::Task<void> KeptPlace::look()

@@ -26,7 +26,9 @@ class KeptPlace : public QObject
     // The album's file to carry on in; -1 without a place.
     Q_PROPERTY(int fileIndex READ fileIndex NOTIFY changed)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
-    // "Weiterhören (12:34)"; empty without a place.
+    // "Weiterhören (12:34)", in a story of several files or with a track
+    // list "Weiterhören: Teil 2: Der Regenbogen, 0:00" (namedPlace); empty
+    // without a place.
     Q_PROPERTY(QString label READ label NOTIFY changed)
 
 public:

@@ -1,5 +1,9 @@
 #include "audio/ListeningPosition.h"
 
+#include "audio/TrackArithmetic.h"
+
+#include <algorithm>
+
 namespace kestrava {
 
 namespace {
@@ -19,6 +23,21 @@ std::optional<int> resumableFile(const ListeningPosition &place, const QList<Aud
         return index;
     }
     return std::nullopt;
+}
+
+std::optional<QString> namedPlace(const ListeningPosition &place, const QList<AudioSource> &files)
+{
+    const std::optional<int> index = resumableFile(place, files);
+    if (!index)
+        return std::nullopt;
+    const AudioSource &file = files[*index];
+    if (files.size() < 2 && file.tracks.isEmpty())
+        return std::nullopt;
+    const QString name = currentTrackTitle(file, place.positionMs, QString());
+    if (name.isEmpty())
+        return std::nullopt;
+    const qint64 startMs = trackWindow(file, place.positionMs, file.durationMs).startMs;
+    return name + QStringLiteral(", ") + _time(std::max<qint64>(0, place.positionMs - startMs));
 }
 
 } // namespace kestrava

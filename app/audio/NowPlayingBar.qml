@@ -197,18 +197,25 @@ Rectangle { // qmllint disable alias
                 objectName: "progressSlider"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 40
+                // In seconds within the track, which assistive technology reads as the
+                // slider's range and value (minimumValue, maximumValue).
                 from: 0
-                to: 1
-                value: barState.fraction
-                // Keeps the keyboard focus while the engine is busy with the seek that an arrow key started.
+                to: barState.lengthSeconds > 0 ? barState.lengthSeconds : 1
+                value: barState.lengthSeconds > 0 ? barState.elapsedSeconds : 0
+                readonly property real minimumValue: 0
+                readonly property real maximumValue: barState.lengthSeconds
+                readonly property real fraction: (value - from) / (to - from)
+                // Keeps the keyboard focus while the engine is busy with the seek that a key started.
                 enabled: barState.sliderEnabled || activeFocus
                 opacity: barState.sliderEnabled ? 1 : 0.5
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: "Position im Titel"
-                Accessible.description: barState.spokenPosition(value)
+                Accessible.description: barState.spokenPosition(fraction)
+                // The arrows, Page Up and Down, Home and End seek at once.
+                Keys.onPressed: event => { event.accepted = barState.moveByKey(event.key, event.modifiers) }
                 onMoved: {
-                    barState.dragTo(value)
-                    // Arrow keys move without a press: they seek at once.
+                    barState.dragTo(fraction)
+                    // A move without a press seeks at once.
                     if (!pressed)
                         barState.endDrag()
                 }

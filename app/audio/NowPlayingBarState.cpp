@@ -218,6 +218,35 @@ void NowPlayingBarState::endDrag()
     finishDrag();
 }
 
+bool NowPlayingBarState::moveByKey(int key, int modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != 0)
+        return false;
+    const TrackProgress now = progress();
+    constexpr qint64 stepMs = 5'000;
+    const qint64 pageMs = std::max<qint64>(10'000, now.lengthMs / 10);
+    qint64 target = 0;
+    switch (key) {
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = now.lengthMs; break;
+    case Qt::Key_Left:
+    case Qt::Key_Down: target = now.elapsedMs - stepMs; break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: target = now.elapsedMs + stepMs; break;
+    case Qt::Key_PageDown: target = now.elapsedMs - pageMs; break;
+    case Qt::Key_PageUp: target = now.elapsedMs + pageMs; break;
+    default: return false;
+    }
+    // The key is the slider's also while it takes no input.
+    if (!sliderEnabled())
+        return true;
+    // The end stays a millisecond inside the track, as a drag to the end does.
+    m_dragMs = now.window.startMs + std::clamp<qint64>(target, 0, now.lengthMs - 1);
+    emit changed();
+    finishDrag();
+    return true;
+}
+
 QCoro::Task<void> NowPlayingBarState::finishDrag()
 {
     if (!m_dragMs)

@@ -56,6 +56,11 @@ class NowPlayingBarState : public PlaybackFollower
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY changed)
     // The slider's position from 0 to 1 within the playing track.
     Q_PROPERTY(qreal fraction READ fraction NOTIFY changed)
+    // The same in seconds, as assistive technology reads the slider: the
+    // time played within the track and the track's length (0 while its end
+    // is not known).
+    Q_PROPERTY(qreal elapsedSeconds READ elapsedSeconds NOTIFY changed)
+    Q_PROPERTY(qreal lengthSeconds READ lengthSeconds NOTIFY changed)
     Q_PROPERTY(bool sliderEnabled READ sliderEnabled NOTIFY changed)
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
 
@@ -95,6 +100,8 @@ public:
     QString elapsedText() const { return progress().elapsedText(); }
     QString lengthText() const { return progress().lengthText(); }
     qreal fraction() const { return progress().fraction; }
+    qreal elapsedSeconds() const { return qreal(progress().elapsedMs) / 1000; }
+    qreal lengthSeconds() const { return qreal(progress().lengthMs) / 1000; }
     bool sliderEnabled() const { return shown() && progress().lengthMs > 0 && !busy(); }
     bool dragging() const { return m_dragMs.has_value(); }
 
@@ -117,6 +124,11 @@ public:
     Q_INVOKABLE void dragTo(qreal fraction);
     // The drag has ended: seeks to the dragged position, then shows the engine's again.
     Q_INVOKABLE void endDrag();
+    // The slider's keys: Left and Down back 5 seconds, Right and Up on 5
+    // seconds, Page Down and Page Up a tenth of the track (at least 10
+    // seconds), Home and End to the track's start and end; each seeks at
+    // once. False for every other key, which the screen keeps for itself.
+    Q_INVOKABLE bool moveByKey(int key, int modifiers);
     QCoro::Task<void> finishDrag();
 
 signals:

@@ -1,5 +1,6 @@
 #include "audio/Playback.h"
 
+#include "audio/PlaybackTurn.h"
 #include "audio/PlayerLibrary.h"
 
 #include <QJSEngine>
@@ -63,7 +64,9 @@ QCoro::Task<void> Playback::play(NowPlaying item, PlayOptions options)
     if (m_busy)
         co_return;
     m_busy = true;
-    emit playRequested();
+    m_gaveWay = false;
+    if (!options.givingWay)
+        emit playRequested();
 
     const QUrl url = item.source.url;
     const bool same = m_current && m_current->source.url == url;
@@ -78,6 +81,7 @@ QCoro::Task<void> Playback::play(NowPlaying item, PlayOptions options)
         if (same && options.toggle && m_state == EngineState::playing) {
             auto pausing = player.pause();
             co_await pausing;
+            m_gaveWay = options.givingWay;
         } else {
             if (fresh) {
                 m_durationMs = item.source.durationMs;
@@ -208,7 +212,11 @@ Playback *Playback::create(QQmlEngine *, QJSEngine *)
 
 Playback &_playback()
 {
-    static Playback *const playback = new Playback(&playerFromLibrary);
+    static Playback *const playback = [] {
+        auto *made = new Playback(&playerFromLibrary);
+        new PlaybackTurn(*made, SoundTurn::shared(), made);
+        return made;
+    }();
     return *playback;
 }
 

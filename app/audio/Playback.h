@@ -27,6 +27,8 @@ struct PlayOptions
     std::optional<qint64> startMs;
     // Pause the file when it is the one that plays.
     bool toggle = false;
+    // A pause for another sound (PlaybackTurn.h), not a hand's: nobody hears playRequested().
+    bool givingWay = false;
 };
 
 // The application's one playback engine. It owns the platform player, starts,
@@ -78,6 +80,8 @@ public:
     bool busy() const { return m_busy; }
     // The url whose playback failed last; empty when the last attempt did not fail.
     QUrl failedUrl() const { return m_failedUrl.value_or(QUrl()); }
+    // Paused to give way to another sound (PlayOptions::givingWay), until the next play.
+    bool gaveWay() const { return m_gaveWay; }
 
     // The platform player, made on first use and kept for the whole run;
     // throws what the factory throws when it cannot make one.
@@ -107,7 +111,8 @@ public:
 signals:
     void changed();
     void activeUrlChanged();
-    // A play() is taken on (not dropped while busy): someone starts, skips, resumes or pauses.
+    // A play() is taken on (not dropped while busy): someone starts, skips, resumes or pauses;
+    // not for a pause that gives way to another sound.
     void playRequested();
 
 private:
@@ -135,6 +140,7 @@ private:
     std::optional<qint64> m_durationMs;
     bool m_busy = false;
     std::optional<QUrl> m_failedUrl;
+    bool m_gaveWay = false;
     float m_volume = 1;
 };
 

@@ -131,6 +131,9 @@ Column {
                 to: controlsState.sliderTo
                 value: 0
                 enabled: false
+                // What assistive technology reads as the slider's range, in seconds.
+                readonly property real minimumValue: 0
+                readonly property real maximumValue: controlsState.lengthSeconds
                 Accessible.name: "Wiedergabeposition"
                 Accessible.description: controlsState.spokenPosition(value)
             }
@@ -143,13 +146,14 @@ Column {
                 Accessible.name: "Wiedergabe wird vorbereitet"
             }
 
-            Label {
+            // Read out when it appears, and the page scrolls to it.
+            StatusText {
                 objectName: "failureText"
                 width: card.width
                 visible: controlsState.failureText !== ""
                 text: controlsState.failureText
                 color: AppTheme.error
-                wrapMode: Text.Wrap
+                font.pixelSize: 14
             }
         }
     }

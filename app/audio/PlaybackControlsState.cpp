@@ -84,8 +84,14 @@ QString PlaybackControlsState::timeText() const
 
 qreal PlaybackControlsState::sliderTo() const
 {
+    const qreal length = lengthSeconds();
+    return length > 0 ? length : 1.0;
+}
+
+qreal PlaybackControlsState::lengthSeconds() const
+{
     const qint64 total = audio() ? audio()->durationMs.value_or(0) : 0;
-    return total > 0 ? qreal(total) : 1.0;
+    return total > 0 ? qreal(total) / 1000 : 0.0;
 }
 
 QString PlaybackControlsState::failureText() const
@@ -138,7 +144,7 @@ NowPlaying PlaybackControlsState::item() const
 
 QString PlaybackControlsState::spokenValue(qreal value)
 {
-    return _time(std::llround(value));
+    return _time(std::llround(value * 1000));
 }
 
 QString PlaybackControlsState::spokenPosition(qreal value) const

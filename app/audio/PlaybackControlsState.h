@@ -40,8 +40,10 @@ class PlaybackControlsState : public PlaybackFollower
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // "0:00 / 3:07", or "0:00 / –:––" without a length in the catalog.
     Q_PROPERTY(QString timeText READ timeText NOTIFY albumChanged)
-    // The end of the card's slider: the catalog's length, or 1 without one.
+    // The end of the card's slider, in seconds: the catalog's length, or 1 without one.
     Q_PROPERTY(qreal sliderTo READ sliderTo NOTIFY albumChanged)
+    // The file's length in seconds as assistive technology reads it; 0 without one in the catalog.
+    Q_PROPERTY(qreal lengthSeconds READ lengthSeconds NOTIFY albumChanged)
     // Empty unless the last attempt on this file failed.
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
     // One map per track: number (from 1), title, time (its start).
@@ -72,6 +74,7 @@ public:
     bool busy() const;
     QString timeText() const;
     qreal sliderTo() const;
+    qreal lengthSeconds() const;
     QString failureText() const;
     QVariantList tracks() const;
     int playingTrack() const;
@@ -80,7 +83,7 @@ public:
     // way back to the screen that shows the controls.
     NowPlaying item() const;
 
-    // The card's slider, read out: the time at `value` milliseconds.
+    // The card's slider, read out: the time at `value` seconds.
     Q_INVOKABLE static QString spokenValue(qreal value);
     // Its description: that time and the file's length, "0:00 von 3:07"; without a length only the time.
     Q_INVOKABLE QString spokenPosition(qreal value) const;

@@ -1,5 +1,7 @@
 #include "audio/SleepTimer.h"
 
+#include "core/SoundTurn.h"
+
 #include <QJSEngine>
 
 #include <algorithm>
@@ -104,10 +106,12 @@ void SleepTimer::follow()
             m_remaining = timeLeft(now);
             if (m_remaining && *m_remaining <= fadeDuration && m_playback.isPlaying())
                 m_fade = fadeFrom(now, *m_remaining);
-            else if (m_mode == Mode::minutes && *m_remaining <= 0ms)
+            else if (m_mode == Mode::minutes && *m_remaining <= 0ms) {
                 // The time ran out while nothing played.
                 end();
-            else if (m_remaining)
+                emit timeUp();
+                return;
+            } else if (m_remaining)
                 setAlarmFor(now, *m_remaining);
             else
                 m_clock.clearAlarm();
@@ -151,8 +155,21 @@ SleepTimer::Fade SleepTimer::fadeFrom(milliseconds now, milliseconds left) const
 void SleepTimer::followFade(milliseconds now)
 {
     if (!m_playback.isPlaying() && !m_playback.busy()) {
-        // Paused or stopped otherwise, for example by a failure.
+        // Paused or stopped otherwise, for example by a failure. A pause that gave way to the reading
+        // aloud keeps the minutes running, at the volume before the fade.
+        if (m_mode != Mode::minutes || !m_playback.gaveWay()) {
+            end();
+            return;
+        }
+        m_playback.setVolume(m_fade->volume);
+        m_fade.reset();
+        m_remaining = timeLeft(now);
+        if (*m_remaining > 0ms) {
+            setAlarmFor(now, *m_remaining);
+            return;
+        }
         end();
+        emit timeUp();
         return;
     }
     milliseconds left = m_fade->end - now;
@@ -205,6 +222,7 @@ QCoro::Task<void> SleepTimer::fallAsleep()
     m_remaining.reset();
     m_clock.clearAlarm();
     announce();
+    emit timeUp();
 
     // The timer is off already, so that its own pause does not count as a hand's.
     QPointer<Playback> engine(&m_playback);
@@ -259,7 +277,11 @@ SleepTimer *SleepTimer::create(QQmlEngine *, QJSEngine *)
 SleepTimer &_sleepTimer()
 {
     static SteadySleepClock *const clock = new SteadySleepClock;
-    static SleepTimer *const timer = new SleepTimer(_playback(), *clock);
+    static SleepTimer *const timer = [] {
+        auto *made = new SleepTimer(_playback(), *clock);
+        QObject::connect(made, &SleepTimer::timeUp, &SoundTurn::shared(), &SoundTurn::silence);
+        return made;
+    }();
     return *timer;
 }
 

@@ -29,7 +29,9 @@ namespace kestrava {
 // The timer ends when someone starts, skips, resumes or pauses playback (any
 // play() that the engine takes on), when the file ends, and with "Aus". A
 // jump within the file keeps it; "Ende des Titels" then follows the track
-// that plays, until the fade has begun.
+// that plays, until the fade has begun. A pause that gives way to the reading
+// aloud (PlaybackTurn.h) keeps the minutes running, also during the fade;
+// when they are up, the timer says so (timeUp()), and the reading ends too.
 class SleepTimer : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,8 @@ public:
 
 signals:
     void changed();
+    // The time has come: playback pauses, and every other sound ends.
+    void timeUp();
 
 private:
     enum class Mode { off, minutes, trackEnd };

@@ -59,16 +59,30 @@ ToolButton {
     }
 
     // A choice of the menu, with a check mark while it is the one in force.
+    // It is checked as a control too: a screen reader that starts reading
+    // the controls takes their own checked state, not what was set for it.
     component Choice: MenuItem {
         id: choice
         property bool chosen: false
         height: 48
         leftPadding: 44
+        checkable: true
+        checked: chosen
         Accessible.name: text
-        Accessible.checkable: true
         Accessible.checked: chosen
+        // A press toggles the item; it stays what the timer says.
+        onToggled: checked = Qt.binding(() => choice.chosen)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        // Without the style's room for its own indicator.
+        contentItem: Text {
+            text: choice.text
+            font: choice.font
+            color: choice.Material.foreground
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
         indicator: PlaybackIcon {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -87,7 +101,7 @@ ToolButton {
         }
     }
 
-    Menu {
+    AppMenu {
         id: choices
         objectName: "sleepTimerMenu"
         title: "Schlafmodus"

@@ -17,7 +17,7 @@ IconButton {
 
     onClicked: documents.open()
 
-    Menu {
+    AppMenu {
         id: documents
         objectName: "legalMenu"
         title: "Rechtliches"

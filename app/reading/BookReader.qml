@@ -8,8 +8,9 @@ import Kestrava.Jugend.Reader
 // The reader of one e-book: while the book opens a progress indicator, when
 // it fails the way to try again, otherwise the chapter bar above the
 // paragraphs of one chapter, with the type size beside it (one size for every
-// book). The position is saved whenever scrolling comes to rest, when the
-// chapter changes and when the reader is closed.
+// book) and "Vorlesen" with its speed. The position is saved whenever
+// scrolling comes to rest, when the chapter changes, at each paragraph read
+// aloud and when the reader is closed.
 Page {
     id: page
     objectName: "bookReader"
@@ -21,6 +22,7 @@ Page {
 
     readonly property T.StackView navigation: StackView.view
     readonly property BookReaderState readerState: reader
+    readonly property ReadAloud readAloud: reader.readAloud
     // Where the keyboard focus starts: the text once the book is open, else the title.
     readonly property Item focusStart: reader.loaded && !reader.failed ? paragraphList
                                        : (reader.failed ? retryButton : titleHeading)
@@ -39,11 +41,14 @@ Page {
     StackView.onActivated: KeyboardFocus.restore(page, page.focusStart)
     // Leaving the reader saves where it stands; the save finishes after the page is gone.
     StackView.onRemoved: reader.close()
+    // A page on top of the reader (a legal page) ends reading aloud.
+    StackView.onDeactivated: page.readAloud.stop()
 
     // The focus goes with the screen: into the text once the book has opened,
     // to "Erneut versuchen" when it failed, back to the title while it opens again.
     readonly property string view: reader.failed ? "failed" : (reader.loaded ? "reading" : "loading")
-    onViewChanged: placeFocus()
+    // Once the view of the new state shows.
+    onViewChanged: Qt.callLater(placeFocus)
     function placeFocus() {
         if (KeyboardFocus.holdsFocus(page) || !KeyboardFocus.isShown(page.Window.activeFocusItem))
             KeyboardFocus.moveTo(page.focusStart)
@@ -88,6 +93,7 @@ Page {
         visible: reader.failed
 
         Text {
+            id: failureText
             width: parent.width
             text: "Das E-Book konnte nicht geladen oder gespeichert werden."
             horizontalAlignment: Text.AlignHCenter
@@ -95,10 +101,12 @@ Page {
             color: AppTheme.onSurface
             font.pixelSize: 16
         }
+        // It takes the focus when the opening fails, and the message is read out with it.
         FilledButton {
             id: retryButton
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Erneut versuchen"
+            Accessible.description: failureText.text
             onClicked: reader.retry()
         }
     }
@@ -115,12 +123,12 @@ Page {
             known: reader.downloadFractionKnown
             value: reader.downloadFraction
         }
-        Text {
+        // Read out when the download begins.
+        StatusText {
             objectName: "loadingText"
             width: parent.width
             text: reader.downloading ? "E-Book wird heruntergeladen …" : "Buch wird geöffnet …"
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
             color: AppTheme.onSurface
             font.pixelSize: 16
         }
@@ -132,23 +140,28 @@ Page {
         spacing: 0
         visible: !reader.failed && reader.loaded
 
-        RowLayout {
-            id: chapterBar
+        // The chapters with the type size, and reading aloud beside them, or below them when the window is narrow.
+        GridLayout {
+            id: barRows
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             Layout.bottomMargin: 6
+            columns: page.width >= 760 ? 2 : 1
+            columnSpacing: 12
+            rowSpacing: 4
+
+        RowLayout {
+            id: chapterBar
+            Layout.alignment: Qt.AlignHCenter
             spacing: 4
 
-            // The chooser takes the width of its longest title, at most what the buttons leave.
-            readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin,
-                                                          Math.ceil(titleMetrics.widest) + chooser.textPadding + 2)
-
-            FontMetrics {
-                id: titleMetrics
-                font: chooser.font
-                readonly property real widest: reader.chapterTitles.reduce(
-                    (widest, title) => Math.max(widest, advanceWidth(title)), 0)
-            }
+            // The chooser takes the width of its longest title, at most what the buttons (and reading
+            // aloud beside them) leave; its list is as wide as that title needs in any case.
+            readonly property real widestTitle: reader.loaded ? reader.widestChapterTitle(chooser.font) : 0
+            readonly property real besides: barRows.columns > 1 ? readAloudBar.implicitWidth + barRows.columnSpacing : 0
+            readonly property real chooserWidth: Math.min(page.width - 16 - 4 * 48 - 3 * 4 - typeButtons.Layout.leftMargin
+                                                          - besides,
+                                                          Math.ceil(widestTitle) + chooser.textPadding + 2)
 
             IconButton {
                 iconName: "chevronLeft"
@@ -161,6 +174,7 @@ Page {
                 objectName: "chapterChooser"
                 label: "Kapitel"
                 model: reader.chapterTitles
+                widestEntry: chapterBar.widestTitle
                 currentIndex: reader.chapterIndex
                 Layout.preferredWidth: chapterBar.chooserWidth
                 // Chosen from the list: the text takes the focus. An arrow key on the closed field only changes the chapter.
@@ -202,21 +216,55 @@ Page {
             }
         }
 
+        RowLayout {
+            id: readAloudBar
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 4
+
+            IconButton {
+                id: readAloudButton
+                objectName: "readAloudButton"
+                iconName: page.readAloud.reading ? "speakPause" : "speak"
+                label: !page.readAloud.available ? "Vorlesen nicht verfügbar"
+                       : (page.readAloud.reading ? "Vorlesen anhalten" : "Vorlesen")
+                available: page.readAloud.available
+                detail: !page.readAloud.available ? page.readAloud.unavailableReason
+                        : (page.readAloud.reading ? "" : page.readAloud.problem)
+                onClicked: page.readAloud.toggle()
+            }
+            Chooser {
+                id: speedChooser
+                objectName: "speedChooser"
+                label: "Vorlesetempo"
+                model: page.readAloud.speedNames
+                currentIndex: page.readAloud.speed
+                enabled: page.readAloud.available
+                opacity: enabled ? 1 : 0.4
+                Layout.preferredWidth: Math.ceil(speedChooser.widestEntry) + speedChooser.textPadding + 2
+                onActivated: index => page.readAloud.speed = index
+            }
+        }
+        }
+
         Rectangle {
             objectName: "progressBanner"
             visible: reader.progressError
+            onVisibleChanged: if (visible) bannerText.announce()
             color: AppTheme.errorBanner
             Layout.fillWidth: true
             implicitHeight: bannerText.implicitHeight + 20
-            Text {
+            // Read out when it appears; the text's keys still scroll the text.
+            StatusText {
                 id: bannerText
+                objectName: "bannerText"
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Der Lesestand konnte nicht gespeichert oder gelesen werden."
+                announceChanges: false
                 color: AppTheme.onSurface
                 font.pixelSize: 15
-                wrapMode: Text.Wrap
+                Keys.forwardTo: [paragraphList]
             }
         }
 
@@ -254,6 +302,7 @@ Page {
                 required property string spokenText
                 required property bool pictureOnly
                 required property int headingLevel
+                required property bool marked
                 readonly property int paragraphIndex: index
 
                 width: paragraphList.width
@@ -279,9 +328,22 @@ Page {
                     Accessible.role: item.headingLevel > 0 ? Accessible.Heading
                                      : (item.pictureOnly ? Accessible.Graphic : Accessible.Paragraph)
                     Accessible.name: item.spokenText
+                    Accessible.description: item.marked ? "Wird vorgelesen: " + page.readAloud.markedSentence : ""
                     Accessible.ignored: item.spokenText === ""
                     // A link inside the book leads nowhere: no page opens, no jump happens.
                     onLinkActivated: link => {}
+                }
+                // A picture read aloud by its alt text is framed; a sentence is marked in the text itself.
+                Rectangle {
+                    visible: item.marked && item.pictureOnly
+                    x: paragraph.x - 4
+                    y: -4
+                    width: paragraph.contentWidth + 8
+                    height: paragraph.height + 8
+                    radius: 6
+                    color: "transparent"
+                    border.width: 3
+                    border.color: AppTheme.readAloudMark
                 }
             }
 
@@ -354,6 +416,40 @@ Page {
         reader.reportPositions(places)
     }
 
+    // The sentence read aloud stays in view: when it comes near the bottom edge, or lies outside, the text
+    // moves it to a quarter below the top. Its place is the share of the paragraph's text before it.
+    function keepMarkInView() {
+        const index = page.readAloud.markedParagraph
+        const list = paragraphList
+        if (index < 0 || list.height <= 0)
+            return
+        let item = list.itemAtIndex(index)
+        if (!item) {
+            list.positionViewAtIndex(index, ListView.Beginning)
+            item = list.itemAtIndex(index)
+            if (!item)
+                return
+        }
+        const line = reader.typeSize * 1.65
+        const sentenceTop = item.y + page.readAloud.markedPlace * item.height
+        if (sentenceTop >= list.contentY && sentenceTop + 2 * line <= list.contentY + list.height)
+            return
+        const top = list.originY - list.topMargin
+        const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
+        list.contentY = Math.max(top, Math.min(bottom, sentenceTop - list.height / 4))
+    }
+    Connections {
+        target: page.readAloud
+        function onMarkChanged() { Qt.callLater(page.keepMarkInView) }
+    }
+
+    // Ctrl+Shift+L: reading aloud starts, pauses and goes on, wherever the focus is on this screen.
+    Shortcut {
+        sequence: "Ctrl+Shift+L"
+        enabled: page.view === "reading" && page.StackView.status === StackView.Active
+        onActivated: page.readAloud.toggle()
+    }
+
     Connections {
         target: reader
         function onChapterShown() {
@@ -373,6 +469,8 @@ Page {
                 list.contentY = Math.min(bottom, item.y + reader.startOffset * item.height)
             }
             page.reportPositions()
+            // Reading aloud, the sentence read stays in view.
+            page.keepMarkInView()
         }
     }
 

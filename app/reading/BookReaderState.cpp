@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 #include <QException>
+#include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
@@ -61,6 +62,23 @@ std::optional<int> firstVisibleParagraph(const QList<ParagraphPlace> &places)
 BookReaderState::BookReaderState(QObject *parent)
     : QObject(parent)
 {
+    m_readAloud.setBook({
+        .top = [this] { return topOfText(); },
+        .nextChapter =
+            [this] {
+                if (!m_chapters || !shown() || m_chapterIndex + 1 >= m_chapters->size())
+                    return false;
+                showChapter(m_chapterIndex + 1, 0);
+                return true;
+            },
+        .reached =
+            [this](int paragraph) {
+                if (!m_chapters || !shown())
+                    return;
+                m_readAloudParagraph = paragraph;
+                saveParagraph(paragraph);
+            },
+    });
 }
 
 BookReaderState::~BookReaderState()
@@ -115,6 +133,17 @@ QStringList BookReaderState::chapterTitles() const
             titles.append(displayedChapterTitle(chapter.title));
     }
     return titles;
+}
+
+qreal BookReaderState::widestChapterTitle(const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    if (m_chapters) {
+        for (const Chapter &chapter : *m_chapters)
+            widest = std::max(widest, metrics.horizontalAdvance(displayedChapterTitle(chapter.title)));
+    }
+    return widest;
 }
 
 void BookReaderState::start()
@@ -212,6 +241,7 @@ void BookReaderState::selectChapter(int index)
 {
     if (!m_chapters || !shown() || index == m_chapterIndex || index < 0 || index >= m_chapters->size())
         return;
+    m_readAloud.stop();
     showChapter(index, 0);
     savePosition();
 }
@@ -236,14 +266,28 @@ void BookReaderState::setPositions(QList<ParagraphPlace> places)
 
 void BookReaderState::savePosition()
 {
+    m_readAloudParagraph.reset();
+    saveParagraph(firstVisibleParagraph(m_positions).value_or(m_startParagraph));
+}
+
+void BookReaderState::saveParagraph(int paragraph)
+{
     if (!m_chapters || !shown())
         return;
-    const ReadingPosition position{(*m_chapters)[m_chapterIndex].id,
-                                   firstVisibleParagraph(m_positions).value_or(m_startParagraph)};
+    const ReadingPosition position{(*m_chapters)[m_chapterIndex].id, paragraph};
     if (m_lastSaved == position)
         return;
     m_lastSaved = position;
     persist(position);
+}
+
+std::pair<int, double> BookReaderState::topOfText() const
+{
+    const std::optional<ParagraphPlace> top = firstVisiblePlace(m_positions);
+    if (!top)
+        return {m_startParagraph, m_startOffset};
+    const double height = top->trailing - top->leading;
+    return {top->index, height > 0 ? std::clamp(-top->leading / height, 0.0, 1.0) : 0.0};
 }
 
 bool BookReaderState::smallerTypeAvailable() const
@@ -305,7 +349,11 @@ void BookReaderState::close()
 {
     if (m_closed)
         return;
-    savePosition();
+    m_readAloud.stop();
+    if (m_readAloudParagraph)
+        saveParagraph(*m_readAloudParagraph);
+    else
+        savePosition();
     m_closed = true;
 }
 

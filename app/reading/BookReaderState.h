@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ebook/Chapter.h"
+#include "reading/ReadAloud.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReaderParagraphs.h"
 #include "reading/ReadingPosition.h"
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -39,7 +41,10 @@ std::optional<ParagraphPlace> firstVisiblePlace(const QList<ParagraphPlace> &pla
 // set up, shows one chapter at a time and saves the position whenever a
 // scroll ends, the chapter changes and the reader closes. The type size is one
 // setting for every book (TypeSizeSetting); a change keeps the paragraph at
-// the top where it stands. After close() and
+// the top where it stands. Reading aloud (ReadAloud) goes on with the next
+// chapter by itself and keeps the position at the paragraph that it reads,
+// as if the text had been scrolled there; choosing a chapter and closing
+// stop it. After close() and
 // after its destruction nothing that arrives late changes it any more; saves
 // already handed to the store still finish.
 class BookReaderState : public QObject, public QQmlParserStatus
@@ -70,6 +75,7 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool smallerTypeAvailable READ smallerTypeAvailable NOTIFY changed)
     Q_PROPERTY(bool largerTypeAvailable READ largerTypeAvailable NOTIFY changed)
     Q_PROPERTY(kestrava::ReaderParagraphs *paragraphs READ paragraphs CONSTANT)
+    Q_PROPERTY(kestrava::ReadAloud *readAloud READ readAloud CONSTANT)
 
 public:
     explicit BookReaderState(QObject *parent = nullptr);
@@ -99,6 +105,8 @@ public:
     int chapterCount() const { return m_chapters ? int(m_chapters->size()) : 0; }
     // The titles as the chapter bar shows them (displayedChapterTitle).
     QStringList chapterTitles() const;
+    // The width of the widest of them in `font`, for a chooser as wide as it needs.
+    Q_INVOKABLE qreal widestChapterTitle(const QFont &font) const;
     int startParagraph() const { return m_startParagraph; }
     // How much of the start paragraph lies above the top edge, as a share of
     // its height: 0 after opening and after a chapter change.
@@ -108,6 +116,7 @@ public:
     bool smallerTypeAvailable() const;
     bool largerTypeAvailable() const;
     ReaderParagraphs *paragraphs() { return &m_paragraphs; }
+    ReadAloud *readAloud() { return &m_readAloud; }
     const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
     const QList<ParagraphPlace> &positions() const { return m_positions; }
     bool isClosed() const { return m_closed; }
@@ -122,7 +131,7 @@ public:
     // objects with "index", "leading" and "trailing").
     Q_INVOKABLE void reportPositions(const QVariantList &places);
     void setPositions(QList<ParagraphPlace> places);
-    // Saves the position on screen unless it is the one saved last.
+    // The text has been scrolled: saves the position on screen unless it is the one saved last.
     Q_INVOKABLE void savePosition();
     // "Schrift kleiner", "Schrift größer" and back to the default size: the
     // size changes for every book, the paragraph at the top stays there.
@@ -151,6 +160,10 @@ private:
     void setTypeSize(std::optional<int> pixelSize);
     void showDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int startParagraph);
+    // Saves the current chapter at `paragraph` unless that is the position saved last.
+    void saveParagraph(int paragraph);
+    // Where reading aloud starts: the paragraph at the top and how much of it is above the edge.
+    std::pair<int, double> topOfText() const;
     bool shown() const { return !m_closed; }
 
     QString m_bookTitle;
@@ -171,7 +184,10 @@ private:
     std::optional<double> m_downloadFraction;
     bool m_progressError = false;
     bool m_closed = false;
+    // The paragraph that reading aloud has reached, until the text is scrolled by hand.
+    std::optional<int> m_readAloudParagraph;
     ReaderParagraphs m_paragraphs;
+    ReadAloud m_readAloud{m_paragraphs};
 };
 
 } // namespace kestrava

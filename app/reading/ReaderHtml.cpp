@@ -13,13 +13,15 @@ namespace {
 
 using html::Element;
 
-// Dropped with their content: they load, run or embed something, or are not text.
+// Dropped with their content: they load, run or embed something, or are not text
+// (a title is not shown, so it is not read either).
 const QSet<QString> droppedElements{
     QStringLiteral("script"), QStringLiteral("style"),  QStringLiteral("link"),   QStringLiteral("meta"),
     QStringLiteral("base"),   QStringLiteral("iframe"), QStringLiteral("frame"),  QStringLiteral("frameset"),
     QStringLiteral("object"), QStringLiteral("embed"),  QStringLiteral("applet"), QStringLiteral("video"),
     QStringLiteral("audio"),  QStringLiteral("source"), QStringLiteral("track"),  QStringLiteral("svg"),
     QStringLiteral("math"),   QStringLiteral("form"),   QStringLiteral("input"),  QStringLiteral("template"),
+    QStringLiteral("title"),
 };
 
 // Attributes that shape the text and name nothing outside it.
@@ -112,11 +114,112 @@ std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
     return document;
 }
 
+// Elements whose content is text to the parser, where a mark would turn into text itself.
+const QSet<QString> textOnlyElements{QStringLiteral("textarea"), QStringLiteral("xmp"), QStringLiteral("noembed"),
+                                     QStringLiteral("noframes"), QStringLiteral("plaintext")};
+
+// The texts below `node` in document order, each with whether it may be marked.
+void collectTexts(html::Node &node, QList<html::Node *> &texts, QList<bool> &markable, bool inTextOnly = false)
+{
+    for (html::Node *child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        if (child->isText()) {
+            texts.append(child);
+            markable.append(!inTextOnly);
+        } else if (const html::Element *element = child->asElement()) {
+            collectTexts(*child, texts, markable, inTextOnly || textOnlyElements.contains(element->localName()));
+        }
+    }
+}
+
+// Marks the characters of `text` from `from` (inclusive) to `to` (exclusive).
+void markText(html::Node &text, qsizetype from, qsizetype to)
+{
+    html::Node *parent = text.parent();
+    const QString data = text.data();
+    html::Document &document = text.document();
+    html::Element *mark = document.createElement(html::Namespace::html, QStringLiteral("span"));
+    mark->setAttribute(
+        QStringLiteral("style"),
+        QStringLiteral("background-color:%1;color:%2").arg(QLatin1String(markBackground), QLatin1String(markForeground)));
+    mark->appendChild(document.createText(data.sliced(from, to - from)));
+    html::Node *after = text.nextSibling();
+    parent->insertBefore(mark, after);
+    if (to < data.size())
+        parent->insertBefore(document.createText(data.sliced(to)), after);
+    if (from > 0)
+        text.setData(data.left(from));
+    else
+        text.remove();
+}
+
 } // namespace
 
 QString readerHtml(const QString &paragraph, int textWidth)
 {
     return cleaned(paragraph, textWidth)->outerHtml();
+}
+
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length)
+{
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth);
+    QList<html::Node *> texts;
+    QList<bool> markable;
+    collectTexts(*document, texts, markable);
+    const qsizetype end = start + length;
+    // Every character that is no white space, in order, with whether it is marked: its place in the
+    // simplified text is in the span. White space runs count once there, leading ones not at all.
+    struct Character
+    {
+        qsizetype index;
+        bool marked;
+    };
+    QList<Character> characters;
+    QList<qsizetype> firstOfText; // where each text's characters begin in `characters`
+    qsizetype place = 0;
+    bool spaceBefore = false;
+    for (const html::Node *text : std::as_const(texts)) {
+        firstOfText.append(characters.size());
+        const QString &data = text->data();
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i].isSpace()) {
+                spaceBefore = !characters.isEmpty();
+                continue;
+            }
+            if (spaceBefore)
+                ++place;
+            spaceBefore = false;
+            characters.append({i, place >= start && place < end});
+            ++place;
+        }
+    }
+    firstOfText.append(characters.size());
+    const auto marked = [&characters](qsizetype at) {
+        return at >= 0 && at < characters.size() && characters[at].marked;
+    };
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        if (!markable[t])
+            continue;
+        const qsizetype begin = firstOfText[t];
+        const qsizetype stop = firstOfText[t + 1];
+        qsizetype first = begin;
+        while (first < stop && !characters[first].marked)
+            ++first;
+        qsizetype last = stop - 1;
+        while (last >= first && !characters[last].marked)
+            --last;
+        // White space between two marked characters is marked with them, also where it begins or ends a text.
+        const bool markedBefore = marked(begin - 1);
+        const bool markedAfter = marked(stop);
+        if (first > last) {
+            if (begin == stop && markedBefore && markedAfter)
+                markText(*texts[t], 0, texts[t]->data().size());
+            continue;
+        }
+        const qsizetype from = first == begin && markedBefore ? 0 : characters[first].index;
+        const qsizetype to = last == stop - 1 && markedAfter ? texts[t]->data().size() : characters[last].index + 1;
+        markText(*texts[t], from, to);
+    }
+    return document->outerHtml();
 }
 
 QString readerText(const QString &paragraph)

@@ -12,6 +12,18 @@ namespace kestrava {
 // the text are kept; a style attribute only when it cannot name a URL.
 QString readerHtml(const QString &paragraph, int textWidth);
 
+// The colours of the sentence that is read aloud: dark text on light gold
+// (14:1), whatever the size of the type.
+inline constexpr char markBackground[] = "#ffe29a";
+inline constexpr char markForeground[] = "#1b1530";
+
+// readerHtml with the characters from `start` on, `length` of them, of the
+// paragraph's spoken text (spokenText, which for a paragraph with text is its
+// text as readerText gives it) in the colours of the sentence read aloud.
+// The marking follows the text across the paragraph's elements; white space
+// that the spoken text simplifies counts as one character.
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length);
+
 // The paragraph's text as it reads on screen, white space simplified.
 QString readerText(const QString &paragraph);
 

@@ -9,7 +9,9 @@ namespace kestrava {
 // The paragraphs of the chapter on screen, each as HTML that the rich-text
 // view can show without loading anything (readerHtml), with pictures sized to
 // `textWidth`, as plain text, as assistive technology reads it (spokenText),
-// whether it holds only pictures, and its heading level (0: no heading).
+// whether it holds only pictures, its heading level (0: no heading) and
+// whether it is read aloud now. The sentence read aloud is marked in its
+// paragraph's HTML (markedReaderHtml).
 class ReaderParagraphs : public QAbstractListModel
 {
     Q_OBJECT
@@ -18,7 +20,7 @@ class ReaderParagraphs : public QAbstractListModel
     Q_PROPERTY(int textWidth READ textWidth WRITE setTextWidth NOTIFY textWidthChanged)
 
 public:
-    enum Role { HtmlRole = Qt::UserRole + 1, TextRole, PictureOnlyRole, SpokenTextRole, HeadingLevelRole };
+    enum Role { HtmlRole = Qt::UserRole + 1, TextRole, PictureOnlyRole, SpokenTextRole, HeadingLevelRole, MarkedRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -28,6 +30,11 @@ public:
     int textWidth() const { return m_textWidth; }
     void setTextWidth(int width);
 
+    // Marks `length` characters from `start` on of the spoken text of paragraph `row`.
+    void setMark(int row, qsizetype start, qsizetype length);
+    void clearMark();
+    int markedRow() const { return m_markedRow; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -36,8 +43,13 @@ signals:
     void textWidthChanged();
 
 private:
+    void rowChanged(int row);
+
     QStringList m_paragraphs;
     int m_textWidth = 700;
+    int m_markedRow = -1;
+    qsizetype m_markStart = 0;
+    qsizetype m_markLength = 0;
 };
 
 } // namespace kestrava

@@ -45,6 +45,8 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor faintLine READ faintLine CONSTANT)
     // The background of a banner that reports a failure.
     Q_PROPERTY(QColor errorBanner READ errorBanner CONSTANT)
+    // The frame of a picture read aloud; the sentence read aloud has the colours of reading/ReaderHtml.h.
+    Q_PROPERTY(QColor readAloudMark READ readAloudMark CONSTANT)
     // The keyboard focus ring: a light line outside a dark one, so that it
     // stands out on the dark surfaces and on the light cards and pills alike.
     Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
@@ -104,6 +106,7 @@ public:
     static QColor cardPressOverlay() { return QColor::fromRgba(0x33000000); }
     static QColor faintLine() { return QColor::fromRgba(0x33FFFFFF); }
     static QColor errorBanner() { return QColor::fromRgba(0xFF4A2230); }
+    static QColor readAloudMark() { return QColor::fromRgba(0xFFFFE29A); }
     static QColor focusRing() { return QColor::fromRgba(0xFFFFFFFF); }
     static QColor focusRingHalo() { return QColor::fromRgba(0xFF0B0814); }
     static QColor scrollBar() { return QColor::fromRgba(0x40FFFFFF); }

@@ -6,7 +6,10 @@ import Kestrava.Jugend
 // shows the chosen entry and the arrow, the list shows the current entry with
 // a check mark and a gold bar and the highlighted entry on a lighter surface;
 // long entries are shortened in the middle, in the field and in the list,
-// and never run into the arrow.
+// and never run into the arrow. The list is as wide as its longest entry
+// needs, up to the window's width less its margins. While it is open the
+// highlighted entry has the keyboard focus, so that assistive technology
+// reads it; the chooser still takes the keys.
 ComboBox {
     id: chooser
 
@@ -14,6 +17,9 @@ ComboBox {
     required property string label
     // The room that the field's text leaves around itself, for a field as wide as its longest entry.
     readonly property real textPadding: fieldText.leftPadding + fieldText.rightPadding
+    // The width of the longest entry in the chooser's font: measured here for
+    // a list of texts, by the owner for a long list.
+    property real widestEntry: entryMetrics.widest
 
     focusPolicy: Qt.StrongFocus
     font.pixelSize: 15
@@ -70,6 +76,8 @@ ComboBox {
         Accessible.name: modelData
         Accessible.selectable: true
         Accessible.selected: current
+        // The keys go on to the chooser, which moves the highlight, takes it or closes the list.
+        Keys.forwardTo: [chooser]
 
         contentItem: Item {
             implicitHeight: rowText.implicitHeight
@@ -119,18 +127,59 @@ ComboBox {
                                        : 0
     }
 
+    // The highlighted entry takes the focus; a list that closes gives it back to the field,
+    // unless the choice has moved it on (into the chapter's text).
+    property Item focusedRow: null
+    function focusHighlighted() {
+        const list = popup.contentItem
+        if (!popup.visible || highlightedIndex < 0)
+            return
+        list.positionViewAtIndex(highlightedIndex, ListView.Contain)
+        list.forceLayout()
+        const row = list.itemAtIndex(highlightedIndex)
+        if (row) {
+            chooser.focusedRow = row
+            row.forceActiveFocus(Qt.PopupFocusReason)
+        }
+    }
+    // No row keeps the focus once the list has closed.
+    function releaseRow() {
+        if (chooser.focusedRow)
+            chooser.focusedRow.focus = false
+        chooser.focusedRow = null
+    }
+    onHighlightedIndexChanged: focusHighlighted()
+    // The rows go with the list, while everything around them still exists:
+    // left to the chooser's own end, Qt 6.4 destroys them after the list and
+    // crashes there while a screen reader listens to the screen's changes.
+    Component.onDestruction: {
+        releaseRow()
+        popup.contentItem.model = null
+    }
+
     popup: Popup {
         y: chooser.height + 4
         // The entry's padding, the check mark and its gap, the list's padding.
-        width: Math.max(chooser.width, Math.min(chooser.Window.width - 24,
-                                                Math.ceil(entryMetrics.widest) + 16 + 12 + 20 + 8 + 2 * 6 + 2))
+        width: Math.max(chooser.width, Math.min(chooser.Window.width - leftMargin - rightMargin,
+                                                Math.ceil(chooser.widestEntry) + 16 + 12 + 20 + 8 + 2 * 6 + 2))
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
                                  chooser.Window.height - topMargin - bottomMargin)
+        // Inside the window: a list wider than the room right of the field moves left.
         topMargin: 12
         bottomMargin: 12
+        leftMargin: 12
+        rightMargin: 12
         padding: 6
         Material.elevation: 8
         Component.onCompleted: AccessibleName.give(contentItem.parent, chooser.label)
+        onOpened: chooser.focusHighlighted()
+        onClosed: {
+            const focused = chooser.Window.activeFocusItem
+            const returns = !focused || focused === chooser.Window.contentItem || KeyboardFocus.isInside(focused, contentItem)
+            chooser.releaseRow()
+            if (returns)
+                chooser.forceActiveFocus(Qt.PopupFocusReason)
+        }
 
         contentItem: ListView {
             clip: true

@@ -3,7 +3,8 @@ import Kestrava.Jugend
 
 // Keeps the control with the keyboard focus in view of a scrolling page:
 // when the focus moves to something inside `flickable` that stands outside
-// the visible part, the page scrolls just far enough to show it.
+// the visible part, the page scrolls just far enough to show it, and again
+// when the page gets lower (the now-playing bar comes in below it).
 QtObject {
     id: follow
 
@@ -24,5 +25,9 @@ QtObject {
     readonly property Connections watch: Connections {
         target: follow.flickable ? follow.flickable.Window.window : null
         function onActiveFocusItemChanged() { follow.reveal(follow.flickable.Window.activeFocusItem) }
+    }
+    readonly property Connections lower: Connections {
+        target: follow.flickable
+        function onHeightChanged() { follow.reveal(follow.flickable.Window.activeFocusItem) }
     }
 }

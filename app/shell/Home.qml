@@ -117,6 +117,18 @@ T.Page {
         KeyboardFocus.restore(home, home.focusStart)
     }
 
+    // The catalog's notice is read out when it appears and after each failed
+    // refresh, where it stands. The overview's heading, which the focus
+    // starts on, tells it too: at the start the heading is read first, then
+    // the notice.
+    Connections {
+        target: homeModel
+        function onNoticeArrived() {
+            if (home.onTop && home.Window.active && !KeyboardFocus.holdsFocus(overviewHeading))
+                notice.announce()
+        }
+    }
+
     // Another section (or the overview) starts at the top; folders of one section keep the place.
     // The keyboard focus leaves the content that goes for the heading of the new one.
     // Ctrl+F and "/" go to the search field; a field that has the keyboard
@@ -256,6 +268,7 @@ T.Page {
                         objectName: "heading"
                         width: parent.width
                         text: "Dadoro- und Rozidizazeririz"
+                        Accessible.description: homeModel.notice
                         color: AppTheme.onSurface
                         font.family: AppTheme.headingFont
                         font.weight: Font.ExtraBold
@@ -290,64 +303,6 @@ T.Page {
                             }
                         }
                     }
-
-                    Column {
-                        objectName: "recentRow"
-                        width: parent.width
-                        visible: recentTitles.count > 0
-
-                        Item { width: 1; height: 28 }
-                        Heading {
-                            objectName: "recentHeading"
-                            width: parent.width
-                            text: "Zuletzt gehört und gelesen"
-                            font.family: AppTheme.headingFont
-                            font.weight: Font.ExtraBold
-                            font.pixelSize: 24
-                            wrapMode: Text.Wrap
-                        }
-                        Item { width: 1; height: 12 }
-                        VirtualGrid {
-                            id: recentTiles
-                            objectName: "recentTiles"
-                            width: parent.width
-                            model: recentTitles
-                            columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
-                            spacing: 14
-                            pictureAspect: AppTheme.cardPictureAspect
-                            captionRole: "title"
-                            captionFont: AppTheme.cardCaptionFont
-                            captionPadding: AppTheme.cardCaptionPadding
-                            Repeater {
-                                model: recentTiles.items
-                                Card {
-                                    required property var model
-                                    x: model.itemX
-                                    y: model.itemY
-                                    width: model.itemWidth
-                                    label: model.title
-                                    image: model.image
-                                    cardColor: model.cardColor
-                                    fallback: SectionInfo.picture(model.section)
-                                    description: model.description
-                                    mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
-                                    onActivated: home._openRecent(model.entry, model.section)
-                                }
-                            }
-                        }
-                    }
-                }
-
-                // The albums saved for listening offline, loaded once there are any.
-                Loader {
-                    id: offlineRow
-                    objectName: "offlineRow"
-                    width: parent.width
-                    visible: homeModel.section < 0 && !homeModel.search.active && item !== null && item.count > 0
-                    active: OfflineAlbums.hasSaved || item !== null
-                    readonly property Item heading: item ? item.heading : null
-                    Component.onCompleted: setSource(Screens.offlineRow(), { catalog: home.catalog })
-                    onLoaded: item.openEntry.connect((entry, section) => home._open(entry, section))
                 }
 
                 // The shelf and the progress line load when they show.
@@ -385,18 +340,78 @@ T.Page {
                     source: Screens.progressLine()
                 }
 
+                // Under the section cards or the shelf: read out when it appears and after each failed refresh.
                 Column {
                     width: parent.width
                     visible: homeModel.notice !== ""
                     Item { width: 1; height: 14 }
-                    Text {
+                    StatusText {
+                        id: notice
                         objectName: "notice"
                         width: parent.width
                         text: homeModel.notice
-                        color: AppTheme.pageText
+                        announceChanges: false
                         font.pixelSize: 15
+                    }
+                }
+
+                // On the overview, after the catalog's state: the stories and books to carry on with.
+                Column {
+                    objectName: "recentRow"
+                    width: parent.width
+                    visible: homeModel.section < 0 && !homeModel.search.active && recentTitles.count > 0
+
+                    Item { width: 1; height: 28 }
+                    Heading {
+                        objectName: "recentHeading"
+                        width: parent.width
+                        text: "Zuletzt gehört und gelesen"
+                        font.family: AppTheme.headingFont
+                        font.weight: Font.ExtraBold
+                        font.pixelSize: 24
                         wrapMode: Text.Wrap
                     }
+                    Item { width: 1; height: 12 }
+                    VirtualGrid {
+                        id: recentTiles
+                        objectName: "recentTiles"
+                        width: parent.width
+                        model: recentTitles
+                        columns: width >= 740 ? 3 : (width >= 505 ? 2 : 1)
+                        spacing: 14
+                        pictureAspect: AppTheme.cardPictureAspect
+                        captionRole: "title"
+                        captionFont: AppTheme.cardCaptionFont
+                        captionPadding: AppTheme.cardCaptionPadding
+                        Repeater {
+                            model: recentTiles.items
+                            Card {
+                                required property var model
+                                x: model.itemX
+                                y: model.itemY
+                                width: model.itemWidth
+                                label: model.title
+                                image: model.image
+                                cardColor: model.cardColor
+                                fallback: SectionInfo.picture(model.section)
+                                description: model.description
+                                mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
+                                onActivated: home._openRecent(model.entry, model.section)
+                            }
+                        }
+                    }
+                }
+
+                // The albums saved for listening offline, loaded once there are any.
+                Loader {
+                    id: offlineRow
+                    objectName: "offlineRow"
+                    width: parent.width
+                    visible: homeModel.section < 0 && !homeModel.search.active && item !== null && item.count > 0
+                    active: OfflineAlbums.hasSaved || item !== null
+                    readonly property Item heading: item ? item.heading : null
+                    Component.onCompleted: setSource(Screens.offlineRow(), { catalog: home.catalog })
+                    onLoaded: item.openEntry.connect((entry, section) => home._open(entry, section))
                 }
             }
 

@@ -79,7 +79,13 @@ void HomeState::openShelf(int section, const QVariantList &folderIds)
 
 void HomeState::catalogUpdated()
 {
+    const bool refreshEnded = m_refreshing && !refreshing();
+    const bool noticeChanged = notice() != m_notice;
+    m_notice = notice();
+    m_refreshing = refreshing();
     emit catalogStateChanged();
+    if (!m_notice.isEmpty() && (noticeChanged || refreshEnded))
+        emit noticeArrived();
     if (m_catalog)
         m_search.setCatalog(m_catalog->shelves(), m_catalog->searchIndex());
     else

@@ -83,6 +83,9 @@ signals:
     void sectionChanged();
     void catalogStateChanged();
     void shelfChanged();
+    // The notice has appeared or changed, or a refresh has failed again:
+    // the screen reads it out.
+    void noticeArrived();
 
 private:
     void catalogUpdated();
@@ -90,6 +93,9 @@ private:
     void navigate(const std::function<void(ShelfNavigation &)> &move);
 
     QPointer<YouthCatalog> m_catalog;
+    // What the store showed at its last change.
+    QString m_notice;
+    bool m_refreshing = false;
     ShelfNavigation m_navigation;
     ShelfEntries m_entries;
     SearchResults m_search;

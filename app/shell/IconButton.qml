@@ -3,15 +3,16 @@ import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // A title bar button that shows a line icon, with its label as tooltip and
-// accessible name. While it is not `available` it is dimmed and says so, and
-// it keeps the keyboard focus that it has; the actions behind it do nothing
-// then.
+// accessible name. While it is not `available` it is dimmed and says so (or
+// says `detail`, the reason, in the tooltip too), and it keeps the keyboard
+// focus that it has; the actions behind it do nothing then.
 T.ToolButton {
     id: button
 
     required property string iconName
     required property string label
     property bool available: true
+    property string detail: ""
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -22,11 +23,11 @@ T.ToolButton {
     enabled: available || activeFocus
     focusPolicy: Qt.StrongFocus
     opacity: available ? 1 : 0.4
-    T.ToolTip.text: label
+    T.ToolTip.text: detail === "" ? label : label + ": " + detail
     T.ToolTip.visible: hovered || visualFocus
     T.ToolTip.delay: 500
     Accessible.name: label
-    Accessible.description: available ? "" : "nicht verfügbar"
+    Accessible.description: detail !== "" ? detail : (available ? "" : "nicht verfügbar")
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

@@ -1,5 +1,6 @@
 #include "shell/KeyboardFocus.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -19,6 +20,25 @@ bool isModifierOnly(const QKeyEvent &event)
     case Qt::Key_Super_L:
     case Qt::Key_Super_R: return true;
     default: return false;
+    }
+}
+
+// Lays out the positioners around `item` now, innermost first, so that its
+// place is known before the next frame.
+void layOutAround(QQuickItem *item)
+{
+    for (QQuickItem *around = item->parentItem(); around != nullptr; around = around->parentItem())
+        around->ensurePolished();
+}
+
+// Scrolls the page that holds `item` to show it: the nearest flickable that keeps the focus in view.
+void reveal(QQuickItem *item)
+{
+    for (QQuickItem *around = item->parentItem(); around != nullptr; around = around->parentItem()) {
+        if (QObject *follow = around->property("followFocus").value<QObject *>()) {
+            QMetaObject::invokeMethod(follow, "reveal", Q_ARG(QVariant, QVariant::fromValue(item)));
+            return;
+        }
     }
 }
 
@@ -100,6 +120,32 @@ bool KeyboardFocus::isShown(const QQuickItem *item)
 bool KeyboardFocus::holdsFocus(const QQuickItem *item)
 {
     return item != nullptr && item->window() != nullptr && isInside(item->window()->activeFocusItem(), item);
+}
+
+void KeyboardFocus::announce(QQuickItem *item)
+{
+    if (!isShown(item))
+        return;
+    layOutAround(item);
+    reveal(item);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item)) {
+        QAccessibleAnnouncementEvent announcement(item, accessible->text(QAccessible::Name));
+        QAccessible::updateAccessibility(&announcement);
+    }
+#else
+    if (!takesText(item->window()->activeFocusItem()))
+        moveTo(item);
+#endif
+}
+
+bool KeyboardFocus::takesText(const QQuickItem *item)
+{
+    if (item == nullptr)
+        return false;
+    if (item->inherits("QQuickTextInput"))
+        return !item->property("readOnly").toBool();
+    return item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool();
 }
 
 bool KeyboardFocus::isInside(const QQuickItem *item, const QQuickItem *ancestor)

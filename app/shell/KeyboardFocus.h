@@ -43,6 +43,15 @@ public:
     Q_INVOKABLE static bool holdsFocus(const QQuickItem *item);
     // Whether `item` is `ancestor` or lies inside it.
     Q_INVOKABLE static bool isInside(const QQuickItem *item, const QQuickItem *ancestor);
+    // Has assistive technology read out `item` (its accessible name), a
+    // message that has just appeared, and scrolls the page that holds it
+    // (a flickable with a `followFocus`) to show it. Where Qt announces texts
+    // (6.8 and later) the keyboard focus stays where it is; before, the
+    // message takes it, which screen readers read out, unless the user is
+    // typing into a text field.
+    Q_INVOKABLE static void announce(QQuickItem *item);
+    // Whether `item` takes typed text: the keyboard focus stays there.
+    static bool takesText(const QQuickItem *item);
 
 signals:
     void keyboardChanged();

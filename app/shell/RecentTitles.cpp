@@ -157,8 +157,10 @@ QList<RecentTitles::Title> RecentTitles::titlesFrom(const QList<Kept> &kept, con
             const CatalogEntry *entry = stories.value(title.slug);
             if (!entry || !title.place || !resumableFile(*title.place, entry->audio))
                 continue;
+            const std::optional<QString> named = namedPlace(*title.place, entry->audio);
             titles.append({*entry, title.section,
-                           QStringLiteral("Hörgeschichte, weiterhören bei ") + _time(title.place->positionMs)});
+                           named ? QStringLiteral("Hörgeschichte, weiterhören: ") + *named
+                                 : QStringLiteral("Hörgeschichte, weiterhören bei ") + _time(title.place->positionMs)});
         } else {
             const CatalogEntry *entry = books.value(title.slug);
             if (!entry)

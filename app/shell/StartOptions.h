@@ -26,6 +26,7 @@ namespace kestrava {
 //   --search TEXT      the home screen with TEXT typed into its search
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
+//   --read-titles      "Titel vorlesen" on from the start (TitleSpeaker.h)
 // Other arguments are left to others. The screens receive the options as one
 // value, from the application entry through the root to the home screen.
 struct StartOptions
@@ -47,6 +48,7 @@ struct StartOptions
     Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
     // The legal document (LegalTexts.Document) to show on top; -1: none.
     Q_PROPERTY(int legal READ legalPosition CONSTANT)
+    Q_PROPERTY(bool readTitles MEMBER readTitles CONSTANT)
 
 public:
     std::optional<YouthSection> section;
@@ -58,6 +60,7 @@ public:
     bool saveOffline = false;
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;
+    bool readTitles = false;
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);

@@ -8,7 +8,8 @@ import Kestrava.Jugend
 //
 // Its keys: Escape, Backspace and Alt+Left go back where no control takes the
 // key (a list closes itself first), Ctrl+Q and Ctrl+W close the window,
-// Ctrl+R and F5 refresh the catalog. The keyboard focus never stays on
+// Ctrl+R and F5 refresh the catalog, Ctrl+Shift+T turns "Titel vorlesen" on
+// and off. The keyboard focus never stays on
 // something hidden: it goes to the heading of the page on top (its
 // `focusStart`); a menu that closes gives it back to the control that opened it.
 FocusScope {
@@ -57,6 +58,12 @@ FocusScope {
         context: Qt.WindowShortcut
         onActivated: root.catalog.refreshInBackground()
     }
+    // "Titel vorlesen" on and off.
+    Shortcut {
+        sequence: "Ctrl+Shift+T"
+        context: Qt.WindowShortcut
+        onActivated: TitleSpeaker.toggle()
+    }
 
     function keepFocusShown() {
         const page = stack.currentItem
@@ -102,6 +109,8 @@ FocusScope {
 
     Component.onCompleted: {
         catalog.startInBackground()
+        if (start.readTitles)
+            TitleSpeaker.enabled = true
         // Once the stack holds the home screen.
         if (start.legal >= 0)
             Qt.callLater(() => Legal.openLegalDocument(stack, root.start.legal, T.StackView.Immediate))

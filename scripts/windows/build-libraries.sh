@@ -3,7 +3,7 @@
 # Debian does not ship for Windows: a Debian trixie chroot with the host tools
 # of Qt 6.8.2 and the mingw-w64 cross compiler, and in it, from Debian's source
 # packages, Qt 6.8.2 for x86_64-w64-mingw32 (qtbase, qtdeclarative,
-# qtmultimedia with Media Foundation, the WebP image plugin), QCoro, gumbo and
+# qtmultimedia with Media Foundation, the WebP image plugin, qtspeech), QCoro, gumbo and
 # zlib with minizip. Everything lands in the cache folder (default
 # /var/tmp/kestrava-windows, KESTRAVA_WINDOWS_CACHE to change it); each step
 # leaves a stamp there and is skipped on the next run. Run as root.
@@ -161,6 +161,23 @@ qtimageformats() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_tiff=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF"
 }
 
+# Qt TextToSpeech with Windows' own voices (SAPI and WinRT), for reading
+# aloud. Its source is fetched here when an earlier run fetched the others.
+qtspeech() {
+  kw_chroot "
+    if ! ls -d $KW_SOURCES/qt6-speech-* >/dev/null 2>&1; then
+      cd $KW_SOURCES/download
+      apt-get source --download-only -qq qt6-speech/trixie >>/tmp/source.log 2>&1 || true
+      tarball=\$(ls qt6-speech_*.orig.tar.* 2>/dev/null | head -n1)
+      [ -n \"\$tarball\" ] || { tail -n 20 /tmp/source.log; echo 'no source tarball of qt6-speech'; exit 1; }
+      version=\${tarball#qt6-speech_}; version=\${version%.orig.tar.*}
+      mkdir ../qt6-speech-\$version && tar -xf \$tarball -C ../qt6-speech-\$version --strip-components=1
+    fi
+  "
+  kw_cmake_build qtspeech 'qt6-speech-*' "-DCMAKE_INSTALL_PREFIX=$KW_QT $qt_host_args -DCMAKE_PREFIX_PATH=$KW_QT \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_flite=OFF"
+}
+
 qcoro() {
   kw_cmake_build qcoro 'qcoro-*' "-DCMAKE_INSTALL_PREFIX=$KW_DEPS -DCMAKE_PREFIX_PATH=$KW_QT -DUSE_QT_VERSION=6 \
     -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
@@ -199,4 +216,5 @@ run_step qtdeclarative qtdeclarative
 run_step mixed-case-headers mixed_case_headers
 run_step qtmultimedia qtmultimedia
 run_step qtimageformats qtimageformats
+run_step qtspeech qtspeech
 run_step qcoro qcoro

@@ -16,8 +16,8 @@ tool=x86_64-w64-mingw32
 
 # Qt's plugins: the platforms (the window system and offscreen rendering),
 # the image formats (WebP among them), TLS (schannel), multimedia (Media
-# Foundation) and the network information backend.
-for type in platforms imageformats tls multimedia networkinformation; do
+# Foundation), the network information backend and the voices (SAPI, WinRT).
+for type in platforms imageformats tls multimedia networkinformation texttospeech; do
   [ -d "$QT/plugins/$type" ] || continue
   mkdir -p "$stage/plugins/$type"
   cp "$QT/plugins/$type"/*.dll "$stage/plugins/$type/"

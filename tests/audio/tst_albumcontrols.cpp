@@ -124,7 +124,7 @@ private slots:
         QTest::addColumn<std::optional<qint64>>("durationMs");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qreal>("sliderTo");
-        QTest::newRow("known") << std::optional<qint64>(187'000) << QStringLiteral("0:00 / 3:07") << qreal(187'000);
+        QTest::newRow("known") << std::optional<qint64>(187'000) << QStringLiteral("0:00 / 3:07") << qreal(187);
         QTest::newRow("missing") << std::optional<qint64>() << QStringLiteral("0:00 / \u2013:\u2013\u2013") << qreal(1);
     }
 
@@ -138,6 +138,7 @@ private slots:
         Controls controls(rig, album("Album", {audioFile(base + "a.mp3", std::nullopt, durationMs)}), 0);
         QCOMPARE(controls.state.timeText(), text);
         QCOMPARE(controls.state.sliderTo(), sliderTo);
+        QCOMPARE(controls.state.lengthSeconds(), durationMs ? sliderTo : 0);
         QCOMPARE(PlaybackControlsState::spokenValue(0), QStringLiteral("0:00"));
     }
 

@@ -189,6 +189,16 @@ private slots:
         QCOMPARE(engine.failedUrl(), audioUrl("nacht.mp3"));
         QTRY_COMPARE(textOf(findByName(album, "failureText")),
                      QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
+        // Read out: the message takes the focus, and the page scrolls it into view above its foot.
+        QQuickItem *failure = findByName(album, "failureText");
+        QTRY_COMPARE(app.window().activeFocusItem(), failure);
+        QQuickItem *page = findByName(album, "albumList");
+        const auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QTRY_VERIFY2(
+            sceneRect(page).contains(sceneRect(failure)),
+            qPrintable(QStringLiteral("%1 outside %2").arg(sceneRect(failure).bottom()).arg(sceneRect(page).bottom())));
         QVERIFY(isShown(findByName(album, "startButton")));
         QVERIFY(!isShown(findByName(album, "nowPlayingBar")));
         // Closed before the end, so that the window goes with nothing left to let go.

@@ -25,6 +25,7 @@ using kestrava::testing::EngineRig;
 using ::testing::finish;
 
 Q_DECLARE_METATYPE(std::optional<kestrava::ListeningPosition>)
+Q_DECLARE_METATYPE(kestrava::ListeningPosition)
 
 namespace {
 
@@ -272,6 +273,36 @@ private slots:
         QCOMPARE(keptIn("die-eule-olga"), place(partOne, 92'000));
     }
 
+    // The kept place as the album's button and the overview's card name it:
+    // with the file or track in a story that has more than one, the time alone otherwise.
+    void aKeptPlaceNamesItsFileOrTrack_data()
+    {
+        QTest::addColumn<QList<AudioSource>>("files");
+        QTest::addColumn<ListeningPosition>("kept");
+        QTest::addColumn<QString>("named");
+        const QList<AudioSource> two = story().audio;
+        const AudioSource untitled = audioFile("https://medien.example/hoeren/regenbogen.mp3");
+        const AudioSource chapters = audioFile("https://medien.example/hoeren/fuchs.mp3", std::nullopt, 300'000,
+                                               {{0, "Der Wald"}, {43'000, "Die Eule Olga"}, {120'000, "Heimweg"}});
+        QTest::newRow("the start of the second file") << two << ListeningPosition{partTwo, 0} << "Teil 2, 0:00";
+        QTest::newRow("inside the first file") << two << ListeningPosition{partOne, 754'000} << "Teil 1, 12:34";
+        QTest::newRow("a file without a title")
+            << QList<AudioSource>{two[0], untitled} << ListeningPosition{untitled.url, 61'000} << "regenbogen, 1:01";
+        QTest::newRow("one file with tracks: the track and the time in it")
+            << QList<AudioSource>{chapters} << ListeningPosition{chapters.url, 55'000} << "Die Eule Olga, 0:12";
+        QTest::newRow("one file without tracks: the time alone")
+            << QList<AudioSource>{two[0]} << ListeningPosition{partOne, 754'000} << QString();
+        QTest::newRow("the album's beginning") << two << ListeningPosition{partOne, 0} << QString();
+    }
+
+    void aKeptPlaceNamesItsFileOrTrack()
+    {
+        QFETCH(QList<AudioSource>, files);
+        QFETCH(ListeningPosition, kept);
+        QFETCH(QString, named);
+        QCOMPARE(namedPlace(kept, files).value_or(QString()), named);
+    }
+
     void weiterhoerenStartsTheKeptFileAtItsPlace_data()
     {
         QTest::addColumn<bool>("isStory");
@@ -279,7 +310,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("fileIndex");
         const QByteArray two = ListeningProgress::encode({partTwo, 754'000});
-        QTest::newRow("a story") << true << two << "Weiterhören (12:34)" << 1;
+        QTest::newRow("a story") << true << two << "Weiterhören: Teil 2, 12:34" << 1;
         QTest::newRow("music keeps no place") << false << two << "" << -1;
         QTest::newRow("a file the album no longer has")
             << true << ListeningProgress::encode({QUrl("https://medien.example/alt.mp3"), 754'000}) << "" << -1;

@@ -275,6 +275,60 @@ private slots:
         QCOMPARE(rig.player->calls().size(), callsBefore + 1); // only the resume of the play above
     }
 
+    // The slider's keys seek at once within the playing track (60 s to 300 s,
+    // at 100 s): the seconds the slider reads in and a screen reader with it.
+    void sliderKeysSeekWithinTheTrack_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<qint64>("seekMs");
+        QTest::newRow("Home: the track's start") << int(Qt::Key_Home) << 0 << qint64(60'000);
+        QTest::newRow("End: the track's last millisecond") << int(Qt::Key_End) << 0 << qint64(299'999);
+        QTest::newRow("Right: 5 s on") << int(Qt::Key_Right) << 0 << qint64(105'000);
+        QTest::newRow("Up: 5 s on") << int(Qt::Key_Up) << 0 << qint64(105'000);
+        QTest::newRow("Left: 5 s back") << int(Qt::Key_Left) << 0 << qint64(95'000);
+        QTest::newRow("Page Up: a tenth of the track on") << int(Qt::Key_PageUp) << 0 << qint64(124'000);
+        QTest::newRow("Page Down: a tenth back") << int(Qt::Key_PageDown) << 0 << qint64(76'000);
+        QTest::newRow("keypad Home") << int(Qt::Key_Home) << int(Qt::KeypadModifier) << qint64(60'000);
+    }
+
+    void sliderKeysSeekWithinTheTrack()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(qint64, seekMs);
+        EngineRig rig;
+        Bar bar(rig);
+        const CatalogEntry entry = album("Album", {audioFile(base + "a.mp3", std::nullopt, 400'000,
+                                                             {{0, "Eins"}, {60'000, "Zwei"}, {300'000, "Drei"}})});
+        rig.startPlaying(nowPlaying(entry, 0), 100'000);
+        QCOMPARE(bar.state.lengthSeconds(), 240.0);
+        QCOMPARE(bar.state.elapsedSeconds(), 40.0);
+
+        QVERIFY(bar.state.moveByKey(key, modifiers));
+        QCOMPARE(rig.player->calls().last(), (Call{"seek", QString(), seekMs}));
+        QCOMPARE(bar.state.elapsedSeconds(), qreal(seekMs - 60'000) / 1000);
+        rig.player->finish();
+        QVERIFY(!bar.state.dragging());
+    }
+
+    // Other keys and combinations stay the screen's; while the engine is busy the keys do nothing.
+    void sliderKeysLeaveTheRest()
+    {
+        EngineRig rig;
+        Bar bar(rig);
+        rig.startPlaying(nowPlaying(tracksAlbum(), 0), 250'000);
+        QVERIFY(!bar.state.moveByKey(Qt::Key_Space, Qt::NoModifier));
+        QVERIFY(!bar.state.moveByKey(Qt::Key_Home, Qt::ControlModifier));
+        QVERIFY(!bar.state.moveByKey(Qt::Key_Right, Qt::ShiftModifier));
+        auto seeking = rig.engine.seek(260'000);
+        const qsizetype calls = rig.player->calls().size();
+        QVERIFY(bar.state.moveByKey(Qt::Key_End, Qt::NoModifier));
+        QCOMPARE(rig.player->calls().size(), calls);
+        QVERIFY(!bar.state.dragging());
+        rig.player->finish();
+    }
+
     void arrangementByTheSpaceTheBarGets_data()
     {
         QTest::addColumn<qreal>("windowHeight");

@@ -4,11 +4,13 @@
 // display, a session bus of its own carries the accessibility bus, xdotool
 // presses the keys. After every step the control with the keyboard focus has
 // the expected name and is showing; on every screen each control has a name
-// and the headings are headings. At the end the program starts again without
-// its server and plays the story saved on the way from the overview's row
-// „Offline verfügbar“.
+// and the headings are headings. The program speaks through a speech service
+// of the test's own (SpeechSandbox.h) and logs each text it is to say. A
+// story saved for listening offline on the way plays at the end, in a start
+// without the server, from the overview's row „Offline verfügbar“.
 
 #include "support/FakeAudioSink.h"
+#include "support/SpeechSandbox.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -31,7 +33,9 @@
 #include <optional>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,8 +81,13 @@ struct Node
     QString role;
     bool focused = false;
     bool showing = false;
+    bool checked = false;
     QRect extents;
     int depth = 0;
+    // A slider's range and value, as a screen reader reads them.
+    double minimum = 0;
+    double maximum = 0;
+    double current = 0;
 };
 
 // The tree of the program's accessible objects, read over the accessibility bus.
@@ -116,9 +125,16 @@ public:
             const auto bit = [&state](int number) {
                 return state.size() > number / 32 && (state[number / 32] & (1u << (number % 32))) != 0;
             };
+            node.checked = bit(4);
             node.focused = bit(12);
             node.showing = bit(25);
             node.extents = extents(object);
+            if (node.role == QLatin1String("slider")) {
+                const QString value = QStringLiteral("org.a11y.atspi.Value");
+                node.minimum = property(object, QStringLiteral("MinimumValue"), value).toDouble();
+                node.maximum = property(object, QStringLiteral("MaximumValue"), value).toDouble();
+                node.current = property(object, QStringLiteral("CurrentValue"), value).toDouble();
+            }
             node.depth = depth;
             nodes.append(node);
             for (const Reference &child : children(object))
@@ -126,6 +142,12 @@ public:
         };
         visit(root, 0);
         return nodes;
+    }
+
+    // The accessible name of the object at `path` of the application `service`.
+    QString name(const QString &service, const QString &path) const
+    {
+        return property({service, QDBusObjectPath(path)}, QStringLiteral("Name")).toString();
     }
 
 private:
@@ -144,10 +166,10 @@ private:
         return reply.isEmpty() ? QList<Reference>() : qdbus_cast<QList<Reference>>(reply.first());
     }
 
-    QVariant property(const Reference &object, const QString &name) const
+    QVariant property(const Reference &object, const QString &name,
+                      const QString &interface = QStringLiteral("org.a11y.atspi.Accessible")) const
     {
-        const QList<QVariant> reply = call(object, QStringLiteral("Get"),
-                                           {QStringLiteral("org.a11y.atspi.Accessible"), name},
+        const QList<QVariant> reply = call(object, QStringLiteral("Get"), {interface, name},
                                            QStringLiteral("org.freedesktop.DBus.Properties"));
         return reply.isEmpty() ? QVariant() : reply.first().value<QDBusVariant>().variant();
     }
@@ -167,6 +189,46 @@ private:
     }
 
     QDBusConnection m_bus;
+};
+
+// What a screen reader reads as the focus moves: the names of the objects
+// that took the focus, in order, from the program's focus events.
+class FocusEvents : public QObject
+{
+    Q_OBJECT
+
+public:
+    FocusEvents(QDBusConnection bus, const AccessibilityTree &tree)
+        : m_bus(std::move(bus))
+        , m_tree(tree)
+    {
+        // The program sends its state changes once a listener has asked the registry for them.
+        QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                          "org.a11y.atspi.Registry", "RegisterEvent");
+        ask.setArguments({QStringLiteral("Object:StateChanged:Focused"), QStringList(), QString()});
+        m_registered = m_bus.call(ask, QDBus::Block, stepTimeoutMs).type() == QDBusMessage::ReplyMessage;
+        m_registered = m_registered
+                       && m_bus.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                                        SLOT(stateChanged(QDBusMessage)));
+    }
+
+    bool registered() const { return m_registered; }
+    const QStringList &names() const { return m_names; }
+    void clear() { m_names.clear(); }
+
+public slots:
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("focused") && arguments[1].toInt() == 1)
+            m_names.append(m_tree.name(message.service(), message.path()));
+    }
+
+private:
+    QDBusConnection m_bus;
+    const AccessibilityTree &m_tree;
+    QStringList m_names;
+    bool m_registered = false;
 };
 
 // The deepest focused object: Qt marks the focus scopes around the control as focused too.
@@ -191,10 +253,13 @@ QString describe(const std::optional<Node> &node)
            + (node->description.isEmpty() ? QString() : QStringLiteral(" (") + node->description + ")");
 }
 
-// The display, the bus and the program go with the test, also when it is killed.
+// The display, the bus and the program go with the test, also when it is
+// killed; each in a process group of its own, so that the demo's server and
+// the application that its start script runs end with it.
 void endWithTheTest()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::setpgid(0, 0);
 }
 
 // The roles of what a user works with, which must have a name.
@@ -226,8 +291,12 @@ class KeyboardJourneyTest : public QObject
     std::optional<QDBusConnection> m_accessibility;
     std::optional<AccessibilityTree> m_tree;
     std::optional<Reference> m_application;
+    std::unique_ptr<FocusEvents> m_focusEvents;
     QList<Node> m_nodes;
     bool m_lost = false;
+    // The program's speech service, and what the program has written to its standard error so far.
+    std::optional<::testing::SpeechSandbox> m_speech;
+    QByteArray m_errors;
 
     QProcessEnvironment displayEnvironment() const
     {
@@ -250,6 +319,30 @@ class KeyboardJourneyTest : public QObject
 
     void press(const QString &keys) { QVERIFY2(xdotool({"key", "--clearmodifiers", keys}), qPrintable(keys)); }
 
+    // On the test's display with the accessibility bridge on, silent.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = displayEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
+        // The display's and the accessibility bridge's libraries keep memory to the end; leaks are not this test's question.
+        // strstr is not checked: speech-dispatcher's client library reads its voice list with it, which checking
+        // makes take minutes.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0:intercept_strstr=0");
+        return environment;
+    }
+
+    // Waits for the program on the accessibility bus and gives its window the input focus.
+    void findTheProgram()
+    {
+        QVERIFY2(QTest::qWaitFor([this] { return (m_application = m_tree->application("kestrava-jugend")).has_value(); },
+                                 startTimeoutMs),
+                 "the program did not appear on the accessibility bus");
+        // Keys go to the window that has the input focus.
+        QVERIFY(xdotool({"search", "--sync", "--name", "KESTRAVA Dadoro", "windowfocus", "--sync"}));
+    }
+
     const QList<Node> &readTree()
     {
         m_nodes = m_tree->read(*m_application);
@@ -266,15 +359,68 @@ class KeyboardJourneyTest : public QObject
         return held;
     }
 
-    // Waits until the control with the focus is called `name` and is showing inside the window.
+    // Waits until the control with the focus is called `name` and is showing
+    // inside the window, clear of the now-playing bar.
     void expectFocus(const QString &name, const QString &role = QString())
     {
         const bool reached = waitForTree([&](const QList<Node> &nodes) {
             const std::optional<Node> focused = focusedControl(nodes);
-            return focused && focused->name == name && (role.isEmpty() || focused->role == role) && isInWindow(*focused);
+            return focused && focused->name == name && (role.isEmpty() || focused->role == role) && isInWindow(*focused)
+                   && !isUnderTheBar(*focused);
         });
-        QVERIFY2(reached, qPrintable(QStringLiteral("expected the focus on „%1“, it is on %2")
-                                         .arg(name, describe(focusedControl(m_nodes)))));
+        const std::optional<Node> focused = focusedControl(m_nodes);
+        QVERIFY2(reached, qPrintable(QStringLiteral("expected the focus on „%1“, it is on %2%3")
+                                         .arg(name, describe(focused),
+                                              focused && isUnderTheBar(*focused) ? " under the bar" : "")));
+    }
+
+    // Whether `node`, which is not part of the now-playing bar, reaches under
+    // it. The bar begins 10 pixels above its album part; menus stand over it.
+    bool isUnderTheBar(const Node &node) const
+    {
+        const Node *albumPart = find(QStringLiteral("Album öffnen"), QStringLiteral("push button"));
+        if (albumPart == nullptr || node.role == QLatin1String("menu item"))
+            return false;
+        const int barTop = albumPart->extents.top() - 10;
+        return node.extents.top() < barTop && node.extents.bottom() >= barTop;
+    }
+
+    // Waits until a screen reader has read `name` as the focus moved, and
+    // nothing else since the last read of the focus events.
+    void expectRead(const QString &name)
+    {
+        const bool read = QTest::qWaitFor(
+            [&] { return m_program.state() == QProcess::NotRunning || m_focusEvents->names().contains(name); },
+            stepTimeoutMs);
+        QVERIFY2(read && m_focusEvents->names().constLast() == name,
+                 qPrintable(QStringLiteral("expected „%1“ to be read, read: „%2“")
+                                .arg(name, m_focusEvents->names().join(QStringLiteral("“, „")))));
+        m_focusEvents->clear();
+    }
+
+    // The slider `name` as a screen reader reads it: its range and value in
+    // seconds, which agree with the times of its description ("0:12 von 0:32").
+    void expectSliderInSeconds(const QString &name, double length)
+    {
+        const Node *slider = find(name, QStringLiteral("slider"));
+        QVERIFY2(slider, qPrintable("no slider „" + name + "“"));
+        const QRegularExpressionMatch times =
+            QRegularExpression("^(\\d+):(\\d\\d)( von (\\d+):(\\d\\d))?$").match(slider->description);
+        QVERIFY2(times.hasMatch(), qPrintable(describe(*slider)));
+        const auto seconds = [&times](int group) {
+            return times.captured(group).toInt() * 60 + times.captured(group + 1).toInt();
+        };
+        const QString read = QStringLiteral("%1: %2 to %3 at %4 (%5)")
+                                 .arg(name)
+                                 .arg(slider->minimum)
+                                 .arg(slider->maximum)
+                                 .arg(slider->current)
+                                 .arg(slider->description);
+        QVERIFY2(slider->minimum == 0 && qAbs(slider->maximum - length) < 0.01, qPrintable(read));
+        QVERIFY2(slider->current >= 0 && slider->current <= slider->maximum, qPrintable(read));
+        QVERIFY2(qAbs(slider->current - seconds(1)) < 1.01, qPrintable(read));
+        if (times.hasCaptured(3))
+            QVERIFY2(qAbs(slider->maximum - seconds(4)) < 1.01, qPrintable(read));
     }
 
     // Presses `key` until the focus is on `name`, at most `presses` times.
@@ -289,32 +435,6 @@ class KeyboardJourneyTest : public QObject
             (void)QTest::qWaitFor([&] { return describe(focusedControl(readTree())) != before; }, 5000);
         }
         expectFocus(name);
-    }
-
-    // Starts the demo on the display with the accessibility bridge on, silent;
-    // `offline`: without its server, from what the data folder kept.
-    void startProgram(bool offline)
-    {
-        QProcessEnvironment environment = displayEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        environment.insert("GST_PLUGIN_FEATURE_RANK", ::testing::fakeAudioSinkRanks);
-        // The display's and the accessibility bridge's libraries keep memory to the end; leaks are not this test's question.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0");
-        environment.insert("DEMO_DATA", m_folder.filePath("data"));
-        environment.insert("DEMO_SERVER_LOG", m_folder.filePath("server.log"));
-        if (offline)
-            environment.insert("DEMO_OFFLINE", "1");
-        m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start("bash", {startScript, KESTRAVA_BINARY_DIR, "--size", "1000x700"});
-        QVERIFY(m_program.waitForStarted());
-
-        QVERIFY2(QTest::qWaitFor([this] { return (m_application = m_tree->application("kestrava-jugend")).has_value(); },
-                                 startTimeoutMs),
-                 "the program did not appear on the accessibility bus");
-        // Keys go to the window that has the input focus.
-        QVERIFY(xdotool({"search", "--sync", "--name", "KESTRAVA Dadoro", "windowfocus", "--sync"}));
     }
 
     // Presses Tab until the focus is on the control `name` that says `description`.
@@ -333,6 +453,28 @@ class KeyboardJourneyTest : public QObject
                                 .arg(name, description, describe(focusedControl(m_nodes)))));
     }
 
+    // Starts the program again without the demo's server: its settings name
+    // the port of the first start, where nothing answers, and its data folder
+    // keeps what the first start left.
+    void startWithoutTheServer()
+    {
+        const QString data = m_folder.filePath("data");
+        QFile portFile(data + "/demo-port");
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("LOCALAPPDATA", data);
+        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
+        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
+        environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:" + port);
+        environment.insert("KESTRAVA_CA_FILE", KESTRAVA_BINARY_DIR "/testca/ca.pem");
+        m_focusEvents->clear();
+        m_program.setProcessEnvironment(environment);
+        m_program.start(KESTRAVA_BINARY_DIR "/kestrava_jugend", {"--size", "1000x700"});
+        QVERIFY(m_program.waitForStarted());
+        STEP(findTheProgram());
+    }
+
     bool isInWindow(const Node &node) const
     {
         const QRect window = m_nodes.isEmpty() ? QRect() : frame();
@@ -346,6 +488,37 @@ class KeyboardJourneyTest : public QObject
                 return node.extents;
         }
         return QRect();
+    }
+
+    // Every text that the program has asked its speech engine to say so far, in order.
+    QStringList said()
+    {
+        static const QByteArray mark = "kestrava.speech.said: Vorlesen: ";
+        QStringList texts;
+        for (const QByteArray &line : m_errors.split('\n')) {
+            if (const qsizetype at = line.indexOf(mark); at >= 0)
+                texts.append(QString::fromUtf8(line.mid(at + mark.size())));
+        }
+        return texts;
+    }
+
+    // Waits until the program has asked to say `text`, after the first `before` texts.
+    void expectSaid(const QString &text, qsizetype before)
+    {
+        const bool asked = QTest::qWaitFor([&] { return said().mid(before).contains(text); }, stepTimeoutMs);
+        QVERIFY2(asked,
+                 qPrintable(QStringLiteral("„%1“ was not said; said: %2").arg(text, said().mid(before).join(" | "))));
+    }
+
+    // The sentence that the reader marks as read aloud now; empty while none is.
+    QString markedSentence()
+    {
+        static const QString mark = QStringLiteral("Wird vorgelesen: ");
+        for (const Node &node : std::as_const(m_nodes)) {
+            if (node.showing && node.description.startsWith(mark))
+                return node.description.mid(mark.size());
+        }
+        return QString();
     }
 
     const Node *find(const QString &name, const QString &role = QString()) const
@@ -414,8 +587,28 @@ private slots:
         m_accessibility = QDBusConnection::connectToBus(address.arguments().value(0).toString(), "accessibility");
         QVERIFY(m_accessibility->isConnected());
         m_tree.emplace(*m_accessibility);
+        m_focusEvents = std::make_unique<FocusEvents>(*m_accessibility, *m_tree);
+        QVERIFY2(m_focusEvents->registered(), "could not listen to the focus events");
 
-        STEP(startProgram(false));
+        // The demo, on that display with the accessibility bridge on, silent.
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("DEMO_DATA", m_folder.filePath("data"));
+        environment.insert("DEMO_SERVER_LOG", m_folder.filePath("server.log"));
+        // A speech service of the test's own, whose sound goes nowhere; every text to be said is logged.
+        m_speech.emplace();
+        if (m_speech->problem().isEmpty())
+            environment = m_speech->environment(environment);
+        environment.insert("QT_LOGGING_RULES", "kestrava.speech.said.debug=true");
+        m_program.setProcessEnvironment(environment);
+        // Standard error is read for the texts to be said, and passed on.
+        connect(&m_program, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray errors = m_program.readAllStandardError();
+            m_errors += errors;
+            std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+        });
+        m_program.start("bash", {startScript, KESTRAVA_BINARY_DIR, "--size", "1000x700"});
+        QVERIFY(m_program.waitForStarted());
+        STEP(findTheProgram());
     }
 
     // The steps build on each other: after a failed one the rest has nothing to stand on.
@@ -429,10 +622,14 @@ private slots:
     void cleanupTestCase()
     {
         if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
+            // The script waits for the application before it stops the server: the whole group, then.
+            ::kill(-pid_t(m_program.processId()), SIGTERM);
             if (!m_program.waitForFinished(10'000))
-                m_program.kill();
+                ::kill(-pid_t(m_program.processId()), SIGKILL);
+            m_program.waitForFinished(10'000);
         }
+        m_speech.reset();
+        m_focusEvents.reset();
         m_accessibility.reset();
         QDBusConnection::disconnectFromBus("accessibility");
         QDBusConnection::disconnectFromBus("session");
@@ -493,6 +690,8 @@ private slots:
         STEP(press("Return"));
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
         STEP(verifyScreen({"Fuchs Fridolin und die Laterne", "Trackliste"}));
+        // Not yet playing: the card's slider spans the file's length from the catalog.
+        STEP(expectSliderInSeconds("Wiedergabeposition", 93.248));
 
         STEP(moveFocusTo("3. Die Eule Olga, 0:43"));
         STEP(press("Return"));
@@ -510,16 +709,61 @@ private slots:
         });
         QVERIFY2(playing, qPrintable(describe(m_nodes.isEmpty() ? std::nullopt : std::optional(m_nodes.first()))));
         STEP(expectFocus("3. Die Eule Olga, 0:43", "list item"));
+
+        // The bar's slider spans the track (0:43.651 to 1:10.568) in seconds; its keys move it.
+        STEP(moveFocusTo("Position im Titel"));
+        STEP(expectSliderInSeconds("Position im Titel", 26.917));
+        // There, and the engine done with the seek (a key while it seeks does nothing).
+        const auto sliderAt = [this](const std::function<bool(double)> &where) {
+            return waitForTree([&](const QList<Node> &) {
+                const Node *slider = find(QStringLiteral("Position im Titel"), QStringLiteral("slider"));
+                const Node *pause = find(QStringLiteral("Pausieren"), QStringLiteral("push button"));
+                return slider && where(slider->current) && pause && pause->description.isEmpty();
+            });
+        };
+        STEP(press("Home"));
+        QVERIFY2(sliderAt([](double at) { return at < 2; }), "Home did not go to the track's start");
+        STEP(press("Prior"));
+        QVERIFY2(sliderAt([](double at) { return at >= 10 && at < 14; }), "Page Up did not go on 10 seconds");
+        STEP(press("Next"));
+        QVERIFY2(sliderAt([](double at) { return at < 4; }), "Page Down did not go back 10 seconds");
+        STEP(expectSliderInSeconds("Position im Titel", 26.917));
+
+        // The sleep timer's menu starts on the choice in force, which is checked.
+        STEP(moveFocusTo("Schlafmodus", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(expectFocus("Aus", "menu item"));
+        QVERIFY2(find("Aus", "menu item")->checked, "„Aus“ is not checked");
+        QVERIFY2(!find("5 Minuten", "menu item")->checked, "„5 Minuten“ is checked");
+        STEP(press("Escape"));
+        STEP(expectFocus("Schlafmodus"));
+
+        // End goes to the track's end: the next track plays.
+        STEP(moveFocusTo("Position im Titel"));
+        STEP(press("End"));
+        QVERIFY2(waitForTree([this](const QList<Node> &) {
+                     const Node *albumPart = find(QStringLiteral("Album öffnen"));
+                     return albumPart && albumPart->description.startsWith("Das Licht im Fenster – ");
+                 }),
+                 "End did not go to the track's end");
+
         STEP(press("Escape"));
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
     }
 
-    // The story saved for listening offline from its album screen: the focus
-    // goes from „Offline speichern“ on to „Entfernen“ once it is saved.
+    // Another story saved for listening offline from its album screen: the
+    // focus goes from „Offline speichern“ on to „Entfernen“ once it is saved.
     void aStorySavedForListeningOffline()
     {
+        STEP(moveFocusTo("Hörgeschichten", "shift+Tab"));
         STEP(press("Return"));
-        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(moveFocusTo("Ordner Zum Einschlafen"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Gute-Nacht-Geschichten"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Die Wolke Wilma"));
+        STEP(press("Return"));
+        STEP(expectFocus("Die Wolke Wilma", "heading"));
         STEP(moveFocusTo("Offline speichern"));
         STEP(press("Return"));
         STEP(expectFocus("Entfernen", "push button"));
@@ -527,9 +771,11 @@ private slots:
             return find("Offline verfügbar") != nullptr && find("Abbrechen") == nullptr;
         });
         QVERIFY2(saved, "the story does not say „Offline verfügbar“");
-        STEP(verifyScreen({"Fuchs Fridolin und die Laterne"}));
+        STEP(verifyScreen({"Die Wolke Wilma"}));
         STEP(press("Escape"));
-        STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
+        STEP(expectFocus("Die Wolke Wilma", "push button"));
+        readTree();
+        QCOMPARE(focusedControl(m_nodes)->description, QStringLiteral("offline verfügbar"));
     }
 
     // A book → the reader → the next chapter → Page Down → Escape.
@@ -570,8 +816,79 @@ private slots:
         QVERIFY2(scrolled, "Page Down did not scroll the text");
         STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
 
+        // In the open list of chapters the highlighted one is read; Escape closes the list.
+        STEP(moveFocusTo("Kapitel: Das dunkle Licht", "shift+Tab"));
+        STEP(press("space"));
+        STEP(expectFocus("Das dunkle Licht", "list item"));
+        STEP(press("Down"));
+        STEP(expectFocus("Hundert Stufen", "list item"));
+        STEP(press("Escape"));
+        STEP(expectFocus("Kapitel: Das dunkle Licht", "combo box"));
+
+        // Back on the book's screen, whose button the now-playing bar does not cover.
         STEP(press("Escape"));
         STEP(expectFocus("E-Book lesen", "push button"));
+    }
+
+    // The story plays on from before; the book again → „Vorlesen“: playback pauses, the marked
+    // sentence advances → „Vorlesen anhalten“: it stands still → Escape, and the bar offers to play on.
+    void aBookReadAloud()
+    {
+        if (!m_speech->problem().isEmpty())
+            QSKIP(qPrintable("no speech service can run here: " + m_speech->problem()));
+        if (!m_speech->keepsTime())
+            QSKIP("without PulseAudio's null sink speaking takes no time: the book is read before a step can see it");
+        STEP(press("Return"));
+        STEP(expectFocus("Text des Kapitels: Das dunkle Licht", "list"));
+        STEP(moveFocusTo("Vorlesen", "shift+Tab"));
+        const qsizetype before = said().size();
+        STEP(press("Return"));
+        STEP(expectFocus("Vorlesen anhalten", "push button"));
+        QString first;
+        QVERIFY2(waitForTree([&](const QList<Node> &) { return !(first = markedSentence()).isEmpty(); }),
+                 "no sentence is marked");
+        STEP(expectSaid(first, before));
+        QString next;
+        QVERIFY2(waitForTree([&](const QList<Node> &) {
+                     next = markedSentence();
+                     return !next.isEmpty() && next != first;
+                 }),
+                 qPrintable("the marked sentence stays at „" + first + "“"));
+        STEP(expectSaid(next, before));
+        STEP(verifyScreen({"Das dunkle Licht"}));
+
+        STEP(press("Return"));
+        STEP(expectFocus("Vorlesen", "push button"));
+        readTree();
+        const QString halted = markedSentence();
+        QVERIFY2(!halted.isEmpty(), "the sentence is not marked while reading is halted");
+
+        STEP(press("Escape"));
+        STEP(expectFocus("E-Book lesen", "push button"));
+        // Reading aloud paused the story.
+        QVERIFY2(waitForTree([this](const QList<Node> &) { return find("Abspielen", "push button") != nullptr; }),
+                 "the story did not pause while the book was read aloud");
+    }
+
+    // Ctrl+Shift+T → a card that takes the focus is named aloud → Ctrl+Shift+T again.
+    void titlesReadAloud()
+    {
+        if (!m_speech->problem().isEmpty())
+            QSKIP(qPrintable("no speech service can run here: " + m_speech->problem()));
+        const qsizetype before = said().size();
+        STEP(press("ctrl+shift+t"));
+        STEP(expectSaid("Titel vorlesen an", before));
+        STEP(press("Escape"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "push button"));
+        STEP(expectSaid("Lotta und der Leuchtturm", before));
+        STEP(moveFocusTo("Robo Rübe gießt den Garten"));
+        STEP(expectSaid("Robo Rübe gießt den Garten", before));
+        STEP(press("ctrl+shift+t"));
+        STEP(expectSaid("Titel vorlesen aus", before));
+        STEP(moveFocusTo("Lotta und der Leuchtturm", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "heading"));
+        STEP(moveFocusTo("E-Book lesen"));
     }
 
     // A legal page from the legal menu → End reaches its last section → Ctrl+Q ends the program.
@@ -581,6 +898,10 @@ private slots:
         STEP(press("Return"));
         STEP(moveFocusTo("Datenschutz", "Down", 5));
         STEP(verifyScreen({}));
+        for (const char *entry : {"Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"}) {
+            const Node *item = find(QString::fromUtf8(entry), QStringLiteral("menu item"));
+            QVERIFY2(item && frame().contains(item->extents), entry);
+        }
         STEP(press("Return"));
         STEP(expectFocus("Datenschutz", "panel"));
         STEP(verifyScreen({"Datenschutz", "Verantwortlicher", "Verbindungen zu KESTRAVA"}));
@@ -602,12 +923,81 @@ private slots:
         QCOMPARE(m_program.exitCode(), 0);
     }
 
-    // Started again without its server: the overview offers the saved story
-    // in „Offline verfügbar“, and it plays from there.
+    // A start with the catalog kept from the first one and no server at its
+    // port: the overview's heading says that it is offline, Ctrl+R says it
+    // again, the story carries on at its track, and its failed start is read
+    // out where it shows.
+    void offlineWithTheKeptCatalog()
+    {
+        STEP(startWithoutTheServer());
+
+        const QString offline = QStringLiteral("Offline · Der zuletzt geladene Katalog ist verfügbar.");
+        const QString heading = QStringLiteral("Dadoro- und Rozidizazeririz");
+        // The window opens on the heading, which a screen reader reads with its description: the notice.
+        STEP(expectFocus(heading, "heading"));
+        QVERIFY2(waitForTree([&](const QList<Node> &) {
+                     const Node *read = find(heading, QStringLiteral("heading"));
+                     return read && read->description == offline;
+                 }),
+                 "the heading does not tell that the catalog is offline");
+        QVERIFY2(m_focusEvents->names().isEmpty(),
+                 qPrintable("the focus left the heading for „" + m_focusEvents->names().join("“, „") + "“"));
+        // The notice stands under the section cards, before the row of titles to carry on with.
+        const Node *notice = find(offline, QStringLiteral("label"));
+        const Node *cards = find(QStringLiteral("E-Books"), QStringLiteral("push button"));
+        const Node *recent = find(QStringLiteral("Zuletzt gehört und gelesen"), QStringLiteral("heading"));
+        QVERIFY2(notice && cards && recent, "the notice, the cards or the recent row is missing");
+        QVERIFY2(notice->extents.top() > cards->extents.bottom() && notice->extents.bottom() < recent->extents.top(),
+                 qPrintable(describe(*notice)));
+
+        // Ctrl+R, and the server is still gone: the notice is read again.
+        STEP(press("Tab"));
+        STEP(expectFocus("Musik", "push button"));
+        m_focusEvents->clear();
+        STEP(press("ctrl+r"));
+        STEP(expectRead(offline));
+        STEP(expectFocus(offline, "label"));
+
+        // Tab goes on to the row of titles kept from the first start: the book read aloud last, then the story,
+        // which names its track.
+        STEP(press("Tab"));
+        STEP(expectFocus("Lotta und der Leuchtturm", "push button"));
+        STEP(press("Tab"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
+        const QRegularExpression namedPlace("^Hörgeschichte, weiterhören: (.+, \\d+:\\d\\d)$");
+        const QRegularExpressionMatch card = namedPlace.match(focusedControl(m_nodes)->description);
+        QVERIFY2(card.hasMatch(), qPrintable(describe(focusedControl(m_nodes))));
+        STEP(press("Return"));
+        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(moveFocusTo("Weiterhören: " + card.captured(1)));
+
+        // Offline the start fails: the message is read, in view above the foot of the screen.
+        const QString failed = QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden.");
+        STEP(moveFocusTo("Abspielen", "shift+Tab"));
+        m_focusEvents->clear();
+        STEP(press("Return"));
+        STEP(expectRead(failed));
+        STEP(expectFocus(failed, "label"));
+        const Node *credits = nullptr;
+        for (const Node &node : std::as_const(m_nodes)) {
+            if (node.showing && node.name.startsWith(QStringLiteral("©")))
+                credits = &node;
+        }
+        QVERIFY2(credits, "no credits line");
+        QVERIFY2(focusedControl(m_nodes)->extents.bottom() < credits->extents.top(),
+                 qPrintable(describe(focusedControl(m_nodes)) + " reaches under " + describe(*credits)));
+
+        STEP(press("ctrl+q"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
+                 "Ctrl+Q did not end the program");
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // Without the server again: the overview offers the saved story in
+    // „Offline verfügbar“, after the titles to carry on with, and it plays from there.
     void theSavedStoryPlaysWithoutTheServer()
     {
-        m_application.reset();
-        STEP(startProgram(true));
+        STEP(startWithoutTheServer());
         STEP(expectFocus("Dadoro- und Rozidizazeririz", "heading"));
         // The row comes once the saved titles are read; it lies below the window's end.
         const bool row = waitForTree([](const QList<Node> &nodes) {
@@ -617,9 +1007,9 @@ private slots:
         });
         QVERIFY2(row, "no row „Offline verfügbar“ on the overview");
         STEP(verifyScreen({"Dadoro- und Rozidizazeririz", "Offline verfügbar"}));
-        STEP(moveFocusToDescribed("Fuchs Fridolin und die Laterne", "Hörgeschichte, offline verfügbar"));
+        STEP(moveFocusToDescribed("Die Wolke Wilma", "Hörgeschichte, offline verfügbar"));
         STEP(press("Return"));
-        STEP(expectFocus("Fuchs Fridolin und die Laterne", "heading"));
+        STEP(expectFocus("Die Wolke Wilma", "heading"));
         STEP(moveFocusTo("Abspielen"));
         STEP(press("Return"));
         STEP(expectFocus("Pausieren", "push button"));
@@ -628,8 +1018,7 @@ private slots:
         STEP(press("ctrl+q"));
         QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
                  "Ctrl+Q did not end the program");
-        // No server ran: its log stayed empty.
-        QCOMPARE(QFileInfo(m_folder.filePath("server.log")).size(), 0);
+        QCOMPARE(m_program.exitCode(), 0);
     }
 };
 

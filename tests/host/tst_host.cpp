@@ -162,8 +162,8 @@ private slots:
     }
 
     // The first frame needs nothing of the screens that open later: neither
-    // their modules nor the libraries of the player and the EPUB reader with
-    // Qt Multimedia and minizip, nor Qt Quick Controls with any of its styles
+    // their modules nor the libraries of the player, the EPUB reader and the
+    // speech engine with Qt Multimedia, minizip and Qt TextToSpeech, nor Qt Quick Controls with any of its styles
     // (the first screen's controls are built on Qt Quick Templates). The
     // dynamic loader reports every library it opens (LD_DEBUG=files) into the
     // stream that the host's "erstes Bild" goes to.
@@ -184,9 +184,10 @@ private slots:
 
         const QByteArray before = output.left(firstFrame);
         QVERIFY2(before.contains("/Kestrava/Jugend/libapp.so"), "the application module was not reported");
-        for (const char *later : {"libapp_audio.so", "libapp_reader.so", "libkestrava_player.so", "libkestrava_epub.so",
-                                  "libQt6Multimedia.so", "libminizip", "libQt6QuickControls2", "materialstyle",
-                                  "basicstyle", "fusionstyle", "universalstyle", "imaginestyle"}) {
+        for (const char *later :
+             {"libapp_audio.so", "libapp_reader.so", "libkestrava_player.so", "libkestrava_epub.so",
+              "libkestrava_speech.so", "libQt6TextToSpeech", "libspeechd", "libQt6Multimedia.so", "libminizip",
+              "libQt6QuickControls2", "materialstyle", "basicstyle", "fusionstyle", "universalstyle", "imaginestyle"}) {
             QVERIFY2(!before.contains(later), later);
         }
     }

@@ -106,6 +106,23 @@ private slots:
         }
         QCOMPARE(entries, documentTitles);
         QCOMPARE(heights, QList<qreal>(4, 48));
+        // As wide as its longest entry needs, inside the window; only a window
+        // too narrow for that shortens the entries, 12 pixels from its edges.
+        const auto menuRect = [popup] {
+            QQuickItem *menu = popup->property("contentItem").value<QQuickItem *>()->parentItem();
+            return menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+        };
+        for (int i = 0; i < popup->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            QVERIFY2(item->implicitWidth() <= item->width(), qPrintable(item->property("text").toString()));
+        }
+        QVERIFY(QRectF(0, 0, 1000, 700).contains(menuRect()));
+        app.window().resize(170, 700);
+        QTRY_COMPARE(menuRect().width(), 170.0 - 2 * 12);
+        QCOMPARE(menuRect().left(), 12.0);
+        app.window().resize(1000, 700);
+        QTRY_VERIFY(menuRect().width() < 1000 - 2 * 12);
 
         // Choosing an entry opens it on the button's navigator.
         QQuickItem *privacy = nullptr;

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace kestrava;
 
@@ -131,6 +133,7 @@ private slots:
                                       << 0 << "Ein Turm. Ein Boot";
         QTest::newRow("a picture without alt text") << "<p>" + picture + "></p>" << 0 << "";
         QTest::newRow("a picture from elsewhere") << "<p><img src=\"https://localhost/x.png\" alt=\"x\"></p>" << 0 << "";
+        QTest::newRow("a title, which is not shown") << "<p>Text<title>Nein</title></p>" << 0 << "Text";
     }
 
     void whatIsReadOfAParagraph()
@@ -140,6 +143,55 @@ private slots:
         QFETCH(QString, spoken);
         QCOMPARE(kestrava::headingLevel(paragraph), headingLevel);
         QCOMPARE(spokenText(paragraph), spoken);
+    }
+
+    // The sentence read aloud is marked in the paragraph as the rich text view
+    // shows it, also across elements, white space and entities, with the text
+    // of the paragraph unchanged around it.
+    void theSentenceReadAloudIsMarked_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("marked");
+        const auto row = [](const char *name, const QString &paragraph, const QString &sentence) {
+            QTest::newRow(name) << paragraph << sentence << sentence;
+        };
+        row("the second of two", "<p>Erst das. Dann das.</p>", "Dann das.");
+        row("across elements", "<p>Er rief: <em>„Halt!</em>“ und lief. Weg.</p>", "Er rief: „Halt!“ und lief.");
+        row("white space runs", "<p>\n Ein  <b>kleiner</b>\n Hund. Zwei.</p>", "Ein kleiner Hund.");
+        row("markup that is no text", "<p>Hallo <script>x()</script><!-- y -->Welt. Ende.</p>", "Hallo Welt.");
+        row("entities", "<p>A &amp; B&nbsp;C. D.</p>", "A & B C.");
+        row("a heading", "<h2>Der <em>Sturm</em></h2>", "Der Sturm");
+        // A mark inside a text area would become text there: its text stays unmarked.
+        QTest::newRow("in a text area") << "<p>Vorher. <textarea>Mitte.</textarea> Nachher.</p>"
+                                        << "Mitte."
+                                        << "";
+    }
+
+    void theSentenceReadAloudIsMarked()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(QString, sentence);
+        QFETCH(QString, marked);
+        const QString spoken = spokenText(paragraph);
+        const qsizetype start = spoken.indexOf(sentence);
+        QVERIFY2(start >= 0, qPrintable(spoken));
+
+        const QString html = markedReaderHtml(paragraph, 700, start, sentence.size());
+        QTextDocument shown;
+        shown.setHtml(html);
+        QString found;
+        for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextCharFormat format = fragment.fragment().charFormat();
+                if (format.background().color() != QColor(QString::fromLatin1(markBackground)))
+                    continue;
+                QCOMPARE(format.foreground().color(), QColor(QString::fromLatin1(markForeground)));
+                found += fragment.fragment().text();
+            }
+        }
+        QCOMPARE(found.simplified(), marked.simplified());
+        QCOMPARE(readerText(html), readerText(paragraph));
     }
 };
 

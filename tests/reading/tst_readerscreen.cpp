@@ -3,11 +3,16 @@
 // after a chapter change), what assistive technology reads of the book, and
 // the type size, which keeps the paragraph at the top.
 
+#include "core/SoundTurn.h"
+#include "reading/BookReaderState.h"
+#include "reading/ReaderHtml.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 #include "support/ApplicationModules.h"
 #include "support/ChooserList.h"
+#include "support/Contrast.h"
 #include "support/RunningApp.h"
+#include "support/ScriptedSpeech.h"
 #include "support/TestFolder.h"
 
 #include <QAccessible>
@@ -216,14 +221,21 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 1)).isEmpty(); }),
                  qPrintable(problems.join("; ")));
+        // The highlighted chapter has the focus, so that a screen reader reads it; the chooser keeps the keys.
+        QTRY_COMPARE(accessibleName(screen.focused()), longTitle);
         QTest::keyClick(&screen.window(), Qt::Key_Down);
         QTRY_COMPARE(chooser->property("highlightedIndex").toInt(), 2);
         QVERIFY2(QTest::qWaitFor(
                      [&] { return (problems = testing::chooserListProblems(screen.window(), 1, 2)).isEmpty(); }),
                  qPrintable(problems.join("; ")));
+        QTRY_COMPARE(accessibleName(screen.focused()), QStringLiteral("Das Ende"));
+        // The list takes the window's width less its margins for the long title, which only then is shortened.
         QQuickItem *longRow = testing::chooserRows(screen.window()).at(1).text;
         QVERIFY(longRow->property("truncated").toBool());
         QCOMPARE(longRow->property("elide").toInt(), int(Qt::ElideMiddle));
+        const QRect list = testing::sceneRect(popup->property("contentItem").value<QQuickItem *>()->parentItem());
+        QCOMPARE(list.left(), 12);
+        QCOMPARE(list.width(), 560 - 2 * 12);
 
         // The long title in the field: shortened, and clear of the arrow; read out with the chapter.
         QQuickItem *field = chooser->property("contentItem").value<QQuickItem *>();
@@ -282,8 +294,8 @@ private slots:
         QCOMPARE(screen.chapter(), 1);
         QCOMPARE(screen.focused(), list);
 
-        // The text is a stop for Tab: from the chapter bar's last button on.
-        screen.focusByTab(findAccessible(screen.reader(), "Schrift größer"));
+        // The text is a stop for Tab: from the chapter bar's last control, the speed of reading aloud, on.
+        screen.focusByTab(screen.find("speedChooser"));
         QTest::keyClick(&screen.window(), Qt::Key_Tab);
         QCOMPARE(screen.focused(), list);
 
@@ -378,6 +390,79 @@ private slots:
 
     // The book's headings are headings; a picture is read by its alt text,
     // and one without alt text is left out.
+    // Ctrl+Shift+L reads aloud: the button says "Vorlesen anhalten", the
+    // sentence is marked with text of at least 4.5:1 against its background at
+    // the smallest and the largest type, and it stays in view when the type
+    // grows and as reading goes on.
+    void theSentenceReadAloudIsMarkedAndInView()
+    {
+        ::testing::ScriptedSpeech speech;
+        SoundTurn turn;
+        ReaderScreen screen(QSize(900, 640));
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        auto *state = qobject_cast<BookReaderState *>(screen.state());
+        QVERIFY(state);
+        ReadAloud &readAloud = *state->readAloud();
+        readAloud.setEngine(&speech);
+        readAloud.setTurn(&turn);
+        QQuickItem *list = screen.find("paragraphList");
+        QQuickItem *button = screen.find("readAloudButton");
+        QCOMPARE(accessibleName(button), QString("Vorlesen"));
+        while (state->smallerTypeAvailable())
+            state->smallerType();
+
+        QTest::keyClick(&screen.window(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(speech.said, QStringList{"Der Anfang"});
+        QTRY_COMPARE(accessibleName(button), QString("Vorlesen anhalten"));
+        speech.finish();
+        QTRY_COMPARE(speech.said.back(), QString("Ein Leuchtturm im Sturm"));
+        speech.finish();
+        QTRY_VERIFY(speech.said.back().startsWith("Absatz 1:"));
+
+        const QColor background(QString::fromLatin1(markBackground));
+        const auto markedArea = [&screen, &background] {
+            const QImage shown = screen.window().grabWindow();
+            QRect area;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (shown.pixelColor(x, y) == background)
+                        area |= QRect(x, y, 1, 1);
+                }
+            }
+            return std::pair{shown, area};
+        };
+        for (const int size : {14, 32}) {
+            while (size > state->typeSize() && state->largerTypeAvailable())
+                state->largerType();
+            QCOMPARE(state->typeSize(), size);
+            QTRY_VERIFY(!markedArea().second.isEmpty());
+            const auto [shown, area] = markedArea();
+            const double contrast = ::testing::strongestContrast(shown, area, background);
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 px: %2:1").arg(size).arg(contrast)));
+        }
+
+        // At the largest type the list moves on with the reading.
+        while (readAloud.markedParagraph() < 16) {
+            const qsizetype before = speech.said.size();
+            speech.finish();
+            QTRY_COMPARE(speech.said.size(), before + 1);
+        }
+        QTRY_VERIFY([&] {
+            QQuickItem *marked = paragraphItem(list, readAloud.markedParagraph());
+            if (!marked)
+                return false;
+            const qreal top = marked->mapToItem(list, QPointF(0, 0)).y();
+            return top >= 0 && top + 20 < list->height();
+        }());
+
+        // Pressed again, it halts.
+        QTest::keyClick(&screen.window(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(readAloud.paused());
+        QCOMPARE(accessibleName(button), QString("Vorlesen"));
+        state->defaultType();
+    }
+
     void theBookReadsAsItIsBuilt()
     {
         ReaderScreen screen(QSize(900, 900));

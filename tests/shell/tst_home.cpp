@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -260,6 +261,54 @@ private slots:
         QCOMPARE(noticeShown(app), cannotLoad);
         QVERIFY(!testing::isShown(app.find("progress")));
         QVERIFY(app.find("refreshButton")->isEnabled());
+    }
+
+    // The notice stands under the section cards, before the titles to carry
+    // on with; the overview's heading tells it, which the focus starts on, and
+    // each failed refresh reads it out where it stands, unless the user types.
+    void theNoticeIsReadOutUnderTheSectionCards()
+    {
+        QVERIFY(testing::writeFile(cacheFile(), m_catalog));
+        QVERIFY(testing::writeFile(m_localAppData.filePath("kestrava-jugend/Lesestand/jugend-301.json"),
+                                   R"({"chapter":"k1","paragraph":3})"));
+        RunningApp app(QSize(1280, 720));
+        QVERIFY(app.started());
+        QTRY_VERIFY(app.entry()->isSettled());
+        QTRY_VERIFY(testing::isShown(app.find("recentRow")));
+        QVERIFY(QQuickTest::qWaitForPolish(&app.window()));
+        QCOMPARE(noticeShown(app), offlineWithCache);
+        QQuickItem *notice = app.find("notice");
+        const auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QVERIFY(sceneRect(notice).top() > sceneRect(app.find("sectionTiles")).bottom());
+        QVERIFY(sceneRect(notice).bottom() <= sceneRect(app.find("recentRow")).top());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        QCOMPARE(accessible->text(QAccessible::Name), offlineWithCache);
+        QCOMPARE(QAccessible::queryAccessibleInterface(app.find("heading"))->text(QAccessible::Description),
+                 offlineWithCache);
+        QCOMPARE(app.window().activeFocusItem(), app.find("heading"));
+
+        // Ctrl+R from a card, and the refresh fails again: the notice takes the focus, Tab stops elsewhere.
+        QQuickItem *card = cardsOf(app.find("sectionTiles")).constFirst();
+        card->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(app.window().activeFocusItem(), notice);
+        QVERIFY(!notice->activeFocusOnTab());
+        QTest::keyClick(&app.window(), Qt::Key_Tab);
+        QCOMPARE(app.window().activeFocusItem()->property("label").toString(), "Das Baumhaus");
+
+        // While the user types into the search the focus stays there.
+        QQuickItem *field = app.find("searchField");
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QSignalSpy refreshed(app.homeState(), SIGNAL(noticeArrived()));
+        QTest::keyClick(&app.window(), Qt::Key_F5);
+        QTRY_COMPARE(refreshed.count(), 1);
+        // A second round: the first one's reading out has long been done by its end.
+        QTest::keyClick(&app.window(), Qt::Key_F5);
+        QTRY_COMPARE(refreshed.count(), 2);
+        QCOMPARE(app.window().activeFocusItem(), field);
     }
 
     void cacheButNoNetworkShowsTheCachedShelves()

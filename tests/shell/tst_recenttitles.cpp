@@ -118,8 +118,8 @@ private slots:
                  QStringList(
                      {"Fuchs Fridolin · Hörgeschichte, weiterhören bei 0:05",
                       "Die Eule Olga · Hörgeschichte, weiterhören bei 1:01", "Detektive am Hafen · E-Book, weiterlesen",
-                      "Die Reise zum Mond · Hörgeschichte, weiterhören bei 0:00", "Das Baumhaus · E-Book, weiterlesen",
-                      "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
+                      "Die Reise zum Mond · Hörgeschichte, weiterhören: mond-2, 0:00",
+                      "Das Baumhaus · E-Book, weiterlesen", "Der mutige Igel · Hörgeschichte, weiterhören bei 12:34"}));
         QVERIFY(titles.first().section == YouthSection::stories);
         QVERIFY(titles.at(2).section == YouthSection::books);
     }
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(row.data(first, roles.key("section")).toInt(), int(HomeState::Books));
         QCOMPARE(row.data(first, roles.key("entry")).value<CatalogEntryValue>().entry().slug, "insel");
         QCOMPARE(row.data(row.index(1), roles.key("section")).toInt(), int(HomeState::Stories));
-        QCOMPARE(row.data(row.index(1), roles.key("description")).toString(), "Hörgeschichte, weiterhören bei 2:05");
+        QCOMPARE(row.data(row.index(1), roles.key("description")).toString(), "Hörgeschichte, weiterhören: mond-1, 2:05");
 
         const int resets = reset.count();
         row.refresh();

@@ -1,0 +1,7 @@
+#include "speech/SpeechEngine.h"
+
+namespace kestrava {
+
+SpeechEngine::~SpeechEngine() = default;
+
+} // namespace kestrava
