@@ -23,6 +23,8 @@ Page {
     // the home screen shows again once it plays.
     property bool startPlaying: false
     property bool backWhenPlaying: false
+    // At a start with "--save": the album is saved for listening offline.
+    property bool startSaving: false
 
     readonly property T.StackView navigation: StackView.view
     // Where the keyboard focus starts on this screen: the album's title.
@@ -125,6 +127,14 @@ Page {
                 lineHeight: 1.25
             }
             Item { width: 1; height: 16 }
+            // Saving the album for listening offline.
+            OfflineSaving {
+                id: offlineSaving
+                width: body.width
+                entry: page.entry
+                Component.onCompleted: if (page.startSaving) offlineState.saveAtStart()
+            }
+            Item { width: 1; height: 12; visible: offlineSaving.visible }
             CatalogAudioPlayer {
                 id: player
                 width: body.width

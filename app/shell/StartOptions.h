@@ -21,6 +21,8 @@ namespace kestrava {
 //   --reader           for an entry of the books section: its reader, too
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
+//   --save             for an entry of music or stories: its album screen saves
+//                      it for listening offline
 //   --search TEXT      the home screen with TEXT typed into its search
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
@@ -41,6 +43,7 @@ struct StartOptions
     Q_PROPERTY(bool reader MEMBER openReader CONSTANT)
     Q_PROPERTY(bool play MEMBER startPlayback CONSTANT)
     Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
+    Q_PROPERTY(bool save MEMBER saveOffline CONSTANT)
     // The query to search for; empty: none.
     Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
     // The legal document (LegalTexts.Document) to show on top; -1: none.
@@ -54,6 +57,7 @@ public:
     bool openReader = false;
     bool startPlayback = false;
     bool backWhenPlaying = false;
+    bool saveOffline = false;
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;
     bool readTitles = false;

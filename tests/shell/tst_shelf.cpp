@@ -350,6 +350,10 @@ private slots:
         QTest::newRow("play without entry")
             << QStringList{"--section", "musik", "--play"} << false << false << "--play braucht";
         QTest::newRow("back without play") << album + QStringList{"--back"} << false << false << "--back braucht --play";
+        QTest::newRow("save a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--save"} << false
+                                     << false << "--save braucht --section musik oder hoergeschichten und --entry";
+        QTest::newRow("save without entry")
+            << QStringList{"--section", "musik", "--save"} << false << false << "--save braucht";
     }
 
     void startPlaybackOptions()
@@ -365,6 +369,8 @@ private slots:
             return;
         QCOMPARE(options.startPlayback, play);
         QCOMPARE(options.backWhenPlaying, back);
+        QVERIFY(!options.saveOffline);
+        QVERIFY(StartOptions::parse(arguments + QStringList{"--save"}).saveOffline);
     }
 };
 
