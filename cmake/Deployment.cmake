@@ -14,3 +14,8 @@ set(KESTRAVA_OPERATOR_TOWN "[Postleitzahl und Ort]" CACHE STRING "The operator's
 set(KESTRAVA_OPERATOR_EMAIL "[E-Mail-Adresse]" CACHE STRING "The operator's contact e-mail address")
 set(KESTRAVA_CREDITS_YEAR "[Jahr]" CACHE STRING "The year of the rights notice in the credits line")
 set(KESTRAVA_CREDITS_LABEL "[Labelname]" CACHE STRING "The label name of the rights notice in the credits line")
+
+# Whether listeners may save albums and stories on their computer to listen
+# offline. An operator whose rights to the audio do not allow that builds with
+# it OFF: no button, no row on the overview, no folder "Offline".
+option(KESTRAVA_OFFLINE_AUDIO "Offer saving albums and stories for listening offline" ON)

@@ -18,7 +18,7 @@ layers=(
   "core"                  # failures, environment, data folder, atomic save, pending work
   "html net ebook/epub speech" # the HTML layer, deployment and HTTP, the EPUB container, sentences and speech
   "catalog"               # records, post parsing, the youth catalog and its store
-  "ebook legal"           # chapters and the book cache; legal documents
+  "ebook legal offline"   # chapters and the book cache; legal documents; saved audio
   "reading audio"         # reading progress and the reader; playback and its screens
   "desktop"               # the desktop's media controls over the playback engine
   "shell"                 # start-up, root, home screen, shelf, book detail

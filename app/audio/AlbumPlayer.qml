@@ -25,6 +25,8 @@ Page {
     property bool backWhenPlaying: false
     // With "--track N": the Nth track, from 1, as if picked in the list; 0: the start.
     property int startTrack: 0
+    // At a start with "--save": the album is saved for listening offline.
+    property bool startSaving: false
 
     readonly property T.StackView navigation: StackView.view
     // Where the keyboard focus starts on this screen: the album's title.
@@ -128,6 +130,14 @@ Page {
                 lineHeight: 1.25
             }
             Item { width: 1; height: 16 }
+            // Saving the album for listening offline.
+            OfflineSaving {
+                id: offlineSaving
+                width: body.width
+                entry: page.entry
+                Component.onCompleted: if (page.startSaving) offlineState.saveAtStart()
+            }
+            Item { width: 1; height: 12; visible: offlineSaving.visible }
             CatalogAudioPlayer {
                 id: player
                 width: body.width

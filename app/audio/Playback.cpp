@@ -85,7 +85,9 @@ QCoro::Task<void> Playback::play(NowPlaying item, PlayOptions options)
         } else {
             if (fresh) {
                 m_durationMs = item.source.durationMs;
-                auto starting = player.play(url.toString(), milliseconds(options.startMs.value_or(0)));
+                QCoro::Task<QString> choosing = playerSource(url);
+                const QString source = co_await choosing;
+                auto starting = player.play(source, milliseconds(options.startMs.value_or(0)));
                 co_await starting;
                 m_positionMs = options.startMs.value_or(0);
             } else {
@@ -129,6 +131,16 @@ QCoro::Task<void> Playback::seek(qint64 milliseconds)
 
     m_busy = false;
     notify();
+}
+
+QCoro::Task<QString> Playback::playerSource(QUrl url)
+{
+    if (m_localCopies) {
+        QCoro::Task<std::optional<QString>> looking = m_localCopies(url);
+        if (const std::optional<QString> copy = co_await looking)
+            co_return QUrl::fromLocalFile(*copy).toString();
+    }
+    co_return url.toString();
 }
 
 void Playback::setVolume(float volume)

@@ -62,6 +62,8 @@ class Playback : public QObject
 
 public:
     using PlayerFactory = std::function<std::unique_ptr<PlatformPlayer>()>;
+    // The path of a copy of the audio at a catalog URL on this computer, or none.
+    using LocalCopies = std::function<QCoro::Task<std::optional<QString>>(QUrl catalogUrl)>;
 
     // The player is made by `createPlayer` on first use, not here.
     explicit Playback(PlayerFactory createPlayer, QObject *parent = nullptr);
@@ -84,6 +86,11 @@ public:
     // The platform player, made on first use and kept for the whole run;
     // throws what the factory throws when it cannot make one.
     PlatformPlayer &engine();
+
+    // Where saved copies of the audio lie: a file with one plays from there.
+    // Everything that names what plays (current, activeUrl, failedUrl) keeps
+    // the catalog URL.
+    void setLocalCopies(LocalCopies localCopies) { m_localCopies = std::move(localCopies); }
 
     // How loud playback is, from 0 to 1 on a linear scale; a player made later starts with it.
     float volume() const { return m_volume; }
@@ -109,6 +116,9 @@ signals:
     void playRequested();
 
 private:
+    // What the player loads for the audio at `url`: its saved copy as a file
+    // URL when there is one, else the URL itself.
+    QCoro::Task<QString> playerSource(QUrl url);
     void onStateChanged(EngineState state);
     void onDurationChanged(std::chrono::microseconds duration);
     void onPositionChanged(std::chrono::microseconds position);
@@ -121,6 +131,7 @@ private:
     QVariant durationMsOrUndefined() const { return m_durationMs ? QVariant(*m_durationMs) : QVariant(); }
 
     PlayerFactory m_createPlayer;
+    LocalCopies m_localCopies;
     std::unique_ptr<PlatformPlayer> m_player;
     std::optional<NowPlaying> m_current;
     std::optional<QUrl> m_activeUrl;

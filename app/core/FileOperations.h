@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <optional>
 
 // The file operations beneath the atomic save and the reading of small data
@@ -25,6 +27,21 @@ void writeNewFile(const QString &file, const QByteArray &bytes);
 
 // Renames `from` to `to`, replacing a file there in one step.
 void replaceFile(const QString &from, const QString &to);
+
+// Writes all of `bytes` at the end of `file`, which is open for writing
+// (unbuffered): the failure carries the operating system's error code.
+void appendToFile(QFile &file, const QByteArray &bytes);
+
+// Flushes what has been written to `file`, which is open for writing, to the disk.
+void flushToDisk(QFile &file);
+
+// The operating system's error code of the last failed call on this thread
+// (errno, GetLastError), for a failure that Qt reported without it.
+int lastErrorCode();
+
+// Whether an operating system's error code says that the disk, or the user's
+// share of it, is full.
+bool isDiskFull(int code);
 
 // Makes the renames inside `folder` survive a power cut, where the system
 // needs a step of its own for that; failures are ignored.

@@ -89,6 +89,38 @@ void replaceFile(const QString &from, const QString &to)
         fail(QStringLiteral("Datei konnte nicht ersetzt werden"), to, errno);
 }
 
+void appendToFile(QFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(file.handle(), data, static_cast<size_t>(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Datei konnte nicht geschrieben werden"), file.fileName(), errno);
+        }
+        data += written;
+        remaining -= written;
+    }
+}
+
+void flushToDisk(QFile &file)
+{
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        fail(QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden"), file.fileName(), errno);
+}
+
+int lastErrorCode()
+{
+    return errno;
+}
+
+bool isDiskFull(int code)
+{
+    return code == ENOSPC || code == EDQUOT;
+}
+
 void flushFolder(const QString &folder)
 {
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,6 +3,18 @@
 #include "core/FileSystemError.h"
 #include "core/Win32Files.h"
 
+#include <QFile>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -72,6 +84,40 @@ void writeNewFile(const QString &file, const QByteArray &bytes)
 void replaceFile(const QString &from, const QString &to)
 {
     run([&] { win32::replaceFile(from.toStdWString(), to.toStdWString()); });
+}
+
+void appendToFile(QFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 remaining = bytes.size();
+    while (remaining > 0) {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+        DWORD written = 0;
+        const DWORD step = DWORD(std::min<qint64>(remaining, 1 << 30));
+        if (handle == INVALID_HANDLE_VALUE || !WriteFile(handle, data, step, &written, nullptr))
+            throw FileSystemError(QStringLiteral("Datei konnte nicht geschrieben werden"), file.fileName(),
+                                  int(GetLastError()));
+        data += written;
+        remaining -= written;
+    }
+}
+
+void flushToDisk(QFile &file)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    if (!file.flush() || handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
+        throw FileSystemError(QStringLiteral("Datei konnte nicht auf den Datenträger geschrieben werden"),
+                              file.fileName(), int(GetLastError()));
+}
+
+int lastErrorCode()
+{
+    return int(GetLastError());
+}
+
+bool isDiskFull(int code)
+{
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED;
 }
 
 void flushFolder(const QString &)

@@ -6,8 +6,8 @@
 #include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 #include "core/Slug.h"
+#include "net/CheckedRequest.h"
 #include "net/Deployment.h"
-#include "net/UrlRule.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -25,11 +25,6 @@ namespace {
 
 const QString incompleteDownload = QStringLiteral("Unvollständiger EPUB-Download");
 const QString tooLarge = QStringLiteral("EPUB-Download: Datei ist zu groß");
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // Runs on a worker thread: the local copy's bytes and their chapters. A copy
 // is never larger than a download may be.
@@ -137,38 +132,14 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl uri, Progress onPr
     co_return chapters;
 }
 
-QCoro::Task<std::unique_ptr<HttpStream>> BookCache::openFollowingRedirects(QNetworkAccessManager &network, QUrl uri)
-{
-    QUrl target = std::move(uri);
-    for (int redirects = 0;; ++redirects) {
-        QNetworkRequest request(target);
-        // Redirects are followed here, each one checked like a catalog address.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        // A request that names its own encoding is never decompressed by Qt:
-        // the bytes arrive exactly as the server sends them.
-        request.setRawHeader("Accept-Encoding", "identity");
-        QCoro::Task<std::unique_ptr<HttpStream>> opening = HttpStream::open(network, request, m_options.timeouts);
-        std::unique_ptr<HttpStream> stream = co_await opening;
-
-        const int status = stream->statusCode();
-        const QByteArray location = stream->header("Location");
-        if (!isRedirect(status) || location.isEmpty())
-            co_return stream;
-        if (redirects == m_options.maxRedirects)
-            throw HttpError(QStringLiteral("EPUB-Download: zu viele Weiterleitungen"), status);
-        const std::optional<QUrl> next = acceptedUrl(QString::fromUtf8(location), &target, m_options.allowedHosts);
-        if (!next)
-            throw HttpError(QStringLiteral("EPUB-Download: Weiterleitung an eine nicht erlaubte Adresse"), status);
-        target = *next;
-    }
-}
-
 QCoro::Task<QByteArray> BookCache::download(QUrl uri, Progress onProgress)
 {
     // One client per download; it goes away with its connections after the
     // download ends, and the stream aborts its transfer on every error.
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
-    QCoro::Task<std::unique_ptr<HttpStream>> opening = openFollowingRedirects(*network, uri);
+    const CheckedAccess access{m_options.timeouts, m_options.maxRedirects, m_options.allowedHosts,
+                               QStringLiteral("EPUB-Download")};
+    QCoro::Task<std::unique_ptr<HttpStream>> opening = openChecked(*network, {uri}, access);
     const std::unique_ptr<HttpStream> stream = co_await opening;
     if (stream->statusCode() != 200)
         throw EpubDownloadError(stream->statusCode(), uri);

@@ -83,7 +83,6 @@ private:
     QCoro::Task<void> run(QString key, QUrl uri, Progress onProgress, QPromise<QList<Chapter>> promise);
     QCoro::Task<QList<Chapter>> load(QString key, QUrl uri, Progress onProgress);
     QCoro::Task<QByteArray> download(QUrl uri, Progress onProgress);
-    QCoro::Task<std::unique_ptr<HttpStream>> openFollowingRedirects(QNetworkAccessManager &network, QUrl uri);
 
     QString m_directory;
     ChapterExtraction m_extract;

@@ -96,10 +96,11 @@ HttpStream::~HttpStream()
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> HttpStream::open(QNetworkAccessManager &network, QNetworkRequest request,
-                                                          HttpTimeouts timeouts)
+                                                          HttpTimeouts timeouts, QByteArray method)
 {
     speakHttp1Only(request);
-    std::unique_ptr<HttpStream> stream(new HttpStream(network.get(request), timeouts));
+    QNetworkReply *reply = method == "GET" ? network.get(request) : network.sendCustomRequest(request, method);
+    std::unique_ptr<HttpStream> stream(new HttpStream(reply, timeouts));
     QCoro::Task<void> head = stream->waitForHead();
     co_await head;
     co_return stream;
@@ -170,8 +171,9 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::nextChunk()
     for (;;) {
         if (m_cancelled || !m_reply)
             throw ConnectionError(QStringLiteral("Die Übertragung wurde abgebrochen."));
-        if (m_reply->bytesAvailable() > 0)
-            co_return m_reply->readAll();
+        // Exactly what is there: readAll() would grow its array as it reads, to twice the size at worst.
+        if (const qint64 available = m_reply->bytesAvailable(); available > 0)
+            co_return m_reply->read(available);
         if (m_reply->isFinished()) {
             if (m_reply->error() != QNetworkReply::NoError && statusCode() < 400)
                 failWithReplyError();
@@ -192,6 +194,12 @@ void HttpStream::cancel()
     m_cancelled = true;
     if (m_reply && !m_reply->isFinished())
         m_reply->abort();
+}
+
+void HttpStream::setReadBufferSize(qint64 bytes)
+{
+    if (m_reply)
+        m_reply->setReadBufferSize(bytes);
 }
 
 milliseconds HttpStream::allowance(milliseconds stepRemaining)

@@ -53,9 +53,9 @@ public:
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 
-    // Sends `request` with GET and waits for the response head.
+    // Sends `request` with `method` (GET or HEAD) and waits for the response head.
     static QCoro::Task<std::unique_ptr<HttpStream>> open(QNetworkAccessManager &network, QNetworkRequest request,
-                                                         HttpTimeouts timeouts);
+                                                         HttpTimeouts timeouts, QByteArray method = "GET");
 
     int statusCode() const;
     // The announced length of the body, when the server gave one.
@@ -69,6 +69,11 @@ public:
 
     // Stops the transfer; later calls of nextChunk() fail.
     void cancel();
+
+    // How much of the body Qt holds before it stops reading from the
+    // connection until nextChunk() takes some (0, the default: no limit). A
+    // body written to disk as it arrives keeps memory flat with it.
+    void setReadBufferSize(qint64 bytes);
 
 private:
     class Watch;

@@ -10,6 +10,7 @@
 #include "legal/LicenseRegistry.h"
 #include "net/Deployment.h"
 #include "net/Tls.h"
+#include "offline/OfflineAlbums.h"
 #ifdef KESTRAVA_MEDIA_CONTROLS
 #include "desktop/MediaPlayerService.h"
 #endif
@@ -101,6 +102,9 @@ void ApplicationEntry::run()
     m_books = new BookCache(dataFolder + QStringLiteral("/EPUB"), &chaptersFromEpubLibrary, this);
     // The stories keep their listening position from the first start on, and on close.
     ListeningKeeper::forApplication();
+    // Saved albums play from their copies on this computer.
+    if (OfflineAlbums &offline = OfflineAlbums::forApplication(); offline.enabled())
+        _playback().setLocalCopies([&offline](QUrl url) { return offline.localFile(std::move(url)); });
     // The pictures that the first content starts loading belong to the settled state.
     connect(m_catalog, &YouthCatalog::settled, this,
             [this] { QTimer::singleShot(0, this, &ApplicationEntry::settleOncePicturesShow); });
@@ -182,6 +186,8 @@ void ApplicationEntry::continueStart()
         if (screens)
             screens->prepare();
         openPlayerLibraryAhead();
+        // What is saved for listening offline, for the overview's row and the cards' marks.
+        OfflineAlbums::forApplication().start();
     });
 }
 

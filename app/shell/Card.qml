@@ -11,6 +11,12 @@ T.AbstractButton {
     required property color cardColor
     property url image
     property url fallback
+    // Said to a screen reader after the label.
+    property string description
+    // What is saved of the title for listening offline ("offline verfügbar"):
+    // said after the description, and shown as a small mark on the picture.
+    property string mark
+    property bool marked: mark !== ""
     signal activated()
 
     readonly property alias picture: picture
@@ -23,6 +29,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.description: [description, mark].filter(text => text !== "").join(", ")
 
     onClicked: activated()
     Keys.onReturnPressed: activated()
@@ -54,6 +61,31 @@ T.AbstractButton {
             font: AppTheme.cardCaptionFont
             wrapMode: Text.Wrap
             Accessible.ignored: true
+        }
+    }
+
+    // The mark of a title saved for listening offline, in the picture's corner;
+    // made only for a card that has it.
+    Loader {
+        objectName: "offlineMark"
+        active: card.marked
+        x: card.width - 40
+        y: 10
+        sourceComponent: Rectangle {
+            width: 30
+            height: 30
+            radius: 15
+            color: AppTheme.primary
+            border.width: 1
+            border.color: AppTheme.onPrimary
+            Accessible.ignored: true
+            LineIcon {
+                anchors.centerIn: parent
+                name: "download"
+                color: AppTheme.onPrimary
+                width: 20
+                height: 20
+            }
         }
     }
 

@@ -37,6 +37,7 @@ VirtualGrid {
             image: model.image
             cardColor: model.cardColor
             fallback: SectionInfo.picture(tiles.section)
+            mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
             onActivated: tiles.openEntry(model.entry)
         }
     }

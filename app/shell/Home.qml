@@ -83,7 +83,8 @@ T.Page {
             navigation.push(Screens.albumPlayer(), { entry: entry, menu: menu, section: section,
                                                      startPlaying: atStart && home.start.play,
                                                      startTrack: atStart ? home.start.track : 0,
-                                                     backWhenPlaying: atStart && home.start.back }, transition)
+                                                     backWhenPlaying: atStart && home.start.back,
+                                                     startSaving: atStart && home.start.save }, transition)
     }
 
     HomeState {
@@ -399,12 +400,25 @@ T.Page {
                                     image: model.image
                                     cardColor: model.cardColor
                                     fallback: SectionInfo.picture(model.section)
-                                    Accessible.description: model.description
+                                    description: model.description
+                                    mark: OfflineMarks.revision >= 0 ? OfflineMarks.of(model.entry) : ""
                                     onActivated: home._openRecent(model.entry, model.section)
                                 }
                             }
                         }
                     }
+                }
+
+                // The albums saved for listening offline, loaded once there are any.
+                Loader {
+                    id: offlineRow
+                    objectName: "offlineRow"
+                    width: parent.width
+                    visible: homeModel.section < 0 && !homeModel.search.active && item !== null && item.count > 0
+                    active: OfflineAlbums.hasSaved || item !== null
+                    readonly property Item heading: item ? item.heading : null
+                    Component.onCompleted: setSource(Screens.offlineRow(), { catalog: home.catalog })
+                    onLoaded: item.openEntry.connect((entry, section) => home._open(entry, section))
                 }
             }
 

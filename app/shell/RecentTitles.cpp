@@ -2,15 +2,11 @@
 
 #include "audio/ListeningProgress.h"
 #include "audio/TrackArithmetic.h"
-#include "catalog/CatalogEntryValue.h"
 #include "core/FileOperations.h"
 #include "core/FileSystemError.h"
 #include "core/Slug.h"
 #include "reading/ReadingProgress.h"
-#include "shell/HomeState.h"
-#include "shell/ShelfLevel.h"
 
-#include <QColor>
 #include <QCoroFuture>
 #include <QDir>
 #include <QHash>
@@ -54,26 +50,8 @@ void scanFolder(const QString &folder, YouthSection section, Decode decode, QLis
 } // namespace
 
 RecentTitles::RecentTitles(QObject *parent)
-    : QAbstractListModel(parent)
+    : TitleCards(parent)
 {
-}
-
-void RecentTitles::setCatalog(YouthCatalog *catalog)
-{
-    if (catalog == m_catalog)
-        return;
-    if (m_catalog)
-        disconnect(m_catalog, nullptr, this, nullptr);
-    m_catalog = catalog;
-    if (m_catalog) {
-        connect(m_catalog, &YouthCatalog::changed, this, [this] {
-            if (m_catalog && m_catalog->shelves() != m_shelves)
-                setShelves(m_catalog->shelves());
-        });
-        m_shelves = m_catalog->shelves();
-    }
-    emit catalogChanged();
-    refresh();
 }
 
 void RecentTitles::setKeeper(ListeningKeeper *keeper)
@@ -92,12 +70,6 @@ void RecentTitles::setFolders(QString listening, QString reading)
 {
     m_listeningFolder = std::move(listening);
     m_readingFolder = std::move(reading);
-}
-
-void RecentTitles::setShelves(std::optional<Shelves> shelves)
-{
-    m_shelves = std::move(shelves);
-    refresh();
 }
 
 void RecentTitles::refresh()
@@ -125,7 +97,7 @@ bool RecentTitles::knowsFolders()
 
 QCoro::Task<void> RecentTitles::look()
 {
-    if (!m_shelves || !knowsFolders()) {
+    if (!shelves() || !knowsFolders()) {
         show({});
         emit updated();
         co_return;
@@ -138,7 +110,7 @@ QCoro::Task<void> RecentTitles::look()
         const QList<Kept> kept = co_await scanning;
         if (!self)
             co_return;
-        show(m_shelves ? titlesFrom(kept, *m_shelves) : QList<Title>());
+        show(shelves() ? titlesFrom(kept, *shelves()) : QList<Title>());
     } while (m_lookAgain);
     m_looking = false;
     emit updated();
@@ -200,46 +172,6 @@ QList<RecentTitles::Title> RecentTitles::titlesFrom(const QList<Kept> &kept, con
         }
     }
     return titles;
-}
-
-void RecentTitles::show(QList<Title> titles)
-{
-    // The same titles keep their cards, and with them the keyboard focus.
-    if (titles == m_titles)
-        return;
-    const bool countChanges = titles.size() != m_titles.size();
-    beginResetModel();
-    m_titles = std::move(titles);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
-}
-
-int RecentTitles::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant RecentTitles::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Title &title = m_titles[index.row()];
-    switch (role) {
-    case TitleRole: return title.entry.title;
-    case ImageRole: return title.entry.image.value_or(QUrl());
-    case ColorRole: return QColor::fromRgba(shelfCardColor(index.row()));
-    case EntryRole: return QVariant::fromValue(CatalogEntryValue(title.entry));
-    case SectionRole: return title.section == YouthSection::books ? int(HomeState::Books) : int(HomeState::Stories);
-    case DescriptionRole: return title.description;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> RecentTitles::roleNames() const
-{
-    return {{TitleRole, "title"}, {ImageRole, "image"},     {ColorRole, "cardColor"},
-            {EntryRole, "entry"}, {SectionRole, "section"}, {DescriptionRole, "description"}};
 }
 
 } // namespace kestrava

@@ -3,8 +3,8 @@
 #include "audio/ListeningKeeper.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/YouthCatalog.h"
+#include "shell/TitleCards.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -21,16 +21,14 @@ namespace kestrava {
 // It reads the kept places from the data folder on a worker thread, and again
 // when the catalog changes, when the keeper saves a place and on refresh().
 // Files of titles that the catalog no longer holds, and damaged ones, are left out.
-class RecentTitles : public QAbstractListModel
+// The base by its full name: the QML type registrar finds it only so.
+class RecentTitles : public kestrava::TitleCards
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kestrava::YouthCatalog *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
     Q_PROPERTY(kestrava::ListeningKeeper *keeper READ keeper WRITE setKeeper NOTIFY keeperChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, ImageRole, ColorRole, EntryRole, SectionRole, DescriptionRole };
     static constexpr int maximum = 6;
 
     // A title with a kept place, as its file tells.
@@ -42,29 +40,13 @@ public:
         // For a story: where to carry on.
         std::optional<ListeningPosition> place;
     };
-    struct Title
-    {
-        CatalogEntry entry;
-        YouthSection section = YouthSection::stories;
-        // What the card says to a screen reader after the title.
-        QString description;
-
-        bool operator==(const Title &) const = default;
-    };
 
     explicit RecentTitles(QObject *parent = nullptr);
 
-    YouthCatalog *catalog() const { return m_catalog; }
-    void setCatalog(YouthCatalog *catalog);
     ListeningKeeper *keeper() const { return m_keeper; }
     void setKeeper(ListeningKeeper *keeper);
     // The folders of the kept places; those of the data folder unless set.
     void setFolders(QString listening, QString reading);
-    // The shelves to find the titles in, when no catalog store gives them.
-    void setShelves(std::optional<Shelves> shelves);
-
-    int count() const { return static_cast<int>(m_titles.size()); }
-    const QList<Title> &titles() const { return m_titles; }
 
     // Reads the kept places again.
     Q_INVOKABLE void refresh();
@@ -74,28 +56,21 @@ public:
     // The titles of `kept` that the shelves hold, at most six.
     static QList<Title> titlesFrom(const QList<Kept> &kept, const Shelves &shelves);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
 signals:
-    void catalogChanged();
     void keeperChanged();
-    void countChanged();
     // A reading of the folders has ended and the titles are up to date.
     void updated();
 
+protected:
+    void shelvesChanged() override { refresh(); }
+
 private:
     QCoro::Task<void> look();
-    void show(QList<Title> titles);
     bool knowsFolders();
 
-    QPointer<YouthCatalog> m_catalog;
     QPointer<ListeningKeeper> m_keeper;
-    std::optional<Shelves> m_shelves;
     QString m_listeningFolder;
     QString m_readingFolder;
-    QList<Title> m_titles;
     bool m_looking = false;
     bool m_lookAgain = false;
 };

@@ -49,6 +49,11 @@ QUrl Screens::progressLine()
     return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/ProgressLine.qml"));
 }
 
+QUrl Screens::offlineRow()
+{
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/OfflineRow.qml"));
+}
+
 QUrl Screens::fileOf(Module &module, const char *path)
 {
     const QString uri = QString::fromLatin1(module.uri);

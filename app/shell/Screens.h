@@ -33,6 +33,7 @@ public:
     Q_INVOKABLE static QUrl shelf();
     Q_INVOKABLE static QUrl searchResults();
     Q_INVOKABLE static QUrl progressLine();
+    Q_INVOKABLE static QUrl offlineRow();
 
     // Compiles the album and book screens, the shelf, the search results, the progress line and the now-playing bar
     // without blocking; once only.

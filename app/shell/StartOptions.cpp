@@ -39,6 +39,10 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.backWhenPlaying = true;
             continue;
         }
+        if (argument == QLatin1String("--save")) {
+            options.saveOffline = true;
+            continue;
+        }
         if (argument == QLatin1String("--read-titles")) {
             options.readTitles = true;
             continue;
@@ -121,6 +125,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--back braucht --play.");
     else if (options.startTrack > 0 && !options.startPlayback)
         options.error = QStringLiteral("--track braucht --play.");
+    else if (options.saveOffline && (options.entrySlug.isEmpty() || options.section == YouthSection::books))
+        options.error = QStringLiteral("--save braucht --section musik oder hoergeschichten und --entry.");
     else if (!options.searchQuery.isEmpty() && !options.entrySlug.isEmpty())
         options.error = QStringLiteral("--search geht nicht zusammen mit --entry.");
     else if (options.legalDocument && !options.entrySlug.isEmpty())

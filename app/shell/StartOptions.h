@@ -22,6 +22,8 @@ namespace kestrava {
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
 //   --track N          with --play: it starts at its Nth track, as if picked in the list
+//   --save             for an entry of music or stories: its album screen saves
+//                      it for listening offline
 //   --search TEXT      the home screen with TEXT typed into its search
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
@@ -44,6 +46,7 @@ struct StartOptions
     Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
     // The track to start at, from 1; 0: the album's start.
     Q_PROPERTY(int track MEMBER startTrack CONSTANT)
+    Q_PROPERTY(bool save MEMBER saveOffline CONSTANT)
     // The query to search for; empty: none.
     Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
     // The legal document (LegalTexts.Document) to show on top; -1: none.
@@ -58,6 +61,7 @@ public:
     bool startPlayback = false;
     bool backWhenPlaying = false;
     int startTrack = 0;
+    bool saveOffline = false;
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;
     bool readTitles = false;

@@ -8,7 +8,10 @@
 # The demo has a data folder of its own, BUILD_FOLDER/demo-data/kestrava-jugend;
 # DEMO_DATA names another parent folder (a fresh one for every screenshot, say).
 # The server's log lines go to BUILD_FOLDER/demo-server.log, or to the file
-# DEMO_SERVER_LOG names.
+# DEMO_SERVER_LOG names. DEMO_OFFLINE=1 starts the application without the
+# server, as if the network were down: its hosts name the port of the last
+# run, where nothing answers, and it has the catalog (and whatever else) that
+# the data folder kept.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ $# -ge 1 ] || { echo "Aufruf: $0 BUILDORDNER [ARGUMENTE…]" >&2; exit 2; }
@@ -61,13 +64,18 @@ start_server() { # [PORT]
 : >"$log"
 previous=$(cat "$data/demo-port" 2>/dev/null || true)
 port=
-[ -z "$previous" ] || start_server "$previous"
-[ -n "$port" ] || start_server
-[ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $log" >&2; exit 1; }
-sed "s/@PORT@/$port/g" "$demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
-if [ "$port" != "$previous" ]; then
-    rm -f "$data/kestrava-jugend/Katalog/jugend.json"
-    printf '%s\n' "$port" >"$data/demo-port"
+if [ "${DEMO_OFFLINE:-}" = 1 ]; then
+    [ -n "$previous" ] || { echo "DEMO_OFFLINE braucht einen früheren Lauf mit diesem Datenordner" >&2; exit 1; }
+    port=$previous
+else
+    [ -z "$previous" ] || start_server "$previous"
+    [ -n "$port" ] || start_server
+    [ -n "$port" ] || { echo "Der Demo-Server ist nicht gestartet, siehe $log" >&2; exit 1; }
+    sed "s/@PORT@/$port/g" "$demo/catalog.json" >"$run/wp-json/kestrava-youth/v1/catalog"
+    if [ "$port" != "$previous" ]; then
+        rm -f "$data/kestrava-jugend/Katalog/jugend.json"
+        printf '%s\n' "$port" >"$data/demo-port"
+    fi
 fi
 
 export LOCALAPPDATA="$data"

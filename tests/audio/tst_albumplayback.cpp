@@ -176,7 +176,7 @@ private slots:
 
     void aMissingFileShowsTheFailureAndHidesTheBar()
     {
-        RunningApp app(QSize(1000, 800), {"--section", "hoergeschichten", "--folder", "21"});
+        RunningApp app(QSize(1000, 900), {"--section", "hoergeschichten", "--folder", "21"});
         QVERIFY(app.started());
         QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), 20'000);
         Playback &engine = _playback();

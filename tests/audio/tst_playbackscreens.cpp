@@ -95,7 +95,7 @@ private slots:
     void trackListOfThePlayingFile()
     {
         EngineRig rig;
-        Screen screen(rig, QSize(900, 900));
+        Screen screen(rig, QSize(900, 1000));
         QVERIFY(screen.ready());
         const CatalogEntry entry = withTracks();
         QQuickItem *page = screen.openAlbum(entry);

@@ -5,7 +5,9 @@
 // presses the keys. After every step the control with the keyboard focus has
 // the expected name and is showing; on every screen each control has a name
 // and the headings are headings. The program speaks through a speech service
-// of the test's own (SpeechSandbox.h) and logs each text it is to say.
+// of the test's own (SpeechSandbox.h) and logs each text it is to say. A
+// story saved for listening offline on the way plays at the end, in a start
+// without the server, from the overview's row „Offline verfügbar“.
 
 #include "support/FakeAudioSink.h"
 #include "support/SpeechSandbox.h"
@@ -462,6 +464,44 @@ class KeyboardJourneyTest : public QObject
         expectFocus(name);
     }
 
+    // Presses Tab until the focus is on the control `name` that says `description`.
+    void moveFocusToDescribed(const QString &name, const QString &description, int presses = 16)
+    {
+        const auto there = [&](const std::optional<Node> &focused) {
+            return focused && focused->name == name && focused->description == description;
+        };
+        for (int i = 0; i < presses && !there(focusedControl(readTree())); ++i) {
+            const QString before = describe(focusedControl(m_nodes));
+            press("Tab");
+            (void)QTest::qWaitFor([&] { return describe(focusedControl(readTree())) != before; }, 5000);
+        }
+        QVERIFY2(there(focusedControl(m_nodes)),
+                 qPrintable(QStringLiteral("expected the focus on „%1“ (%2), it is on %3")
+                                .arg(name, description, describe(focusedControl(m_nodes)))));
+    }
+
+    // Starts the program again without the demo's server: its settings name
+    // the port of the first start, where nothing answers, and its data folder
+    // keeps what the first start left.
+    void startWithoutTheServer()
+    {
+        const QString data = m_folder.filePath("data");
+        QFile portFile(data + "/demo-port");
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("LOCALAPPDATA", data);
+        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
+        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
+        environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:" + port);
+        environment.insert("KESTRAVA_CA_FILE", KESTRAVA_BINARY_DIR "/testca/ca.pem");
+        m_focusEvents->clear();
+        m_program.setProcessEnvironment(environment);
+        m_program.start(KESTRAVA_BINARY_DIR "/kestrava_jugend", {"--size", "1000x700"});
+        QVERIFY(m_program.waitForStarted());
+        STEP(findTheProgram());
+    }
+
     bool isInWindow(const Node &node) const
     {
         const QRect window = m_nodes.isEmpty() ? QRect() : frame();
@@ -738,6 +778,33 @@ private slots:
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
     }
 
+    // Another story saved for listening offline from its album screen: the
+    // focus goes from „Offline speichern“ on to „Entfernen“ once it is saved.
+    void aStorySavedForListeningOffline()
+    {
+        STEP(moveFocusTo("Hörgeschichten", "shift+Tab"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Zum Einschlafen"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Ordner Gute-Nacht-Geschichten"));
+        STEP(press("Return"));
+        STEP(moveFocusTo("Die Wolke Wilma"));
+        STEP(press("Return"));
+        STEP(expectFocus("Die Wolke Wilma", "heading"));
+        STEP(moveFocusTo("Offline speichern"));
+        STEP(press("Return"));
+        STEP(expectFocus("Entfernen", "push button"));
+        const bool saved = waitForTree([this](const QList<Node> &) {
+            return find("Offline verfügbar") != nullptr && find("Abbrechen") == nullptr;
+        });
+        QVERIFY2(saved, "the story does not say „Offline verfügbar“");
+        STEP(verifyScreen({"Die Wolke Wilma"}));
+        STEP(press("Escape"));
+        STEP(expectFocus("Die Wolke Wilma", "push button"));
+        readTree();
+        QCOMPARE(focusedControl(m_nodes)->description, QStringLiteral("offline verfügbar"));
+    }
+
     // A book → the reader → the next chapter → Page Down → Escape.
     void aBookReadByKeyboard()
     {
@@ -889,21 +956,7 @@ private slots:
     // out where it shows.
     void offlineWithTheKeptCatalog()
     {
-        const QString data = m_folder.filePath("data");
-        QFile portFile(data + "/demo-port");
-        QVERIFY(portFile.open(QIODevice::ReadOnly));
-        const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
-        QProcessEnvironment environment = programEnvironment();
-        environment.insert("LOCALAPPDATA", data);
-        environment.insert("KESTRAVA_SITE_DOMAIN", "localhost");
-        environment.insert("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        environment.insert("KESTRAVA_CATALOG_HOST", "127.0.0.1:" + port);
-        environment.insert("KESTRAVA_CA_FILE", KESTRAVA_BINARY_DIR "/testca/ca.pem");
-        m_focusEvents->clear();
-        m_program.setProcessEnvironment(environment);
-        m_program.start(KESTRAVA_BINARY_DIR "/kestrava_jugend", {"--size", "1000x700"});
-        QVERIFY(m_program.waitForStarted());
-        STEP(findTheProgram());
+        STEP(startWithoutTheServer());
 
         const QString offline = QStringLiteral("Offline · Der zuletzt geladene Katalog ist verfügbar.");
         const QString heading = QStringLiteral("Dadoro- und Rozidizazeririz");
@@ -968,6 +1021,34 @@ private slots:
         QVERIFY2(focusedControl(m_nodes)->extents.bottom() < credits->extents.top(),
                  qPrintable(describe(focusedControl(m_nodes)) + " reaches under " + describe(*credits)));
 
+        STEP(press("ctrl+q"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
+                 "Ctrl+Q did not end the program");
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // Without the server again: the overview offers the saved story in
+    // „Offline verfügbar“, after the titles to carry on with, and it plays from there.
+    void theSavedStoryPlaysWithoutTheServer()
+    {
+        STEP(startWithoutTheServer());
+        STEP(expectFocus("Dadoro- und Rozidizazeririz", "heading"));
+        // The row comes once the saved titles are read; it lies below the window's end.
+        const bool row = waitForTree([](const QList<Node> &nodes) {
+            return std::any_of(nodes.cbegin(), nodes.cend(), [](const Node &node) {
+                return node.name == "Offline verfügbar" && node.role == "heading";
+            });
+        });
+        QVERIFY2(row, "no row „Offline verfügbar“ on the overview");
+        STEP(verifyScreen({"Dadoro- und Rozidizazeririz", "Offline verfügbar"}));
+        STEP(moveFocusToDescribed("Die Wolke Wilma", "Hörgeschichte, offline verfügbar"));
+        STEP(press("Return"));
+        STEP(expectFocus("Die Wolke Wilma", "heading"));
+        STEP(moveFocusTo("Abspielen"));
+        STEP(press("Return"));
+        STEP(expectFocus("Pausieren", "push button"));
+        readTree();
+        QVERIFY(!find("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
         STEP(press("ctrl+q"));
         QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
                  "Ctrl+Q did not end the program");

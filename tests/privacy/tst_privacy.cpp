@@ -2,7 +2,8 @@
 // album and reading a book, with a catalog and a book that point at outside
 // hosts wherever they can. A preloaded library writes down every connect()
 // and every name lookup of the program; only the operator's hosts may appear,
-// and reading a book that is already on disk adds no connection at all.
+// reading a book that is already on disk adds no connection at all, and
+// saving a story for listening offline talks to the operator alone.
 
 #include "support/Program.h"
 
@@ -284,6 +285,25 @@ private slots:
                  QSet<QString>(withoutReader.lookups.begin(), withoutReader.lookups.end()));
         QCOMPARE(QSet<QString>(withReader.addresses.begin(), withReader.addresses.end()),
                  QSet<QString>(withoutReader.addresses.begin(), withoutReader.addresses.end()));
+    }
+
+    // Saving a story for listening offline fetches its files from the
+    // operator alone, and playing the saved story asks for none of them.
+    void savingTalksOnlyToTheOperator()
+    {
+        const QStringList story{"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-202"};
+        m_server.clearRequests();
+        const Traffic saving = run(story + QStringList{"--save"});
+        verifyOnlyTheOperator(saving);
+        QVERIFY(m_server.requestCount("/media/audio/ton.mp3") >= 1);
+        const QString folder = m_localAppData + "/kestrava-jugend/Offline/jugend-202";
+        QVERIFY(QFileInfo::exists(folder + "/album.json"));
+
+        m_server.clearRequests();
+        const Traffic playing = run(story + QStringList{"--play"});
+        verifyOnlyTheOperator(playing);
+        QCOMPARE(m_server.requestCount("/media/audio/ton.mp3"), 0);
+        QVERIFY2(!playing.errorOutput.contains("KESTRAVA-Audioplayer"), qPrintable(playing.errorOutput));
     }
 };
 

@@ -357,6 +357,10 @@ private slots:
             << album + QStringList{"--track", "2"} << false << false << 0 << "--track braucht --play";
         QTest::newRow("track zero") << album + QStringList{"--play", "--track", "0"} << false << false << 0
                                     << "--track erwartet die Nummer eines Titels ab 1, nicht „0“";
+        QTest::newRow("save a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--save"} << false
+                                     << false << 0 << "--save braucht --section musik oder hoergeschichten und --entry";
+        QTest::newRow("save without entry")
+            << QStringList{"--section", "musik", "--save"} << false << false << 0 << "--save braucht";
     }
 
     void startPlaybackOptions()
@@ -374,6 +378,8 @@ private slots:
         QCOMPARE(options.startPlayback, play);
         QCOMPARE(options.backWhenPlaying, back);
         QCOMPARE(options.startTrack, track);
+        QVERIFY(!options.saveOffline);
+        QVERIFY(StartOptions::parse(arguments + QStringList{"--save"}).saveOffline);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -57,5 +58,7 @@ QByteArray reasonPhrase(int status);
 QByteArray contentTypeFor(const QString &fileName);
 // The current time in the form of a Date header.
 QByteArray httpDate();
+// The same for a given moment, such as a file's last change.
+QByteArray httpDate(const QDateTime &moment);
 
 } // namespace testing::http

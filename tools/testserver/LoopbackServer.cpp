@@ -519,9 +519,20 @@ Prepared fileAnswer(const QString &fileName, const ReceivedRequest &request)
     if (!get && request.method != "HEAD")
         return plainAnswer(405, request.method, {{"Allow", "GET, HEAD"}});
 
-    const qint64 size = QFileInfo(fileName).size();
-    const http::ByteRange range = http::parseRange(request.header("range"), size);
-    HeaderList headers{{"Date", http::httpDate()}, {"Accept-Ranges", "bytes"}};
+    const QFileInfo file(fileName);
+    const qint64 size = file.size();
+    // A strong validator from the file's length and last change, as common servers make it.
+    const QByteArray etag = '"' + QByteArray::number(size, 16) + '-'
+                            + QByteArray::number(file.lastModified().toMSecsSinceEpoch(), 16) + '"';
+    const QByteArray lastModified = http::httpDate(file.lastModified());
+    // A range that names another version of the file than this one gets the whole file.
+    const QByteArray ifRange = request.header("if-range");
+    const bool sameVersion = ifRange.isEmpty() || ifRange == etag || ifRange == lastModified;
+    const http::ByteRange range = http::parseRange(sameVersion ? request.header("range") : QByteArray(), size);
+    HeaderList headers{{"Date", http::httpDate()},
+                       {"Accept-Ranges", "bytes"},
+                       {"ETag", etag},
+                       {"Last-Modified", lastModified}};
 
     if (range.kind == http::ByteRange::Kind::Unsatisfiable) {
         headers += {{"Content-Range", "bytes */" + QByteArray::number(size)}, {"Content-Length", "0"}};
