@@ -67,7 +67,8 @@ in_chroot() {
     mount -t sysfs sysfs "$root/sys"
     mount --rbind /dev "$root/dev"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-      DEBIAN_FRONTEND=noninteractive CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$@"
+      DEBIAN_FRONTEND=noninteractive CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" \
+      KESTRAVA_ASAN_THREAD_RACE=1 "$@"
   ' sh "$target" /bin/bash -euo pipefail -c "cd /root/kestrava && $command" </dev/null >"$log" 2>&1
 }
 export JOBS=$jobs
@@ -95,7 +96,10 @@ for preset in "${presets[@]}"; do
   # thread registry while threads start ("AddressSanitizer: CHECK failed:
   # sanitizer_thread_registry.cpp" or "sanitizer_common.h:522", a race of the
   # runtime, LLVM issue 87324). When a run shows that, its failed tests run
-  # again, twice at most; the line says so, and the earlier logs stay.
+  # again, twice at most; the line says so, and the earlier logs stay. The
+  # crash-safety test, which starts the program two dozen times, counts such
+  # an end of a program it aborts anyway as one more abort
+  # (KESTRAVA_ASAN_THREAD_RACE).
   rerun=0
   while [ "$status" -ne 0 ] && [ "$rerun" -lt 2 ] && grep -q 'AddressSanitizer: CHECK failed' "$out/test-$preset.log"; do
     rerun=$((rerun + 1))
