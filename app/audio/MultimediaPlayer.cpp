@@ -211,9 +211,10 @@ QCoro::Task<void> MultimediaPlayer::load(const QString &url)
     m_failed = false;
     m_failure.clear();
     m_sourceLoaded = false;
-    if (m_ownNetwork) {
-        // The backend has let go of the old stream.
-        m_stream.reset();
+    // The backend has let go of the old stream.
+    m_stream.reset();
+    // A file saved on this computer (offline listening) needs no network.
+    if (m_ownNetwork && !QUrl(url).isLocalFile()) {
         auto stream = std::make_unique<NetworkMediaStream>(QUrl(url),
                                                            NetworkMediaStream::Options{.timeout = m_options.timeout});
         auto starting = stream->start();
