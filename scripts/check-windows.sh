@@ -400,7 +400,8 @@ timeout 20 wineserver -k 2>/dev/null || true
 # Foundation plays through GStreamer into a PulseAudio server with a null
 # sink. The folder's program (the installed files), a prefix of its own: an
 # album's first track plays, a story's third track (--track 3) starts there,
-# which its kept listening position shows afterwards.
+# which its kept listening position shows afterwards, and an album saved for
+# listening offline plays from its files with the catalog host gone.
 wine10_packages() {
   kw_chroot 'apt-get install -y -qq --no-install-recommends wine wine64 libwine pulseaudio xvfb xauth \
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav \
@@ -433,9 +434,14 @@ kw_chroot "
   run album --section musik --entry jugend-101 --play
   run story --section hoergeschichten --entry jugend-201 --play --track 3
   cat /tmp/kestrava-wine10/drive_c/users/root/AppData/Local/kestrava-jugend/Hörstand/jugend-201.json >$out/wine10-story-position.json
+  run save --section musik --entry jugend-103 --save
+  grep -c 'GET /media/audio/tonleiter' $out/server.log >$out/wine10-saved-requests || true
+  ls /tmp/kestrava-wine10/drive_c/users/root/AppData/Local/kestrava-jugend/Offline/jugend-103 >$out/wine10-saved-files 2>&1 || true
+  KESTRAVA_CATALOG_HOST=127.0.0.1:9 run offline --section musik --entry jugend-103 --play
+  grep -c 'GET /media/audio/tonleiter' $out/server.log >$out/wine10-offline-requests || true
 " >"$out/wine10.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "Wine 10: ein Lauf endete nicht (Exit-Code $status, siehe $out/wine10.log)"
-for name in album story; do
+for name in album story save offline; do
   [ -s "$out/wine10-$name.png" ] || fail "Wine 10: Bildschirmfoto $name fehlt (siehe $out/wine10-$name.log)"
   if grep -aq 'KESTRAVA-Audioplayer:' "$out/wine10-$name.log"; then
     fail "Wine 10: $name spielt nicht: $(grep -a 'KESTRAVA-Audioplayer:' "$out/wine10-$name.log" | head -n1 | tr -d '\r')"
@@ -445,7 +451,12 @@ kept=$(sed -n 's/.*"positionMs":\([0-9]*\).*/\1/p' "$out/wine10-story-position.j
 # The third track of fridolin.mp3 runs from 43.651 s to 70.568 s; it played a second at least.
 [ -n "$kept" ] && [ "$kept" -ge 44651 ] && [ "$kept" -lt 70568 ] ||
   fail "Wine 10: die Geschichte begann nicht im dritten Titel (Hörstand: $(cat "$out/wine10-story-position.json" 2>/dev/null))"
-check "Wine 10 (trixie), Media Foundation über GStreamer in eine Null-Senke: sonnentanz-1.mp3 spielt, fridolin.mp3 mit --track 3 spielt ab dem dritten Titel (Hörstand $kept ms); Zeiten: $(tr '\n' ' ' <"$out/wine10.log" | sed 's/ $//') s"
+# An album saved for listening offline plays from its files on this
+# computer: with the catalog host gone, and no request for its audio after the save.
+grep -aq 'mp3' "$out/wine10-saved-files" || fail "Wine 10: das Album wurde nicht offline gespeichert (Offline/jugend-103: $(cat "$out/wine10-saved-files"))"
+[ "$(cat "$out/wine10-saved-requests")" = "$(cat "$out/wine10-offline-requests")" ] ||
+  fail "Wine 10: das offline gespeicherte Album wurde wieder vom Server geladen (Anfragen: $(cat "$out/wine10-saved-requests") → $(cat "$out/wine10-offline-requests"))"
+check "Wine 10 (trixie), Media Foundation über GStreamer in eine Null-Senke: sonnentanz-1.mp3 spielt, fridolin.mp3 mit --track 3 spielt ab dem dritten Titel (Hörstand $kept ms), „Kleine Tonleitern“ offline gespeichert ($(grep -c mp3 "$out/wine10-saved-files") Dateien) spielt ohne Katalogserver und ohne eine Anfrage; Zeiten: $(tr '\n' ' ' <"$out/wine10.log" | sed 's/ $//') s"
 
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
