@@ -211,10 +211,19 @@ QCoro::Task<void> MultimediaPlayer::load(const QString &url)
     m_failed = false;
     m_failure.clear();
     m_sourceLoaded = false;
-    // The backend has let go of the old stream.
+    // The backend has let go of the old stream or file.
     m_stream.reset();
-    // A file saved on this computer (offline listening) needs no network.
-    if (m_ownNetwork && !QUrl(url).isLocalFile()) {
+    m_file.reset();
+    const QUrl source(url);
+    if (m_ownNetwork && source.isLocalFile()) {
+        // A file saved on this computer (offline listening) needs no network.
+        m_file = std::make_unique<QFile>(source.toLocalFile());
+        if (m_file->open(QIODevice::ReadOnly))
+            m_player.setSourceDevice(m_file.get(), source);
+        else
+            recordFailure(
+                QStringLiteral("Die gespeicherte Audiodatei kann nicht gelesen werden: %1").arg(m_file->errorString()));
+    } else if (m_ownNetwork) {
         auto stream = std::make_unique<NetworkMediaStream>(QUrl(url),
                                                            NetworkMediaStream::Options{.timeout = m_options.timeout});
         auto starting = stream->start();

@@ -4,6 +4,7 @@
 #include "audio/PlatformPlayer.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QMediaPlayer>
 
 #include <chrono>
@@ -83,6 +84,9 @@ private:
     // The stream the backend reads, when it does not fetch the file itself;
     // outlives the player too.
     std::unique_ptr<NetworkMediaStream> m_stream;
+    // A file saved on this computer, for the same backends: opened by us, as
+    // Media Foundation under Wine cannot open a file by its URL.
+    std::unique_ptr<QFile> m_file;
     bool m_ownNetwork = false;
     QMediaPlayer m_player;
     std::unique_ptr<Watch> m_watch;
