@@ -68,7 +68,7 @@ in_chroot() {
     mount --rbind /dev "$root/dev"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
       DEBIAN_FRONTEND=noninteractive CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" \
-      KESTRAVA_ASAN_THREAD_RACE=1 "$@"
+      KESTRAVA_ASAN_THREAD_RACE=1 QT_NO_GUI_THREADPOOL=1 "$@"
   ' sh "$target" /bin/bash -euo pipefail -c "cd /root/kestrava && $command" </dev/null >"$log" 2>&1
 }
 export JOBS=$jobs
@@ -99,7 +99,10 @@ for preset in "${presets[@]}"; do
   # again, twice at most; the line says so, and the earlier logs stay. The
   # crash-safety test, which starts the program two dozen times, counts such
   # an end of a program it aborts anyway as one more abort
-  # (KESTRAVA_ASAN_THREAD_RACE).
+  # (KESTRAVA_ASAN_THREAD_RACE). Most of those races came from Qt 6.8 itself:
+  # every cover that a decoder thread scales starts threads of Qt's own pool
+  # side by side with the others, so the suites run without that pool
+  # (QT_NO_GUI_THREADPOOL: a picture is scaled on the thread that asks).
   rerun=0
   while [ "$status" -ne 0 ] && [ "$rerun" -lt 2 ] && grep -q 'AddressSanitizer: CHECK failed' "$out/test-$preset.log"; do
     rerun=$((rerun + 1))

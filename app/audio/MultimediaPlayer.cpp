@@ -4,8 +4,10 @@
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,6 +123,34 @@ private:
     bool m_wasMuted = false;
 };
 
+namespace {
+
+// A saved audio file on a thread of its own, as the network stream is: Media
+// Foundation reads a device through events to the device's thread, which
+// then never wait behind the interface.
+class SavedAudioFile : public QFile
+{
+public:
+    explicit SavedAudioFile(const QString &name)
+        : QFile(name)
+    {
+        m_thread.setObjectName(QStringLiteral("Audiodatei lesen"));
+        m_thread.start();
+        if (open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            moveToThread(&m_thread);
+    }
+    ~SavedAudioFile() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+};
+
+} // namespace
+
 MultimediaPlayer::MultimediaPlayer(QObject *parent)
     : MultimediaPlayer(Options{}, parent)
 {
@@ -217,12 +247,17 @@ QCoro::Task<void> MultimediaPlayer::load(const QString &url)
     const QUrl source(url);
     if (m_ownNetwork && source.isLocalFile()) {
         // A file saved on this computer (offline listening) needs no network.
-        m_file = std::make_unique<QFile>(source.toLocalFile());
-        if (m_file->open(QIODevice::ReadOnly))
-            m_player.setSourceDevice(m_file.get(), source);
-        else
+        auto file = std::make_unique<SavedAudioFile>(source.toLocalFile());
+        if (file->isOpen()) {
+            m_file = std::move(file);
+            // Its name tells the backend the format. Not as a file URL: for
+            // one, Media Foundation's session rebuilds the audio route as the
+            // file starts, and under Wine the start then fails.
+            m_player.setSourceDevice(m_file.get(), QUrl(QStringLiteral("saved:") + source.fileName()));
+        } else {
             recordFailure(
-                QStringLiteral("Die gespeicherte Audiodatei kann nicht gelesen werden: %1").arg(m_file->errorString()));
+                QStringLiteral("Die gespeicherte Audiodatei kann nicht gelesen werden: %1").arg(file->errorString()));
+        }
     } else if (m_ownNetwork) {
         auto stream = std::make_unique<NetworkMediaStream>(QUrl(url),
                                                            NetworkMediaStream::Options{.timeout = m_options.timeout});

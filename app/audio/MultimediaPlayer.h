@@ -4,7 +4,7 @@
 #include "audio/PlatformPlayer.h"
 
 #include <QAudioOutput>
-#include <QFile>
+#include <QIODevice>
 #include <QMediaPlayer>
 
 #include <chrono>
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<NetworkMediaStream> m_stream;
     // A file saved on this computer, for the same backends: opened by us, as
     // Media Foundation under Wine cannot open a file by its URL.
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QIODevice> m_file;
     bool m_ownNetwork = false;
     QMediaPlayer m_player;
     std::unique_ptr<Watch> m_watch;
