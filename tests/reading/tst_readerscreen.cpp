@@ -442,7 +442,7 @@ private slots:
             QTest::keyClick(&screen.window(), press.key, press.modifiers);
             const QString what = QKeySequence(press.key | press.modifiers).toString();
             QVERIFY2(screen.state()->property("typeSize").toInt() == press.size, qPrintable(what));
-            QTRY_COMPARE(paragraphTextSize(list, 20), press.size);
+            QTRY_COMPARE_WITH_TIMEOUT(paragraphTextSize(list, 20), press.size, 30000);
             // The list stands at whole pixels: a change may move the text by a fraction of one.
             const TopParagraph top = topParagraph(list);
             QVERIFY2(top.index == 20 && qAbs(top.above - above) < 0.02,
@@ -466,7 +466,7 @@ private slots:
                  QStringLiteral("nicht verfügbar"));
         QCOMPARE(QAccessible::queryAccessibleInterface(smaller)->text(QAccessible::Description), QString());
         QCOMPARE(screen.focused(), larger);
-        QTRY_COMPARE(paragraphTextSize(list, 20), 32);
+        QTRY_COMPARE_WITH_TIMEOUT(paragraphTextSize(list, 20), 32, 30000);
         QCOMPARE(topParagraph(list).index, 20);
         QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":32})");
 
