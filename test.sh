@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/prepare.sh test
 scripts/check-includes.sh
+scripts/check-thread-locals.sh
 scripts/check-format.sh
 jobs=$(nproc)
 scripts/configure.sh debug

@@ -14,6 +14,11 @@ namespace exitDeadline {
 // How long the end may take: the window is gone well within two seconds.
 constexpr std::chrono::milliseconds defaultDeadline{1500};
 
+// Starts the thread that will end the program, waiting for the countdown:
+// at the program's start, so that no thread starts while the process exits
+// (GCC 14's AddressSanitizer aborts then). start() does it too if need be.
+void arm();
+
 // Starts the countdown; later calls change nothing.
 void start(std::chrono::milliseconds deadline = defaultDeadline);
 

@@ -2,6 +2,21 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// The Windows host hands the arguments in UTF-8, from the wide command line
+// (WindowsProcess); elsewhere they come in the locale's encoding.
+QString decoded(const char *argument)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(argument);
+#else
+    return QString::fromLocal8Bit(argument);
+#endif
+}
+
+} // namespace
+
 HostOptions HostOptions::parse(int argc, char **argv)
 {
     HostOptions options;
@@ -20,7 +35,7 @@ HostOptions HostOptions::parse(int argc, char **argv)
                 options.error = QStringLiteral("%1 braucht einen Wert.").arg(QString::fromUtf8(argument));
                 return options;
             }
-            const QString value = QString::fromLocal8Bit(argv[++i]);
+            const QString value = decoded(argv[++i]);
             if (argument == "--screenshot") {
                 options.screenshotFile = value;
                 continue;

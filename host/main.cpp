@@ -55,8 +55,8 @@ void takeScreenshot(EngineWindow &window, const QString &file)
 // in physical pixels by the monitor's scaling (truncated toward zero), the
 // scaling and the size of the rendered frame. On Windows the place is the
 // window's outer rectangle as the system holds it, title bar and border
-// included (that is what is created at the origin and size), and the logical
-// place is that divided by the scaling.
+// included (that is what is created at the origin and size), the logical
+// place is that divided by the scaling, and the monitor's work area follows.
 void printGeometry(EngineWindow &window)
 {
     const double scale = window.devicePixelRatio();
@@ -70,9 +70,15 @@ void printGeometry(EngineWindow &window)
         kestrava::scaledPlacement({logical.x(), logical.y(), logical.width(), logical.height()}, scale);
 #endif
     const QImage frame = window.grabWindow();
-    std::printf("logisch %d,%d %dx%d; physisch %d,%d %dx%d; Skalierung %g; Bild %dx%d\n", logical.x(), logical.y(),
+    std::printf("logisch %d,%d %dx%d; physisch %d,%d %dx%d; Skalierung %g; Bild %dx%d", logical.x(), logical.y(),
                 logical.width(), logical.height(), physical.x, physical.y, physical.width, physical.height, scale,
                 frame.width(), frame.height());
+#ifdef Q_OS_WIN
+    // Where the window may lie: the monitor without the taskbar.
+    const kestrava::PixelRect area = kestrava::workArea(window);
+    std::printf("; Arbeitsfläche %d,%d %dx%d", area.x, area.y, area.width, area.height);
+#endif
+    std::printf("\n");
     std::fflush(stdout);
     endWith(0);
 }
@@ -111,6 +117,7 @@ void reportStart(EngineWindow &window, EngineApplication &application)
 
 int main(int argc, char **argv)
 {
+    exitDeadline::arm();
 #ifdef Q_OS_WIN
     // Console and COM apartment first; the arguments from the system's splitting in UTF-8.
     kestrava::WindowsProcess windowsProcess;
@@ -148,7 +155,6 @@ int main(int argc, char **argv)
 
 #ifdef Q_OS_WIN
     kestrava::placeWindow(window, windowOrigin, options.size);
-    const kestrava::TitleBarTheme titleBarTheme(window);
 #endif
 
     if (options.printGeometry)

@@ -40,7 +40,7 @@ test_packages=(
   # the format check (scripts/check-format.sh)
   clang-format
   # the fuzz build (clang with its sanitizer and libFuzzer runtimes) and git for the checks
-  clang libclang-rt-14-dev git
+  clang libclang-rt-dev git
   # the QML test runner and the benchmarks
   qml6-module-qttest libbenchmark-dev
   # headless runs of the real program

@@ -23,6 +23,8 @@ Page {
     // the home screen shows again once it plays.
     property bool startPlaying: false
     property bool backWhenPlaying: false
+    // With "--track N": the Nth track, from 1, as if picked in the list; 0: the start.
+    property int startTrack: 0
     // At a start with "--save": the album is saved for listening offline.
     property bool startSaving: false
 
@@ -43,6 +45,7 @@ Page {
     PlaybackAtStart {
         id: playbackAtStart
         controls: player.controlsState
+        track: page.startTrack
         onEnded: {
             if (page.backWhenPlaying && page.navigation)
                 page.navigation.pop(null, StackView.Immediate)

@@ -5,6 +5,8 @@
 
 #include "audio/MediaTls.h"
 
+#include "net/Tls.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSslCertificate>
@@ -111,6 +113,16 @@ void refuseMediaRedirects()
 #endif
 }
 
+bool backendFetchesUnderTheRules()
+{
+#if KESTRAVA_MEDIA_GIO_TLS
+    // GStreamer's bin type exists once the backend has initialised GStreamer.
+    return g_type_from_name("GstBin") != 0;
+#else
+    return false;
+#endif
+}
+
 QString trustDeploymentCertificatesForMedia(const Deployment &deployment)
 {
     if (deployment.trustedCaFile.isEmpty())
@@ -118,6 +130,9 @@ QString trustDeploymentCertificatesForMedia(const Deployment &deployment)
     const CertificateFile extra = readCertificates(deployment.trustedCaFile);
     if (!extra.error.isEmpty())
         return extra.error;
+    // For the streams that the player fetches itself (NetworkMediaStream).
+    if (const QString problem = trustDeploymentCertificates(deployment); !problem.isEmpty())
+        return problem;
 
 #if KESTRAVA_MEDIA_GIO_TLS
     QByteArray anchors = systemAnchors();

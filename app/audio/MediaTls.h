@@ -7,11 +7,13 @@
 namespace kestrava {
 
 // Lets the media backend trust the deployment's further CA certificates too.
-// The backend fetches audio streams itself, past Qt's network stack, so
-// trustDeploymentCertificates() does not reach it. On Linux GStreamer verifies
-// with GIO's default TLS database; when the deployment names a CA file, that
+// GStreamer fetches audio streams itself, past Qt's network stack, so
+// trustDeploymentCertificates() does not reach it: it verifies with GIO's
+// default TLS database, and when the deployment names a CA file, that
 // database is replaced by one holding the system's certificates plus the
-// file's. Call it at start-up, before the first stream is opened. Returns an
+// file's. The streams that the player fetches for the other backends
+// (NetworkMediaStream) go through Qt's network stack, which gets the file's
+// certificates here as well. Call it at start-up, before the first stream is opened. Returns an
 // error text when the file cannot be read or holds no certificate, an empty
 // text otherwise (also when there is no file, or on a platform whose backend
 // uses the system's certificate store).
@@ -24,5 +26,11 @@ QString trustDeploymentCertificatesForMedia(const Deployment &deployment);
 // loaded or where another backend is used. The player calls it when it is
 // created.
 void refuseMediaRedirects();
+
+// Whether the media backend fetches streams itself under the application's
+// rules: GStreamer, with the trust and the redirect refusal above. Any other
+// backend (Media Foundation, FFmpeg) fetches past them, so the player feeds
+// it itself. Valid once a QMediaPlayer exists.
+bool backendFetchesUnderTheRules();
 
 } // namespace kestrava

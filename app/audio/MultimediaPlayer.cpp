@@ -4,8 +4,10 @@
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,6 +123,34 @@ private:
     bool m_wasMuted = false;
 };
 
+namespace {
+
+// A saved audio file on a thread of its own, as the network stream is: Media
+// Foundation reads a device through events to the device's thread, which
+// then never wait behind the interface.
+class SavedAudioFile : public QFile
+{
+public:
+    explicit SavedAudioFile(const QString &name)
+        : QFile(name)
+    {
+        m_thread.setObjectName(QStringLiteral("Audiodatei lesen"));
+        m_thread.start();
+        if (open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            moveToThread(&m_thread);
+    }
+    ~SavedAudioFile() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+};
+
+} // namespace
+
 MultimediaPlayer::MultimediaPlayer(QObject *parent)
     : MultimediaPlayer(Options{}, parent)
 {
@@ -133,6 +163,7 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
     m_player.setAudioOutput(&m_output);
     // The backend exists now; its streams stay on the addresses they are given.
     refuseMediaRedirects();
+    m_ownNetwork = !backendFetchesUnderTheRules();
 
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MultimediaPlayer::reportStateIfChanged);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -140,6 +171,9 @@ MultimediaPlayer::MultimediaPlayer(Options options, QObject *parent)
             m_sourceLoaded = true;
         if (status == QMediaPlayer::InvalidMedia)
             recordFailure(m_player.errorString());
+        // FFmpeg takes a failed read for the end of the file.
+        if (status == QMediaPlayer::EndOfMedia && m_stream && !m_stream->failure().isEmpty())
+            recordFailure(m_stream->failure());
         reportStateIfChanged();
     });
     connect(&m_player, &QMediaPlayer::errorOccurred, this,
@@ -207,7 +241,33 @@ QCoro::Task<void> MultimediaPlayer::load(const QString &url)
     m_failed = false;
     m_failure.clear();
     m_sourceLoaded = false;
-    m_player.setSource(QUrl(url));
+    // The backend has let go of the old stream or file.
+    m_stream.reset();
+    m_file.reset();
+    const QUrl source(url);
+    if (m_ownNetwork && source.isLocalFile()) {
+        // A file saved on this computer (offline listening) needs no network.
+        auto file = std::make_unique<SavedAudioFile>(source.toLocalFile());
+        if (file->isOpen()) {
+            m_file = std::move(file);
+            // Its name tells the backend the format. Not as a file URL: for
+            // one, Media Foundation's session rebuilds the audio route as the
+            // file starts, and under Wine the start then fails.
+            m_player.setSourceDevice(m_file.get(), QUrl(QStringLiteral("saved:") + source.fileName()));
+        } else {
+            recordFailure(
+                QStringLiteral("Die gespeicherte Audiodatei kann nicht gelesen werden: %1").arg(file->errorString()));
+        }
+    } else if (m_ownNetwork) {
+        auto stream = std::make_unique<NetworkMediaStream>(QUrl(url),
+                                                           NetworkMediaStream::Options{.timeout = m_options.timeout});
+        auto starting = stream->start();
+        co_await starting;
+        m_stream = std::move(stream);
+        m_player.setSourceDevice(m_stream.get(), QUrl(url));
+    } else {
+        m_player.setSource(QUrl(url));
+    }
 
     auto loading = waitUntil([this] { return isLoaded(); },
                              QStringLiteral("Die Audiodatei wurde nicht rechtzeitig geladen."));
@@ -379,7 +439,11 @@ void MultimediaPlayer::recordFailure(const QString &message)
     if (m_failed)
         return;
     m_failed = true;
-    m_failure = message.isEmpty() ? QStringLiteral("Die Audiodatei kann nicht abgespielt werden.") : message;
+    // The backend only sees that its reads fail; the stream knows why.
+    const QString streamFailure = m_stream ? m_stream->failure() : QString();
+    m_failure = !streamFailure.isEmpty() ? streamFailure
+                : message.isEmpty()      ? QStringLiteral("Die Audiodatei kann nicht abgespielt werden.")
+                                         : message;
     reportStateIfChanged();
     if (m_operations > 0)
         m_watch->changed();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "audio/NetworkMediaStream.h"
 #include "audio/PlatformPlayer.h"
 
 #include <QAudioOutput>
+#include <QIODevice>
 #include <QMediaPlayer>
 
 #include <chrono>
@@ -12,8 +14,10 @@
 namespace kestrava {
 
 // The platform player on Qt Multimedia: a QMediaPlayer with the default audio
-// output. The media backend fetches the stream itself; on Linux (GStreamer) it
-// trusts the CAs of GIO's default TLS database, see MediaTls.h.
+// output. GStreamer (Linux) fetches the stream itself, trusting the CAs of
+// GIO's default TLS database and following no redirect, see MediaTls.h; any
+// other backend (Media Foundation on Windows, FFmpeg) gets it through
+// NetworkMediaStream, under the same rules.
 //
 // An error that arrives while an operation waits fails that operation and is
 // not reported as an event; the further errors that a broken stream raises
@@ -77,6 +81,13 @@ private:
 
     Options m_options;
     QAudioOutput m_output; // outlives the player that uses it
+    // The stream the backend reads, when it does not fetch the file itself;
+    // outlives the player too.
+    std::unique_ptr<NetworkMediaStream> m_stream;
+    // A file saved on this computer, for the same backends: opened by us, as
+    // Media Foundation under Wine cannot open a file by its URL.
+    std::unique_ptr<QIODevice> m_file;
+    bool m_ownNetwork = false;
     QMediaPlayer m_player;
     std::unique_ptr<Watch> m_watch;
     int m_operations = 0;

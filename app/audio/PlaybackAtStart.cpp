@@ -32,7 +32,13 @@ void PlaybackAtStart::begin()
     m_waiting = true;
     PendingWork::instance().begin();
     connect(m_controls, &PlaybackFollower::changed, this, &PlaybackAtStart::check);
-    m_controls->start();
+    const AudioSource *file = m_controls->audio();
+    if (m_track > 0 && file && m_track <= file->tracks.size()) {
+        m_fromMs = file->tracks[m_track - 1].startMs;
+        m_controls->playTrack(m_track - 1);
+    } else {
+        m_controls->start();
+    }
     check();
 }
 
@@ -45,7 +51,7 @@ void PlaybackAtStart::check()
     }
     if (engine->busy())
         return;
-    if (!engine->failedUrl().isEmpty() || (engine->isPlaying() && engine->positionMs() >= playedEnoughMs)
+    if (!engine->failedUrl().isEmpty() || (engine->isPlaying() && engine->positionMs() >= m_fromMs + playedEnoughMs)
         || (!engine->isPlaying() && !engine->hasCurrent()))
         finish();
 }

@@ -16,6 +16,8 @@ class PlaybackAtStart : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kestrava::PlaybackControlsState *controls READ controls WRITE setControls NOTIFY controlsChanged)
+    // The track to start at, from 1, as the track list picks it; 0: the album's start.
+    Q_PROPERTY(int track MEMBER m_track NOTIFY trackChanged)
 
 public:
     using QObject::QObject;
@@ -28,6 +30,7 @@ public:
 
 signals:
     void controlsChanged();
+    void trackChanged();
     // The start has ended: the file plays, or it failed.
     void ended();
 
@@ -37,6 +40,8 @@ private:
 
     QPointer<PlaybackControlsState> m_controls;
     bool m_waiting = false;
+    int m_track = 0;
+    qint64 m_fromMs = 0; // where playing starts in the file
 };
 
 } // namespace kestrava

@@ -16,8 +16,11 @@ namespace kestrava::win32 {
 
 namespace {
 
-constexpr int replaceAttempts = 10;
-constexpr DWORD replacePauseMs = 50;
+// How long a replacement waits for another program to let go of the target,
+// and the longest pause between two tries (the pauses double from the first).
+constexpr ULONGLONG replaceWaitMs = 5000;
+constexpr DWORD firstReplacePauseMs = 20;
+constexpr DWORD longestReplacePauseMs = 500;
 
 [[noreturn]] void fail(FileStep step, const std::wstring &path, DWORD code)
 {
@@ -150,16 +153,18 @@ void writeNewFile(const std::wstring &file, std::string_view bytes)
 
 void replaceFile(const std::wstring &from, const std::wstring &to)
 {
-    // While another program has the target open for a moment (a reader, a
-    // virus scanner), Windows refuses to replace it: a few tries within half
-    // a second wait that out.
-    for (int attempt = 1;; ++attempt) {
+    // While another program has the target open for a while (a reader, a
+    // virus scanner that looks at the new file), Windows refuses to replace
+    // it: tries with growing pauses wait that out for up to five seconds.
+    const ULONGLONG started = GetTickCount64();
+    for (DWORD pause = firstReplacePauseMs;; pause = std::min(2 * pause, longestReplacePauseMs)) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return;
         const DWORD code = GetLastError();
-        if (attempt == replaceAttempts || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION))
+        const ULONGLONG waited = GetTickCount64() - started;
+        if (waited >= replaceWaitMs || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION))
             fail(FileStep::replaceFile, to, code);
-        Sleep(replacePauseMs);
+        Sleep(DWORD(std::min<ULONGLONG>(pause, replaceWaitMs - waited)));
     }
 }
 

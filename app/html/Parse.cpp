@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -171,18 +172,15 @@ AttributeNamespace attributeNamespaceOf(GumboAttributeNamespaceEnum ns)
 // from chunks of a bump allocator that go away as a whole after the parse, so
 // that gumbo_destroy_output (which frees the tree recursively) is never needed.
 // Beyond arenaLimit bytes, and for large blocks, the blocks come from malloc
-// and are freed one by one or at the end. A few chunks are kept per thread for
-// the next parse.
+// and are freed one by one or at the end. A few chunks are kept for the next
+// parses, of any thread.
 class ParseArena
 {
 public:
     ParseArena()
     {
-        std::vector<char *> &spare = spareChunks();
-        if (!spare.empty()) {
-            m_chunks.push_back(spare.back());
-            spare.pop_back();
-        }
+        if (char *chunk = spareChunks().take())
+            m_chunks.push_back(chunk);
     }
 
     ~ParseArena()
@@ -192,11 +190,8 @@ public:
             std::free(link);
             link = next;
         }
-        std::vector<char *> &spare = spareChunks();
         for (char *chunk : m_chunks) {
-            if (spare.size() < keptChunks)
-                spare.push_back(chunk);
-            else
+            if (!spareChunks().give(chunk))
                 std::free(chunk);
         }
     }
@@ -221,7 +216,7 @@ private:
 #else
     static constexpr std::size_t arenaLimit = 64 * 1024 * 1024;
 #endif
-    static constexpr std::size_t keptChunks = 2;
+    static constexpr std::size_t keptChunks = 16;
 
     struct Header
     {
@@ -235,18 +230,47 @@ private:
     };
     static_assert(sizeof(Header) == 16 && sizeof(HeapLink) == 16);
 
-    static std::vector<char *> &spareChunks()
+    // The kept chunks, shared by the threads under a lock (taken twice per
+    // parse), freed when the library goes.
+    class SpareChunks
     {
-        thread_local struct Spare
+    public:
+        SpareChunks() = default;
+        SpareChunks(const SpareChunks &) = delete;
+        SpareChunks &operator=(const SpareChunks &) = delete;
+        ~SpareChunks()
         {
-            std::vector<char *> chunks;
-            ~Spare()
-            {
-                for (char *chunk : chunks)
-                    std::free(chunk);
-            }
-        } spare;
-        return spare.chunks;
+            for (char *chunk : m_chunks)
+                std::free(chunk);
+        }
+
+        char *take()
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_chunks.empty())
+                return nullptr;
+            char *chunk = m_chunks.back();
+            m_chunks.pop_back();
+            return chunk;
+        }
+        bool give(char *chunk)
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_chunks.size() >= keptChunks)
+                return false;
+            m_chunks.push_back(chunk);
+            return true;
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::vector<char *> m_chunks;
+    };
+
+    static SpareChunks &spareChunks()
+    {
+        static SpareChunks spare;
+        return spare;
     }
 
     void *allocate(std::size_t requested)

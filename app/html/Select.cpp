@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kestrava::html {
@@ -226,18 +228,28 @@ private:
     qsizetype m_position = 0;
 };
 
-// Parsed selector lists by text, per thread (the selectors are literals of the code).
-const SelectorList &parsedSelectors(QStringView text)
+// Parsed selector lists by text, shared by all threads (the selectors are
+// literals of the code). A list stays alive while a walk holds it, also when
+// the cache drops it meanwhile.
+std::shared_ptr<const SelectorList> parsedSelectors(QStringView text)
 {
-    thread_local QHash<QString, SelectorList> cache;
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const SelectorList>> cache;
     const QString key = text.toString();
-    auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return *found;
-    SelectorList list = SelectorParser(text).parse();
+    {
+        const std::lock_guard lock(mutex);
+        auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+    }
+    // Parsed outside the lock: a bad selector throws, and two threads that
+    // parse the same text at once get equal lists.
+    auto list = std::make_shared<const SelectorList>(SelectorParser(text).parse());
+    const std::lock_guard lock(mutex);
     if (cache.size() > 256)
         cache.clear();
-    return *cache.insert(key, std::move(list));
+    cache.insert(key, list);
+    return list;
 }
 
 bool equalsAsciiCaseInsensitive(QStringView a, QStringView b)
@@ -322,7 +334,8 @@ bool matchesAny(const SelectorList &list, const quint32 *state, const Element &e
 template<typename OnMatch>
 void walk(const Node &scope, QStringView selectors, OnMatch onMatch)
 {
-    const SelectorList &list = parsedSelectors(selectors);
+    const std::shared_ptr<const SelectorList> parsed = parsedSelectors(selectors);
+    const SelectorList &list = *parsed;
     const bool quirks = scope.document().quirksMode() == Document::QuirksMode::quirks;
     const std::size_t width = list.size();
 

@@ -7,9 +7,10 @@
 
 namespace kestrava {
 
-// Registers the licences of the libraries that the application delivers (Qt,
-// QCoro, gumbo, minizip). Each text is read from "licenses/" in the asset
-// folder only when the licence page asks for it.
+// Registers the licences of the libraries that the application delivers: the
+// packages that "licenses/index.txt" in the asset folder names, or else Qt,
+// QCoro, gumbo and minizip. Each text is read from "licenses/" only when the
+// licence page asks for it.
 void registerComponentLicenses(LicenseRegistry &registry, const QString &assetFolder);
 
 // One package on the licence page with the texts of every licence that names it.

@@ -353,10 +353,10 @@ Page {
 
             ScrollBar.vertical: ScrollBar {
                 Accessible.name: "Bildlaufleiste"
-                onPressedChanged: if (!pressed) reader.savePosition()
+                onPressedChanged: if (!pressed) page.savePosition()
             }
 
-            onMovementEnded: reader.savePosition()
+            onMovementEnded: page.savePosition()
             onContentYChanged: Qt.callLater(page.reportPositions)
             onHeightChanged: Qt.callLater(page.reportPositions)
             onContentHeightChanged: Qt.callLater(page.reportPositions)
@@ -397,9 +397,16 @@ Page {
             Timer {
                 id: settle
                 interval: 300
-                onTriggered: reader.savePosition()
+                onTriggered: page.savePosition()
             }
         }
+    }
+
+    // Saves the position on screen now: the places reported later (Qt.callLater)
+    // may not have caught up with the last scroll step yet.
+    function savePosition() {
+        page.reportPositions()
+        reader.savePosition()
     }
 
     // Tells the state where the laid-out paragraphs stand in the visible area.

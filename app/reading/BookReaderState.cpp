@@ -2,11 +2,13 @@
 
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
+#include "reading/ReaderPictureProvider.h"
 
 #include <QCoroFuture>
 #include <QException>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -125,6 +127,9 @@ void BookReaderState::setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> settin
 
 void BookReaderState::start()
 {
+    // The paragraphs' pictures come from the reader's image provider.
+    if (QQmlEngine *engine = qmlEngine(this))
+        ReaderPictureProvider::addTo(*engine);
     open();
 }
 

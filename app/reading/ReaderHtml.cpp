@@ -3,6 +3,7 @@
 #include "html/Html.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QImageReader>
 #include <QSet>
 #include <QStringList>
@@ -39,6 +40,34 @@ bool isDataPicture(const QString &source)
     return source.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive);
 }
 
+bool isBase64Text(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'/'
+              || u == u'='))
+            return false;
+    }
+    return true;
+}
+
+// The Base64 text of the file that a data URI of a picture carries: its own
+// text when it is clean Base64 already, otherwise its bytes decoded (Base64
+// with other characters in it, or percent-encoded) and encoded anew.
+QString pictureBase64(const QString &source)
+{
+    const qsizetype comma = source.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return QString();
+    const QStringView payload = QStringView(source).sliced(comma + 1);
+    if (source.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        if (isBase64Text(payload))
+            return payload.toString();
+        return QString::fromLatin1(QByteArray::fromBase64(payload.toLatin1()).toBase64());
+    }
+    return QString::fromLatin1(QByteArray::fromPercentEncoding(payload.toUtf8()).toBase64());
+}
+
 // A style can only name a resource through url(…); escapes and at-rules could hide one.
 bool isHarmlessStyle(const QString &style)
 {
@@ -46,21 +75,18 @@ bool isHarmlessStyle(const QString &style)
            && !style.contains(QLatin1Char('@'));
 }
 
-// The picture's own size from its data, or an invalid size.
-QSize pictureSize(const QString &source)
+// The picture's own size from its file's Base64 text, or an invalid size.
+QSize pictureSize(const QString &base64)
 {
-    const qsizetype comma = source.indexOf(QLatin1Char(','));
-    if (comma < 0 || !source.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
-        return QSize();
-    QByteArray bytes = QByteArray::fromBase64(QStringView(source).sliced(comma + 1).toLatin1());
+    QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     return reader.size();
 }
 
-void fitPicture(Element &picture, const QString &source, int textWidth)
+void fitPicture(Element &picture, const QString &base64, int textWidth)
 {
-    const QSize size = pictureSize(source);
+    const QSize size = pictureSize(base64);
     if (!size.isValid() || size.isEmpty())
         return;
     QSize shown = size;
@@ -81,7 +107,10 @@ void cleanAttributes(Element &element)
     }
 }
 
-std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
+// The paragraph without what loads or runs things. For the view (`forView`),
+// every picture's source becomes its address at the reader's image provider
+// and the picture is sized to fit `textWidth` (when that is above 0).
+std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth, bool forView)
 {
     std::unique_ptr<html::Document> document = html::Document::parseFragment(QStringView(paragraph));
     const QList<Element *> all = document->select(u"*");
@@ -106,12 +135,23 @@ std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth)
             const html::Attribute first = element->attributes().front();
             element->removeAttribute(first.name, first.ns);
         }
-        element->setAttribute(QStringLiteral("src"), source);
+        if (!forView) {
+            element->setAttribute(QStringLiteral("src"), source);
+            element->setAttribute(QStringLiteral("alt"), alt);
+            continue;
+        }
+        const QString base64 = pictureBase64(source);
+        element->setAttribute(QStringLiteral("src"), readerPictureUrlPrefix() + base64);
         element->setAttribute(QStringLiteral("alt"), alt);
         if (textWidth > 0)
-            fitPicture(*element, source, textWidth);
+            fitPicture(*element, base64, textWidth);
     }
     return document;
+}
+
+std::unique_ptr<html::Document> cleaned(const QString &paragraph)
+{
+    return cleaned(paragraph, 0, false);
 }
 
 // Elements whose content is text to the parser, where a mark would turn into text itself.
@@ -154,14 +194,39 @@ void markText(html::Node &text, qsizetype from, qsizetype to)
 
 } // namespace
 
+QString readerPictureUrlPrefix()
+{
+    return QLatin1StringView("image://") + readerPictureProvider + QLatin1Char('/');
+}
+
+QImage readerPicture(QStringView id, QSize *size, const QSize &requestedSize)
+{
+    QByteArray bytes = QByteArray::fromBase64(id.toLatin1());
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize own = reader.size();
+    if (size)
+        *size = own;
+    if (requestedSize.isValid() && own.isValid() && !own.isEmpty()) {
+        QSize scaled = requestedSize;
+        // A missing width or height keeps the picture's proportions.
+        if (scaled.width() <= 0)
+            scaled.setWidth(std::max(1, int(qint64(own.width()) * scaled.height() / own.height())));
+        if (scaled.height() <= 0)
+            scaled.setHeight(std::max(1, int(qint64(own.height()) * scaled.width() / own.width())));
+        reader.setScaledSize(scaled);
+    }
+    return reader.read();
+}
+
 QString readerHtml(const QString &paragraph, int textWidth)
 {
-    return cleaned(paragraph, textWidth)->outerHtml();
+    return cleaned(paragraph, textWidth, true)->outerHtml();
 }
 
 QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length)
 {
-    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth);
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth, true);
     QList<html::Node *> texts;
     QList<bool> markable;
     collectTexts(*document, texts, markable);
@@ -224,18 +289,18 @@ QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype star
 
 QString readerText(const QString &paragraph)
 {
-    return cleaned(paragraph, 0)->textContent().simplified();
+    return cleaned(paragraph)->textContent().simplified();
 }
 
 bool isPictureParagraph(const QString &paragraph)
 {
-    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    const std::unique_ptr<html::Document> document = cleaned(paragraph);
     return document->selectFirst(u"img") && document->textContent().trimmed().isEmpty();
 }
 
 int headingLevel(const QString &paragraph)
 {
-    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    const std::unique_ptr<html::Document> document = cleaned(paragraph);
     const QList<html::Node *> nodes = document->childNodes();
     const html::Element *heading = nullptr;
     for (const html::Node *node : nodes) {
@@ -257,7 +322,7 @@ int headingLevel(const QString &paragraph)
 
 QString spokenText(const QString &paragraph)
 {
-    const std::unique_ptr<html::Document> document = cleaned(paragraph, 0);
+    const std::unique_ptr<html::Document> document = cleaned(paragraph);
     const QString text = document->textContent().simplified();
     if (!text.isEmpty())
         return text;

@@ -1,16 +1,34 @@
 #pragma once
 
+#include <QImage>
+#include <QLatin1StringView>
+#include <QSize>
 #include <QString>
 
 namespace kestrava {
 
 // A chapter paragraph as the reader's rich-text view gets it. The view must
-// never load anything: every picture must carry its data, and nothing else may
-// name a resource. So only pictures with a data: source stay (sized to fit
-// `textWidth`, keeping their proportions), elements that load or run things
-// are dropped with their content, and only attributes that change the look of
-// the text are kept; a style attribute only when it cannot name a URL.
+// never load anything from outside: every picture must carry its data, and
+// nothing else may name a resource. So only pictures with a data: source stay
+// (sized to fit `textWidth`, keeping their proportions), elements that load or
+// run things are dropped with their content, and only attributes that change
+// the look of the text are kept; a style attribute only when it cannot name a
+// URL. A picture's source becomes its address at the reader's image provider
+// (readerPictureUrlPrefix() and the Base64 text of the file), which decodes
+// it in the process: so no picture goes through the network access and its
+// rules, and the view never decodes a data: URL beside a load of its own.
 QString readerHtml(const QString &paragraph, int textWidth);
+
+// The image provider of the reader's pictures, and the start of their
+// addresses ("image://reader-picture/").
+inline constexpr QLatin1StringView readerPictureProvider("reader-picture");
+QString readerPictureUrlPrefix();
+
+// The picture whose address at the provider ends in `id` (the Base64 text of
+// its file), at `requestedSize` when that is valid (a width or height of 0
+// keeps the proportions); a null image when the bytes are no picture. `size`
+// gets the picture's own size.
+QImage readerPicture(QStringView id, QSize *size, const QSize &requestedSize);
 
 // The colours of the sentence that is read aloud: dark text on light gold
 // (14:1), whatever the size of the type.

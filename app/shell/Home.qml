@@ -82,6 +82,7 @@ T.Page {
         else
             navigation.push(Screens.albumPlayer(), { entry: entry, menu: menu, section: section,
                                                      startPlaying: atStart && home.start.play,
+                                                     startTrack: atStart ? home.start.track : 0,
                                                      backWhenPlaying: atStart && home.start.back,
                                                      startSaving: atStart && home.start.save }, transition)
     }

@@ -49,7 +49,7 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         }
         if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
             && argument != QLatin1String("--entry") && argument != QLatin1String("--legal")
-            && argument != QLatin1String("--search"))
+            && argument != QLatin1String("--search") && argument != QLatin1String("--track"))
             continue;
         if (i + 1 >= arguments.size()) {
             options.error = QStringLiteral("%1 braucht einen Wert.").arg(argument);
@@ -62,6 +62,15 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         }
         if (argument == QLatin1String("--entry")) {
             options.entrySlug = value;
+            continue;
+        }
+        if (argument == QLatin1String("--track")) {
+            bool ok = false;
+            options.startTrack = value.toInt(&ok);
+            if (!ok || options.startTrack < 1) {
+                options.error = QStringLiteral("--track erwartet die Nummer eines Titels ab 1, nicht „%1“.").arg(value);
+                return options;
+            }
             continue;
         }
         if (argument == QLatin1String("--legal")) {
@@ -114,6 +123,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--play braucht --section musik oder hoergeschichten und --entry.");
     else if (options.backWhenPlaying && !options.startPlayback)
         options.error = QStringLiteral("--back braucht --play.");
+    else if (options.startTrack > 0 && !options.startPlayback)
+        options.error = QStringLiteral("--track braucht --play.");
     else if (options.saveOffline && (options.entrySlug.isEmpty() || options.section == YouthSection::books))
         options.error = QStringLiteral("--save braucht --section musik oder hoergeschichten und --entry.");
     else if (!options.searchQuery.isEmpty() && !options.entrySlug.isEmpty())

@@ -21,6 +21,7 @@ namespace kestrava {
 //   --reader           for an entry of the books section: its reader, too
 //   --play             for an entry of music or stories: its album screen starts playing it
 //   --back             with --play: once it plays, back to the home screen
+//   --track N          with --play: it starts at its Nth track, as if picked in the list
 //   --save             for an entry of music or stories: its album screen saves
 //                      it for listening offline
 //   --search TEXT      the home screen with TEXT typed into its search
@@ -43,6 +44,8 @@ struct StartOptions
     Q_PROPERTY(bool reader MEMBER openReader CONSTANT)
     Q_PROPERTY(bool play MEMBER startPlayback CONSTANT)
     Q_PROPERTY(bool back MEMBER backWhenPlaying CONSTANT)
+    // The track to start at, from 1; 0: the album's start.
+    Q_PROPERTY(int track MEMBER startTrack CONSTANT)
     Q_PROPERTY(bool save MEMBER saveOffline CONSTANT)
     // The query to search for; empty: none.
     Q_PROPERTY(QString search MEMBER searchQuery CONSTANT)
@@ -57,6 +60,7 @@ public:
     bool openReader = false;
     bool startPlayback = false;
     bool backWhenPlaying = false;
+    int startTrack = 0;
     bool saveOffline = false;
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;

@@ -201,6 +201,10 @@ private:
                 giveUp(m_engine->errorString());
             break;
         case QTextToSpeech::Paused: break;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        // Only while synthesize() makes audio data, which this voice never asks for.
+        case QTextToSpeech::Synthesizing: break;
+#endif
         }
     }
 

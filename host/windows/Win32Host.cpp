@@ -1,6 +1,5 @@
 #include "Win32Host.h"
 
-#include <dwmapi.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shellscalingapi.h>
@@ -13,9 +12,6 @@ namespace kestrava::win32 {
 
 namespace {
 
-// The window manager's immersive dark mode attribute.
-constexpr DWORD immersiveDarkModeAttribute = 20;
-
 void reopenOnConsole(FILE *stream)
 {
     FILE *reopened = nullptr;
@@ -23,20 +19,47 @@ void reopenOnConsole(FILE *stream)
         _dup2(_fileno(stdout), _fileno(stream));
 }
 
-} // namespace
-
-void attachConsole()
+// Whether the stream leads somewhere: a GUI program started from a console
+// has none, one whose output is redirected into a file or a pipe has that.
+bool leadsSomewhere(FILE *stream)
 {
-    if (AttachConsole(ATTACH_PARENT_PROCESS) || !IsDebuggerPresent())
-        return;
-    if (!AllocConsole())
-        return;
-    reopenOnConsole(stdout);
-    reopenOnConsole(stderr);
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0)
+        return false;
+    const intptr_t handle = _get_osfhandle(descriptor);
+    return handle != -1 && handle != -2 && handle != 0;
+}
+
+void followReopenedStreams()
+{
     // The C++ streams follow the reopened C streams.
     std::ios::sync_with_stdio();
     std::cout.clear();
     std::cerr.clear();
+}
+
+} // namespace
+
+void attachConsole()
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        // Attached, the console is there, but the streams of a GUI program
+        // still lead nowhere until they are opened on it; redirected ones stay.
+        const bool out = leadsSomewhere(stdout);
+        const bool error = leadsSomewhere(stderr);
+        if (!out)
+            reopenOnConsole(stdout);
+        if (!error)
+            reopenOnConsole(stderr);
+        if (!out || !error)
+            followReopenedStreams();
+        return;
+    }
+    if (!IsDebuggerPresent() || !AllocConsole())
+        return;
+    reopenOnConsole(stdout);
+    reopenOnConsole(stderr);
+    followReopenedStreams();
 }
 
 ComApartment::ComApartment()
@@ -48,6 +71,17 @@ ComApartment::~ComApartment()
 {
     if (m_initialised)
         CoUninitialize();
+}
+
+RunningMark::RunningMark()
+    : m_mutex(CreateMutexW(nullptr, FALSE, name))
+{
+}
+
+RunningMark::~RunningMark()
+{
+    if (m_mutex != nullptr)
+        CloseHandle(m_mutex);
 }
 
 std::string utf8FromUtf16(const std::wstring &text)
@@ -89,9 +123,19 @@ double monitorScale(int x, int y)
     return dpiX / 96.0;
 }
 
+PixelRect workArea(int x, int y)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &info))
+        return {};
+    const RECT &work = info.rcWork;
+    return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
 PixelRect physicalPlacement(const PixelRect &logical)
 {
-    return scaledPlacement(logical, monitorScale(logical.x, logical.y));
+    return fittedPlacement(scaledPlacement(logical, monitorScale(logical.x, logical.y)), workArea(logical.x, logical.y));
 }
 
 void moveWindow(HWND window, const PixelRect &physical)
@@ -105,23 +149,6 @@ PixelRect windowRectangle(HWND window)
     if (!GetWindowRect(window, &rectangle))
         return {};
     return {rectangle.left, rectangle.top, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top};
-}
-
-void applyTheme(HWND window)
-{
-    DWORD light = 1;
-    DWORD size = sizeof(light);
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size)
-        != ERROR_SUCCESS)
-        return;
-    const BOOL dark = light == 0 ? TRUE : FALSE;
-    DwmSetWindowAttribute(window, immersiveDarkModeAttribute, &dark, sizeof(dark));
-}
-
-bool isColorisationChange(UINT message)
-{
-    return message == WM_DWMCOLORIZATIONCOLORCHANGED;
 }
 
 } // namespace kestrava::win32

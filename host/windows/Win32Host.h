@@ -18,9 +18,9 @@
 
 namespace kestrava::win32 {
 
-// Standard output and standard error go to the console of the parent process.
-// Without one, a console of its own is opened only while a debugger is present;
-// otherwise there is none.
+// Standard output and standard error go to the console of the parent process
+// (unless they are redirected). Without one, a console of its own is opened
+// only while a debugger is present; otherwise there is none.
 void attachConsole();
 
 // The calling thread in a single-threaded COM apartment for its lifetime.
@@ -36,6 +36,23 @@ private:
     bool m_initialised = false;
 };
 
+// Marks the program as running for its lifetime: a named mutex that the
+// installer and the uninstaller look for, so that they refuse to replace or
+// remove the files it has open (scripts/windows/installer.nsi).
+class RunningMark
+{
+public:
+    static constexpr const wchar_t *name = L"Local\\kestrava-jugend-laeuft";
+
+    RunningMark();
+    ~RunningMark();
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    HANDLE m_mutex = nullptr;
+};
+
 // The text in UTF-8; empty when it is not valid UTF-16 (a lone surrogate).
 std::string utf8FromUtf16(const std::wstring &text);
 
@@ -46,8 +63,12 @@ std::vector<std::string> commandLineArguments();
 // The scaling of the monitor nearest to a point, from its DPI (96 is 1.0).
 double monitorScale(int x, int y);
 
+// The work area (the monitor without the taskbar) of the monitor nearest to
+// a point, in physical pixels; empty when the system does not tell it.
+PixelRect workArea(int x, int y);
+
 // Where the top-level window is created: origin and size in logical pixels,
-// scaled for the monitor nearest to the origin.
+// scaled for the monitor nearest to the origin and fitted into its work area.
 PixelRect physicalPlacement(const PixelRect &logical);
 
 // Puts the window at a rectangle in physical pixels without activating it or
@@ -57,12 +78,5 @@ void moveWindow(HWND window, const PixelRect &physical);
 // The window's outer rectangle (title bar and border included) in physical
 // pixels, as the system holds it.
 PixelRect windowRectangle(HWND window);
-
-// The title bar follows "AppsUseLightTheme" of the current user: dark when
-// the value is 0, light otherwise. A failed read leaves the window unchanged.
-void applyTheme(HWND window);
-
-// Whether the message tells that the system's colours or theme have changed.
-bool isColorisationChange(UINT message);
 
 } // namespace kestrava::win32

@@ -43,28 +43,10 @@ PixelRect windowRectangle(QWindow &window)
     return win32::windowRectangle(handleOf(window));
 }
 
-TitleBarTheme::TitleBarTheme(QWindow &window)
-    : m_window(window)
+PixelRect workArea(QWindow &window)
 {
-    win32::applyTheme(handleOf(m_window));
-    QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-TitleBarTheme::~TitleBarTheme()
-{
-    if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-}
-
-bool TitleBarTheme::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    if (eventType != "windows_generic_MSG")
-        return false;
-    const MSG *msg = static_cast<const MSG *>(message);
-    if (msg->hwnd == handleOf(m_window) && win32::isColorisationChange(msg->message))
-        win32::applyTheme(msg->hwnd);
-    // Qt and the default window procedure still see the message.
-    return false;
+    const PixelRect place = windowRectangle(window);
+    return win32::workArea(place.x, place.y);
 }
 
 } // namespace kestrava

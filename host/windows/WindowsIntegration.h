@@ -1,12 +1,11 @@
 #pragma once
 
 // The host's Windows side on Qt: the process preparation before the GUI
-// starts, the window's place by the monitor's DPI and the title bar that
-// follows the system's light or dark setting.
+// starts and the window's place by the monitor's DPI. (The title bar follows
+// the system's light or dark setting through Qt's own handling.)
 
 #include "windows/Win32Host.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QPoint>
 #include <QSize>
 
@@ -17,9 +16,10 @@ class QWindow;
 
 namespace kestrava {
 
-// Lives for the whole run, created before the GUI application: output goes to
-// the parent's console (or a new one under a debugger), and the main thread is
-// a single-threaded COM apartment until it ends.
+// Lives for the whole run, created before the GUI application: the program is
+// marked as running, output goes to the parent's console (or a new one under a
+// debugger), and the main thread is a single-threaded COM apartment until it
+// ends.
 class WindowsProcess
 {
 public:
@@ -31,6 +31,7 @@ public:
     char **argv() { return m_pointers.data(); }
 
 private:
+    win32::RunningMark m_running;
     // In this order: the console (attached while reading the arguments), then COM.
     std::vector<std::string> m_arguments;
     win32::ComApartment m_apartment;
@@ -44,18 +45,7 @@ void placeWindow(QWindow &window, QPoint origin, QSize size);
 // The window's outer rectangle in physical pixels, as Windows holds it.
 PixelRect windowRectangle(QWindow &window);
 
-// Keeps the window's title bar in step with "AppsUseLightTheme": applied at
-// once and again on each colorisation change message.
-class TitleBarTheme : public QAbstractNativeEventFilter
-{
-public:
-    explicit TitleBarTheme(QWindow &window);
-    ~TitleBarTheme() override;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
-private:
-    QWindow &m_window;
-};
+// The work area of the monitor that holds the window's origin, in physical pixels.
+PixelRect workArea(QWindow &window);
 
 } // namespace kestrava

@@ -100,7 +100,22 @@ kw_cmake_build() {
   "
 }
 
+# kw_patch SOURCE-FOLDER-GLOB PATCH: applies one of the patches beside this
+# script to an unpacked source unless it is applied already.
+kw_patch() {
+  kw_chroot "
+    src=\$(ls -d $KW_SOURCES/$1 | head -n1)
+    cd \"\$src\"
+    p=$kw_root_dir/scripts/windows/$2
+    patch -p0 -R --dry-run -s -f <\$p >/dev/null 2>&1 || patch -p0 --batch -s <\$p
+  "
+}
+
 qtbase() {
+  # Per-thread objects of QtCore in QThreadStorage instead of thread_locals
+  # with destructors, which MinGW's emulated TLS runs on freed memory at
+  # thread exit.
+  kw_patch 'qt6-base-*' qtbase-thread-storage.patch
   kw_cmake_build qtbase 'qt6-base-*' "-DCMAKE_INSTALL_PREFIX=$KW_QT $qt_host_args \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF"
 }
@@ -138,14 +153,7 @@ mixed_case_headers() {
 }
 
 qtmultimedia() {
-  kw_chroot "
-    src=\$(ls -d $KW_SOURCES/qt6-multimedia-* | head -n1)
-    cd \"\$src\"
-    if [ ! -e .kestrava-patched ]; then
-      patch -p0 <$kw_root_dir/scripts/windows/qtmultimedia-host-shadertools.patch
-      touch .kestrava-patched
-    fi
-  "
+  kw_patch 'qt6-multimedia-*' qtmultimedia-host-shadertools.patch
   local mingw_lib=/usr/x86_64-w64-mingw32/lib
   kw_cmake_build qtmultimedia 'qt6-multimedia-*' "-DCMAKE_INSTALL_PREFIX=$KW_QT $qt_host_args -DCMAKE_PREFIX_PATH=$KW_QT \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_ffmpeg=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
@@ -205,13 +213,14 @@ zlib_minizip() {
 }
 
 only=${1:-}
-run_step() { if [ -z "$only" ] || [ "$only" = "$1" ]; then kw_step "$@"; fi; }
+run_step() { if [ -z "$only" ] || [ "$only" = "$1" ] || [ "$only" = "${1%-*}" ]; then kw_step "$@"; fi; }
 run_step chroot-system chroot_system
 run_step chroot-packages chroot_packages
 run_step sources sources
 run_step zlib-minizip zlib_minizip
 run_step gumbo gumbo
-run_step qtbase qtbase
+# A changed patch of qtbase builds it again (the stamp names the patch).
+run_step "qtbase-$(sha256sum "$here/qtbase-thread-storage.patch" | cut -c1-12)" qtbase
 run_step qtdeclarative qtdeclarative
 run_step mixed-case-headers mixed_case_headers
 run_step qtmultimedia qtmultimedia

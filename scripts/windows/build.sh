@@ -2,12 +2,15 @@
 # The Windows build of the application, from this Debian machine: the mingw
 # libraries once (build-libraries.sh, into the cache), then the application
 # with them in build/windows, its folder with every DLL, plugin and QML module
-# it needs (deploy.sh, in build/windows/deploy), and the installer
+# it needs (deploy.sh, in build/windows/deploy) with the licences of all of it
+# (licenses.py), and the installer
 # build/windows/kestrava-jugend-VERSION-setup.exe (NSIS). Run as root.
 #   scripts/windows/build.sh [CMAKE_ARGUMENTS…]
 # The arguments go to the application's configuration, for example the
 # operator's values: -DKESTRAVA_SITE_DOMAIN=example.org (see the README).
-# KESTRAVA_WINDOWS_BUILD names another build folder.
+# KESTRAVA_WINDOWS_BUILD names another build folder. With KESTRAVA_SIGN_PKCS12
+# and KESTRAVA_SIGN_PASSWORD (see sign.sh) the program, its DLLs, the
+# uninstaller and the installer are signed.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 kw_need_root
@@ -41,6 +44,20 @@ kw_chroot "
   cmake --install $build --prefix $stage >/dev/null
   QT=$KW_QT DEPS=$KW_DEPS $kw_root_dir/scripts/windows/deploy.sh $stage $kw_root_dir/app
 "
+
+# The licences of everything the folder holds, found from its files (an
+# unknown file stops the build), with the offer of the source code.
+kw_say "Lizenzen zusammenstellen"
+kw_host_packages python3
+operator_email=$(sed -n 's/^KESTRAVA_OPERATOR_EMAIL:[A-Z]*=//p' "$build/CMakeCache.txt")
+python3 "$kw_root_dir/scripts/windows/licenses.py" "$stage" "$KW_CHROOT" "$kw_root_dir" "$operator_email"
+
+# Signed when a certificate is given (sign.sh); without one nothing changes.
+if [ -n "${KESTRAVA_SIGN_PKCS12:-}" ]; then
+  kw_say "Programmdateien signieren"
+  kw_host_packages osslsigncode
+  find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | xargs -0 "$kw_root_dir/scripts/windows/sign.sh"
+fi
 
 kw_say "Installationsprogramm bauen"
 version=$(sed -n 's/^project(KestravaJugend VERSION \([0-9.]*\).*/\1/p' "$kw_root_dir/CMakeLists.txt")

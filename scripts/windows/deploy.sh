@@ -17,11 +17,19 @@ tool=x86_64-w64-mingw32
 # Qt's plugins: the platforms (the window system and offscreen rendering),
 # the image formats (WebP among them), TLS (schannel), multimedia (Media
 # Foundation), the network information backend and the voices (SAPI, WinRT).
+# Not the ones no user needs: the Direct2D and minimal platforms, and the
+# image formats the application never reads (ICNS, TGA, WBMP).
+unneeded="qdirect2d.dll qminimal.dll qicns.dll qtga.dll qwbmp.dll"
 for type in platforms imageformats tls multimedia networkinformation texttospeech; do
   [ -d "$QT/plugins/$type" ] || continue
   mkdir -p "$stage/plugins/$type"
-  cp "$QT/plugins/$type"/*.dll "$stage/plugins/$type/"
+  for plugin in "$QT/plugins/$type"/*.dll; do
+    case " $unneeded " in *" $(basename "$plugin") "*) continue ;; esac
+    cp "$plugin" "$stage/plugins/$type/"
+  done
 done
+# The inspector is a tool for developers.
+rm -f "$stage/kestrava_inspect.exe"
 
 # The QML modules that the application's QML imports, directly or through
 # other modules, without the modules nested in their folders (those are listed

@@ -2,8 +2,9 @@
 ; files folder, adds a Start-menu entry and an entry under installed
 ; programs, and an uninstaller that removes exactly what was installed.
 ; Built by make-installer.sh, which defines
-; VERSION (four numbers), DISPLAY_VERSION, ICON, ESTIMATED_KIB,
-; OUTFILE and FILELISTS (the folder of install-files.nsh and uninstall-files.nsh).
+; VERSION (four numbers), DISPLAY_VERSION, ICON, ESTIMATED_KIB, LICENSE (the
+; folder's LIZENZEN.txt), OUTFILE and FILELISTS (the folder of
+; install-files.nsh and uninstall-files.nsh).
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -11,6 +12,7 @@ RequestExecutionLevel admin
 
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "LogicLib.nsh"
 
 !define APP_NAME "KESTRAVA Dadoro- und Rozidizazeririz"
 !define APP_EXE "kestrava_jugend.exe"
@@ -19,6 +21,12 @@ RequestExecutionLevel admin
 
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
+; With a certificate (SIGN names sign.sh): the uninstaller is signed before
+; it goes into the installer, and the installer once it is written.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\KESTRAVA Jugend"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${APP_NAME} ${DISPLAY_VERSION}"
@@ -35,21 +43,44 @@ VIAddVersionKey /LANG=1031 "OriginalFilename" "kestrava-jugend-${DISPLAY_VERSION
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The licences of the open-source parts that the folder holds (LIZENZEN.txt):
+; a notice to read, no contract to accept.
+!define MUI_PAGE_HEADER_TEXT "Lizenzen"
+!define MUI_PAGE_HEADER_SUBTEXT "Die enthaltenen Open-Source-Bestandteile und ihre Lizenzen"
+!define MUI_LICENSEPAGE_TEXT_TOP "Dieses Programm enthält Open-Source-Software. Die Lizenzen liegen nach der Installation auch im Programmordner (LIZENZEN.txt)."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Weiter mit „Weiter“."
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "German"
 
+; While the program runs, its files are locked: installing over it or
+; removing it would fail half-way. The program holds a mutex of this name for
+; as long as it runs (host/windows/Win32Host.cpp).
+!macro RefuseWhileRunning
+  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Local\kestrava-jugend-laeuft") p .r0'
+  ${If} $0 != 0
+    System::Call 'kernel32::CloseHandle(p r0)'
+    MessageBox MB_ICONSTOP "${APP_NAME} läuft noch. Bitte beenden Sie das Programm und versuchen Sie es dann erneut." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_ICONSTOP "Dieses Programm braucht ein 64-Bit-Windows."
     Abort
   ${EndIf}
+  !insertmacro RefuseWhileRunning
   SetRegView 64
 FunctionEnd
 
 Function un.onInit
+  !insertmacro RefuseWhileRunning
   SetRegView 64
 FunctionEnd
 

@@ -10,6 +10,7 @@ out=$(cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 display_version="${version%.*}+${version##*.}"
 lists="$out/installer-files"
+[ -s "$stage/LIZENZEN.txt" ] || { echo "$stage/LIZENZEN.txt fehlt (scripts/windows/licenses.py)" >&2; exit 1; }
 rm -rf "$lists" && mkdir -p "$lists"
 
 # NSIS wants Windows' separators in the paths inside the installed folder.
@@ -39,5 +40,6 @@ outfile="$out/kestrava-jugend-$display_version-setup.exe"
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DVERSION=$version" "-DDISPLAY_VERSION=$display_version" \
   "-DOUTFILE=$outfile" "-DFILELISTS=$lists" "-DESTIMATED_KIB=$estimated_kib" "-DICON=$here/../../host/windows/kestrava-jugend.ico" \
+  "-DLICENSE=$stage/LIZENZEN.txt" ${KESTRAVA_SIGN_PKCS12:+"-DSIGN=$here/sign.sh"} \
   "$here/installer.nsi"
 echo "Installationsprogramm: $outfile ($(du -h "$outfile" | cut -f1))"

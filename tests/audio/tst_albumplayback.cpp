@@ -5,6 +5,7 @@
 // the bar on the home screen, "Album öffnen" and a file that cannot be played.
 
 #include "audio/Playback.h"
+#include "support/Announcements.h"
 #include "support/DualStackLocalhost.h"
 #include "support/FakeAudioSink.h"
 #include "support/RunningApp.h"
@@ -81,7 +82,7 @@ private slots:
     {
         QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
         // Every file of the catalog but "nacht.mp3", which stays missing.
-        for (const char *name : {"mond-1.mp3", "mond-2.mp3", "mond-3.mp3", "meer.mp3"})
+        for (const char *name : {"mond-1.mp3", "mond-2.mp3", "mond-3.mp3", "meer.mp3", "stern.mp3"})
             QVERIFY(QFile::copy(KESTRAVA_AUDIO_TEST_MEDIA "/lang.mp3", m_audio.filePath(name)));
         m_server.serveFolder("/media/audio", m_audio.path());
         m_server.serveFolder("/media/covers", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media/covers");
@@ -187,14 +188,22 @@ private slots:
         QVERIFY(isShown(findByName(album, "nowPlayingBar")));
         QVERIFY(isShown(findByName(findByName(album, "albumCover"), "albumIconArea"))); // no cover in the catalog
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        const testing::Announcements announced;
+#endif
         click(app, findByName(album, "startButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!engine.busy() && !engine.failedUrl().isEmpty(), playbackTimeoutMs);
         QCOMPARE(engine.failedUrl(), audioUrl("nacht.mp3"));
         QTRY_COMPARE(textOf(findByName(album, "failureText")),
                      QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
-        // Read out: the message takes the focus, and the page scrolls it into view above its foot.
+        // Read out (it takes the focus where Qt has no announcements), and the page scrolls it into view
+        // above its foot.
         QQuickItem *failure = findByName(album, "failureText");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QTRY_VERIFY(announced.messages().contains(textOf(failure)));
+#else
         QTRY_COMPARE(app.window().activeFocusItem(), failure);
+#endif
         QQuickItem *page = findByName(album, "albumList");
         const auto sceneRect = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -229,6 +238,20 @@ private slots:
         QVERIFY(isShown(bar));
         QCOMPARE(findByName(bar, "barCover")->property("status").toInt(), 2);                       // ready
         QCOMPARE(bar->property("barState").value<QObject *>()->property("arrangement").toInt(), 0); // one row
+    }
+
+    // "--track 3" starts at the third track of the file, as its pick in the list would.
+    void aStartWithATrackPlaysThatTrack()
+    {
+        RunningApp app(QSize(900, 600), {"--section", "hoergeschichten", "--folder", "21", "--entry", "jugend-204",
+                                         "--play", "--track", "3"});
+        QVERIFY(app.started());
+        QTRY_VERIFY_WITH_TIMEOUT(app.entry()->isSettled(), playbackTimeoutMs);
+        const Playback &engine = _playback();
+        QVERIFY(engine.isPlaying());
+        QCOMPARE(engine.activeUrl(), audioUrl("stern.mp3"));
+        QVERIFY2(engine.positionMs() >= 180'000 + 1000 && engine.positionMs() < 270'000,
+                 qPrintable(QString::number(engine.positionMs())));
     }
 };
 

@@ -63,9 +63,10 @@ std::vector<std::wstring> entriesOf(const std::wstring &folder)
     return names;
 }
 
+// Longer than a virus scanner's look at a new file often takes.
 DWORD WINAPI closeAfterAWhile(void *handle)
 {
-    Sleep(150);
+    Sleep(1500);
     CloseHandle(static_cast<HANDLE>(handle));
     return 0;
 }

@@ -192,7 +192,9 @@ private:
 };
 
 // What a screen reader reads as the focus moves: the names of the objects
-// that took the focus, in order, from the program's focus events.
+// that took the focus, in order, from the program's focus events; and the
+// texts that it announces (Qt 6.8 and later announce messages instead of
+// moving the focus to them).
 class FocusEvents : public QObject
 {
     Q_OBJECT
@@ -210,11 +212,26 @@ public:
         m_registered = m_registered
                        && m_bus.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
                                         SLOT(stateChanged(QDBusMessage)));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        ask.setArguments({QStringLiteral("Object:Announcement"), QStringList(), QString()});
+        m_registered = m_registered && m_bus.call(ask, QDBus::Block, stepTimeoutMs).type() == QDBusMessage::ReplyMessage
+                       && m_bus.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "Announcement", this,
+                                        SLOT(announced(QDBusMessage)));
+#endif
     }
 
-    bool registered() const { return m_registered; }
-    const QStringList &names() const { return m_names; }
-    void clear() { m_names.clear(); }
+    bool registered() const
+    {
+        return m_registered;
+    }
+    const QStringList &names() const
+    {
+        return m_names;
+    }
+    void clear()
+    {
+        m_names.clear();
+    }
 
 public slots:
     void stateChanged(const QDBusMessage &message)
@@ -222,6 +239,14 @@ public slots:
         const QList<QVariant> arguments = message.arguments();
         if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("focused") && arguments[1].toInt() == 1)
             m_names.append(m_tree.name(message.service(), message.path()));
+    }
+
+    // The announced text is the event's data.
+    void announced(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() >= 4)
+            m_names.append(arguments[3].value<QDBusVariant>().variant().toString());
     }
 
 private:
@@ -416,7 +441,9 @@ class KeyboardJourneyTest : public QObject
                                  .arg(slider->maximum)
                                  .arg(slider->current)
                                  .arg(slider->description);
-        QVERIFY2(slider->minimum == 0 && qAbs(slider->maximum - length) < 0.01, qPrintable(read));
+        // A whole file's length is the media backend's: FFmpeg (Debian 13) counts an MP3 without
+        // the encoder's delay and padding, 0.28 s shorter than GStreamer does.
+        QVERIFY2(slider->minimum == 0 && qAbs(slider->maximum - length) < 0.5, qPrintable(read));
         QVERIFY2(slider->current >= 0 && slider->current <= slider->maximum, qPrintable(read));
         QVERIFY2(qAbs(slider->current - seconds(1)) < 1.01, qPrintable(read));
         if (times.hasCaptured(3))
@@ -956,12 +983,17 @@ private slots:
         m_focusEvents->clear();
         STEP(press("ctrl+r"));
         STEP(expectRead(offline));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Announced, the notice leaves the focus where it was; Tab goes on from there.
+        STEP(moveFocusTo("Lotta und der Leuchtturm"));
+#else
         STEP(expectFocus(offline, "label"));
 
         // Tab goes on to the row of titles kept from the first start: the book read aloud last, then the story,
         // which names its track.
         STEP(press("Tab"));
         STEP(expectFocus("Lotta und der Leuchtturm", "push button"));
+#endif
         STEP(press("Tab"));
         STEP(expectFocus("Fuchs Fridolin und die Laterne", "push button"));
         const QRegularExpression namedPlace("^Hörgeschichte, weiterhören: (.+, \\d+:\\d\\d)$");
@@ -977,7 +1009,9 @@ private slots:
         m_focusEvents->clear();
         STEP(press("Return"));
         STEP(expectRead(failed));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
         STEP(expectFocus(failed, "label"));
+#endif
         const Node *credits = nullptr;
         for (const Node &node : std::as_const(m_nodes)) {
             if (node.showing && node.name.startsWith(QStringLiteral("©")))

@@ -197,6 +197,17 @@ class CrashSafetyTest : public QObject
         return value;
     }
 
+    // Under GCC 14, AddressSanitizer's runtime now and then fails a check of
+    // its own while threads start side by side (LLVM issue 87324) and ends
+    // the program at that moment. Where the environment says this runtime is
+    // in use (KESTRAVA_ASAN_THREAD_RACE), such an end counts as one more
+    // abort: what matters here, the folders, is checked after it all the same.
+    static bool endedBySanitizerRace(const QByteArray &errorOutput)
+    {
+        static const bool known = qEnvironmentVariableIsSet("KESTRAVA_ASAN_THREAD_RACE");
+        return known && errorOutput.contains("AddressSanitizer: CHECK failed");
+    }
+
     static int count(const char *variable, int otherwise)
     {
         return qEnvironmentVariableIsSet(variable) ? qEnvironmentVariableIntValue(variable) : otherwise;
@@ -345,6 +356,7 @@ private slots:
         clock.restart();
         int killsWithLeftovers = 0;
         int killedRuns = 0;
+        int sanitizerEnds = 0;
         int previousLeftovers = leftovers;
         for (int kill = 1; kill <= kills; ++kill) {
             serveForProgram(kill % 2);
@@ -374,10 +386,13 @@ private slots:
                 killed.kill();
                 QVERIFY(killed.waitForFinished(10000));
             }
+            const QByteArray errorOutput = killed.readAllStandardError();
             if (killed.exitStatus() == QProcess::CrashExit)
                 ++killedRuns;
+            else if (killed.exitCode() != 0 && endedBySanitizerRace(errorOutput))
+                ++sanitizerEnds;
             else
-                QVERIFY2(killed.exitCode() == 0, killed.readAllStandardError().constData());
+                QVERIFY2(killed.exitCode() == 0, errorOutput.constData());
             leftovers = 0;
             problem = checkFolders(&leftovers);
             QVERIFY2(problem.isEmpty(),
@@ -386,8 +401,8 @@ private slots:
             previousLeftovers = leftovers;
         }
         qInfo("kestrava_jugend: ein ganzer Lauf %d ms; %d Läufe in %lld ms, davon %d mit SIGKILL abgebrochen, "
-              "%d mitten in einem Speichern",
-              runMs, kills, qint64(clock.elapsed()), killedRuns, killsWithLeftovers);
+              "%d mitten in einem Speichern, %d von AddressSanitizers eigenem Fehler beendet",
+              runMs, kills, qint64(clock.elapsed()), killedRuns, killsWithLeftovers, sanitizerEnds);
     }
 
     // After all those kills the stores go on as if nothing had happened: they

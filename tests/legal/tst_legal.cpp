@@ -288,6 +288,24 @@ private slots:
         QCOMPARE(entries[2].paragraphs, (QStringList{"Apache", "License"}));
     }
 
+    // A delivery with more libraries lists them in the folder's index; a line
+    // that names no file of the folder itself is left out.
+    void theIndexNamesTheDeliveredLicences()
+    {
+        QTemporaryDir assets;
+        QVERIFY(testing::writeFile(assets.filePath("licenses/index.txt"),
+                                   "Qt\tqt.txt\nFreeType 2\tfreetype.txt\nohne Datei\nweg\t../geheim.txt\n"
+                                   "Unterordner\tx/y.txt\n\n"));
+        QVERIFY(testing::writeFile(assets.filePath("licenses/freetype.txt"), "FreeType\nFTL"));
+        LicenseRegistry registry;
+        registerComponentLicenses(registry, assets.path());
+        const QList<LicenseEntry> entries = registry.entries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].packages, QStringList{"Qt"});
+        QCOMPARE(entries[1].packages, QStringList{"FreeType 2"});
+        QCOMPARE(entries[1].paragraphs, (QStringList{"FreeType", "FTL"}));
+    }
+
     void licencesAreGroupedByPackage()
     {
         const QList<LicensePackage> packages = licensePackages({

@@ -13,14 +13,31 @@ using namespace kestrava;
 
 namespace {
 
-QString pngUri(int width, int height)
+QByteArray png(int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     picture.save(&buffer, "PNG");
-    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
+    return bytes;
+}
+
+QString pngUri(int width, int height)
+{
+    return "data:image/png;base64," + QString::fromLatin1(png(width, height).toBase64());
+}
+
+// Where the view finds the picture: its address at the reader's image provider.
+QString providerAddress(const QByteArray &file)
+{
+    return "image://reader-picture/" + QString::fromLatin1(file.toBase64());
+}
+
+QString sourceOf(const QString &html)
+{
+    const qsizetype start = html.indexOf("src=\"") + 5;
+    return html.mid(start, html.indexOf('"', start) - start);
 }
 
 } // namespace
@@ -90,16 +107,55 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, textWidth);
         QFETCH(QString, size);
-        const QString uri = pngUri(width, height);
+        const QByteArray file = png(width, height);
+        const QString uri = "data:image/png;base64," + QString::fromLatin1(file.toBase64());
         const QString html = readerHtml("<p><img class=\"c\" width=\"9999\" src=\"" + uri + "\" alt=\"Bild\"></p>",
                                         textWidth);
-        QCOMPARE(html, "<p><img src=\"" + uri + "\" alt=\"Bild\" " + size + "></p>");
+        QCOMPARE(html, "<p><img src=\"" + providerAddress(file) + "\" alt=\"Bild\" " + size + "></p>");
     }
 
     void aPictureWhoseSizeIsUnknownKeepsItsData()
     {
         QCOMPARE(readerHtml("<p><img src=\"data:image/png;base64,AAAA\" alt=\"\"></p>", 700),
-                 "<p><img src=\"data:image/png;base64,AAAA\" alt=\"\"></p>");
+                 "<p><img src=\"image://reader-picture/AAAA\" alt=\"\"></p>");
+    }
+
+    // Whatever form its data URI has, the provider gets the picture's file
+    // from the address and decodes it; bytes that are no picture give none.
+    void theProviderDecodesThePictureFromItsAddress_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("shown");
+        const QByteArray file = png(40, 20);
+        const QString base64 = QString::fromLatin1(file.toBase64());
+        QTest::newRow("Base64") << "data:image/png;base64," + base64 << QSize() << QSize(40, 20);
+        QTest::newRow("Base64 in lines") << "DATA:image/png;BASE64," + base64.left(30) + "\n " + base64.mid(30)
+                                         << QSize() << QSize(40, 20);
+        QTest::newRow("percent-encoded") << "data:image/png," + QString::fromLatin1(file.toPercentEncoding()) << QSize()
+                                         << QSize(40, 20);
+        QTest::newRow("at a requested size") << "data:image/png;base64," + base64 << QSize(20, 0) << QSize(20, 10);
+        QTest::newRow("no picture") << "data:image/png;base64," + QString::fromLatin1(QByteArray("kein Bild").toBase64())
+                                    << QSize() << QSize(0, 0);
+        QTest::newRow("a picture cut short")
+            << "data:image/png;base64," + QString::fromLatin1(file.left(60).toBase64()) << QSize() << QSize(0, 0);
+    }
+
+    void theProviderDecodesThePictureFromItsAddress()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, shown);
+        const QString address = sourceOf(readerHtml("<p><img src=\"" + source.toHtmlEscaped() + "\"></p>", 0));
+        QVERIFY2(address.startsWith("image://reader-picture/"), qPrintable(address));
+        QSize size;
+        const QImage picture = readerPicture(QStringView(address).sliced(23), &size, requested);
+        QCOMPARE(picture.size(), shown);
+        QCOMPARE(picture.isNull(), shown.isEmpty());
+        if (!shown.isEmpty()) {
+            QCOMPARE(size, QSize(40, 20));
+            QCOMPARE(picture.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+        }
     }
 
     void theTextForAssistiveTechnology()

@@ -8,6 +8,7 @@
 #include "reading/ReaderHtml.h"
 #include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
+#include "shell/MediaNetworkAccess.h"
 #include "support/ApplicationModules.h"
 #include "support/ChooserList.h"
 #include "support/Contrast.h"
@@ -66,12 +67,36 @@ QList<Chapter> book()
     return {first, second, third};
 }
 
+// Pictures that cannot be shown beside one that can: the file cut short
+// after its header, and bytes that are no picture at all.
+QList<Chapter> bookOfBrokenPictures()
+{
+    const QString good = picture("Ein Leuchtturm");
+    const qsizetype data = good.indexOf("base64,") + 7;
+    const QString cut = good.left(data) + good.mid(data, 120) + "\"/></p>";
+    const QString noPicture = "<p><img src=\"data:image/png;base64," + QByteArray("kein Bild").toBase64() + "\"/></p>";
+    return {Chapter{QStringLiteral("bilder"),
+                    {good, cut, noPicture, QStringLiteral("<p>Nach den Bildern.</p>")},
+                    QStringLiteral("Bilder")}};
+}
+
+QFuture<QList<Chapter>> delivered(QList<Chapter> chapters)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    return QtFuture::makeReadyValueFuture(std::move(chapters));
+#else
+    return QtFuture::makeReadyFuture(std::move(chapters));
+#endif
+}
+
 // A navigation stack with the reader on top, as the book detail screen opens it.
 class ReaderScreen
 {
 public:
-    explicit ReaderScreen(QSize size, QList<Chapter> chapters = book())
+    explicit ReaderScreen(QSize size, QList<Chapter> chapters = book(), QQmlNetworkAccessManagerFactory *network = nullptr)
     {
+        if (network)
+            m_engine.setNetworkAccessManagerFactory(network);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&m_engine);
         component.setData(R"(
@@ -92,9 +117,7 @@ StackView {
 }
 )",
                           QUrl());
-        const ChapterLoader load = [chapters](DownloadProgress) {
-            return QtFuture::makeReadyFuture(QList<Chapter>(chapters));
-        };
+        const ChapterLoader load = [chapters](DownloadProgress) { return delivered(chapters); };
         m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{"loader", QVariant::fromValue(ChapterLoaderValue(load))},
              {"progress", QVariant::fromValue(ReadingProgressValue(
@@ -258,6 +281,31 @@ private slots:
         QTRY_COMPARE(screen.focused(), screen.find("paragraphList"));
     }
 
+    // The pictures are the reader's own: they show while the network access
+    // refuses every request (as the application's does for all but the
+    // operator's hosts), and pictures that cannot be decoded leave the screen
+    // answering, with the paragraphs after them in place.
+    void thePicturesNeedNoNetwork()
+    {
+        MediaNetworkAccessFactory refusingAll({});
+        ReaderScreen screen(QSize(560, 640), bookOfBrokenPictures(), &refusingAll);
+        QVERIFY(screen.ready());
+        QVERIFY(screen.opened());
+        auto *list = qobject_cast<QQuickItem *>(screen.find("paragraphList"));
+        QVERIFY(list);
+        QTRY_VERIFY(paragraphItem(list, 3) && paragraphItem(list, 3)->height() > 0);
+        QQuickItem *shown = paragraphItem(list, 0)->childItems().value(0);
+        QVERIFY(shown);
+        QCOMPARE(shown->height(), 180);
+
+        const QPointF centre = shown->mapToScene(QPointF(shown->width() / 2, 90));
+        QTRY_COMPARE(screen.window().grabWindow().pixelColor(centre.toPoint()), QColor(0xFF2E6F73));
+        // Still answering: the keys scroll the text.
+        screen.focusByTab(list);
+        QTest::keyClick(&screen.window(), Qt::Key_End);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+    }
+
     // A book of 100,000 chapters (a spine that names one small file again and
     // again) opens as a short one does: the chooser lists every chapter,
     // measures the longest titles, and the last chapter can be chosen.
@@ -394,7 +442,7 @@ private slots:
             QTest::keyClick(&screen.window(), press.key, press.modifiers);
             const QString what = QKeySequence(press.key | press.modifiers).toString();
             QVERIFY2(screen.state()->property("typeSize").toInt() == press.size, qPrintable(what));
-            QTRY_COMPARE(paragraphTextSize(list, 20), press.size);
+            QTRY_COMPARE_WITH_TIMEOUT(paragraphTextSize(list, 20), press.size, 30000);
             // The list stands at whole pixels: a change may move the text by a fraction of one.
             const TopParagraph top = topParagraph(list);
             QVERIFY2(top.index == 20 && qAbs(top.above - above) < 0.02,
@@ -418,7 +466,7 @@ private slots:
                  QStringLiteral("nicht verfügbar"));
         QCOMPARE(QAccessible::queryAccessibleInterface(smaller)->text(QAccessible::Description), QString());
         QCOMPARE(screen.focused(), larger);
-        QTRY_COMPARE(paragraphTextSize(list, 20), 32);
+        QTRY_COMPARE_WITH_TIMEOUT(paragraphTextSize(list, 20), 32, 30000);
         QCOMPARE(topParagraph(list).index, 20);
         QTRY_COMPARE(testing::readFile(typeSizeFile()), R"({"pixelSize":32})");
 

@@ -12,6 +12,7 @@
 #include "LoopbackServer.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QImage>
 #include <QTemporaryDir>
@@ -196,7 +197,7 @@ private slots:
         QCOMPARE(text->property("font").value<QFont>().pixelSize(), 18);
         QCOMPARE(text->property("lineHeight").toReal(), 1.65);
         QVERIFY(picture->height() >= 360);
-        QVERIFY(picture->property("text").toString().contains("src=\"data:image/png;base64,"));
+        QVERIFY(picture->property("text").toString().contains("src=\"image://reader-picture/iVBOR"));
 
         // A drag upwards; the position is saved once the list comes to rest.
         const QPoint start = list->mapToScene(QPointF(list->width() / 2, list->height() * 0.8)).toPoint();
@@ -226,9 +227,13 @@ private slots:
         list = qobject_cast<QQuickItem *>(testing::findByName(topPage(app), "paragraphList"));
         QVERIFY(list);
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        // Three notches 40 ms apart, as a hand turns the wheel: the list measures
+        // the time between them (Qt 6.8 takes notches without any as one).
+        const auto turned = ulong(QDeadlineTimer::current().deadline());
         for (int notch = 0; notch < 3; ++notch) {
             QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                               false);
+            wheel.setTimestamp(turned + ulong(notch) * 40);
             QGuiApplication::sendEvent(&app.window(), &wheel);
         }
         QTRY_VERIFY(!list->property("moving").toBool());

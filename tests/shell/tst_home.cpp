@@ -6,6 +6,7 @@
 #include "shell/HomeState.h"
 #include "shell/Screens.h"
 #include "shell/SectionInfo.h"
+#include "support/Announcements.h"
 #include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -293,14 +294,22 @@ private slots:
                  offlineWithCache);
         QCOMPARE(app.window().activeFocusItem(), app.find("heading"));
 
-        // Ctrl+R from a card, and the refresh fails again: the notice takes the focus, Tab stops elsewhere.
+        // Ctrl+R from a card, and the refresh fails again: the notice is read out (it takes the focus
+        // where Qt has no announcements), Tab stops elsewhere.
         QQuickItem *card = cardsOf(app.find("sectionTiles")).constFirst();
         card->forceActiveFocus(Qt::TabFocusReason);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        const testing::Announcements announced;
+        QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY(announced.messages().contains(offlineWithCache));
+        QCOMPARE(app.window().activeFocusItem(), card);
+#else
         QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE(app.window().activeFocusItem(), notice);
         QVERIFY(!notice->activeFocusOnTab());
         QTest::keyClick(&app.window(), Qt::Key_Tab);
         QCOMPARE(app.window().activeFocusItem()->property("label").toString(), "Das Baumhaus");
+#endif
 
         // While the user types into the search the focus stays there.
         QQuickItem *field = app.find("searchField");
@@ -892,7 +901,10 @@ private slots:
     }
 
 private:
-    static QString SectionInfoLabel(int section) { return label(allYouthSections[static_cast<std::size_t>(section)]); }
+    static QString SectionInfoLabel(int section)
+    {
+        return label(allYouthSections[static_cast<std::size_t>(section)]);
+    }
 };
 
 QTEST_MAIN(HomeTest)

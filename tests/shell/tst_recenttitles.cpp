@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace kestrava;
 
@@ -23,7 +24,7 @@ Q_DECLARE_METATYPE(::testing::Hostile)
 
 namespace {
 
-const QDateTime morning(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+const QDateTime morning(QDate(2026, 12, 1), QTime(8, 0), QTimeZone::utc());
 
 QUrl fileUrl(const QString &name)
 {

@@ -340,20 +340,27 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("play");
         QTest::addColumn<bool>("back");
+        QTest::addColumn<int>("track");
         QTest::addColumn<QString>("error");
 
         const QStringList album{"--section", "hoergeschichten", "--entry", "jugend-202"};
-        QTest::newRow("play an album") << album + QStringList{"--play"} << true << false << "";
-        QTest::newRow("and back home") << QStringList{"--back", "--play"} + album << true << true << "";
+        QTest::newRow("play an album") << album + QStringList{"--play"} << true << false << 0 << "";
+        QTest::newRow("and back home") << QStringList{"--back", "--play"} + album << true << true << 0 << "";
+        QTest::newRow("at the third track") << album + QStringList{"--play", "--track", "3"} << true << false << 3 << "";
         QTest::newRow("play a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--play"} << false
-                                     << false << "--play braucht --section musik oder hoergeschichten und --entry";
+                                     << false << 0 << "--play braucht --section musik oder hoergeschichten und --entry";
         QTest::newRow("play without entry")
-            << QStringList{"--section", "musik", "--play"} << false << false << "--play braucht";
-        QTest::newRow("back without play") << album + QStringList{"--back"} << false << false << "--back braucht --play";
+            << QStringList{"--section", "musik", "--play"} << false << false << 0 << "--play braucht";
+        QTest::newRow("back without play")
+            << album + QStringList{"--back"} << false << false << 0 << "--back braucht --play";
+        QTest::newRow("track without play")
+            << album + QStringList{"--track", "2"} << false << false << 0 << "--track braucht --play";
+        QTest::newRow("track zero") << album + QStringList{"--play", "--track", "0"} << false << false << 0
+                                    << "--track erwartet die Nummer eines Titels ab 1, nicht „0“";
         QTest::newRow("save a book") << QStringList{"--section", "ebooks", "--entry", "jugend-3", "--save"} << false
-                                     << false << "--save braucht --section musik oder hoergeschichten und --entry";
+                                     << false << 0 << "--save braucht --section musik oder hoergeschichten und --entry";
         QTest::newRow("save without entry")
-            << QStringList{"--section", "musik", "--save"} << false << false << "--save braucht";
+            << QStringList{"--section", "musik", "--save"} << false << false << 0 << "--save braucht";
     }
 
     void startPlaybackOptions()
@@ -361,6 +368,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, play);
         QFETCH(bool, back);
+        QFETCH(int, track);
         QFETCH(QString, error);
 
         const StartOptions options = StartOptions::parse(arguments);
@@ -369,6 +377,7 @@ private slots:
             return;
         QCOMPARE(options.startPlayback, play);
         QCOMPARE(options.backWhenPlaying, back);
+        QCOMPARE(options.startTrack, track);
         QVERIFY(!options.saveOffline);
         QVERIFY(StartOptions::parse(arguments + QStringList{"--save"}).saveOffline);
     }

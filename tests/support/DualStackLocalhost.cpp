@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include <initializer_list>
 #include <netdb.h>
 #include <strings.h>
 

@@ -404,7 +404,7 @@ void LoopbackServer::accept(qintptr socketDescriptor)
         return;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(m_identity.certificate);
+    configuration.setLocalCertificateChain(QList<QSslCertificate>{m_identity.certificate} + m_identity.issuers);
     configuration.setPrivateKey(m_identity.privateKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});

@@ -13,6 +13,8 @@ struct ServerIdentity
 {
     QSslCertificate certificate;
     QSslKey privateKey;
+    // Sent after the certificate in the handshake, as servers send their chain.
+    QList<QSslCertificate> issuers;
 
     bool isNull() const { return certificate.isNull() || privateKey.isNull(); }
 };

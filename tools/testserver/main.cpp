@@ -95,7 +95,12 @@ int main(int argc, char *argv[])
         QStringLiteral("delay"),
         QStringLiteral("Answers the file PATH below DIR (e.g. /catalog.json) only after MS milliseconds."),
         QStringLiteral("PATH=MS"));
-    parser.addOptions({root, port, certificates, delay});
+    const QCommandLineOption sendCa(QStringLiteral("send-ca"),
+                                    QStringLiteral("Sends the test CA after the server's certificate, as its chain."));
+    const QCommandLineOption redirect(QStringLiteral("redirect"),
+                                      QStringLiteral("Answers PATH with a redirect (302) to URL."),
+                                      QStringLiteral("PATH=URL"));
+    parser.addOptions({root, port, certificates, delay, sendCa, redirect});
     parser.process(application);
 
     if (!parser.isSet(root))
@@ -115,6 +120,13 @@ int main(int argc, char *argv[])
 
     testing::LoopbackServer server;
     server.serveFolder(QStringLiteral("/"), folder.absolutePath());
+    for (const QString &redirected : parser.values(redirect)) {
+        const qsizetype equals = redirected.indexOf(u'=');
+        const QString path = redirected.left(equals);
+        if (equals <= 0 || !path.startsWith(u'/'))
+            return fail(QStringLiteral("--redirect wants PATH=URL with a path starting with /, not %1").arg(redirected));
+        server.script(path, {.status = 302, .headers = {{"Location", redirected.sliced(equals + 1).toUtf8()}}});
+    }
     for (const QString &delayed : parser.values(delay)) {
         const qsizetype equals = delayed.lastIndexOf(u'=');
         bool validDelay = false;
@@ -137,7 +149,10 @@ int main(int argc, char *argv[])
                              line += " (range " + range + ')';
                          std::fprintf(stderr, "#%d %s -> %d\n", request.connection, line.constData(), status);
                      });
-    if (!server.listen(loaded.server(), quint16(portNumber)))
+    testing::ServerIdentity identity = loaded.server();
+    if (parser.isSet(sendCa))
+        identity.issuers = {loaded.ca()};
+    if (!server.listen(identity, quint16(portNumber)))
         return fail(server.errorString());
     std::printf("port %u\n", unsigned(server.port()));
     std::fflush(stdout);
