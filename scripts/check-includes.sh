@@ -15,13 +15,15 @@ cd "$(dirname "$0")/.."
 
 # The layers from the bottom up; the folders of one layer never include each other.
 layers=(
-  "core"                  # failures, environment, data folder, atomic save, pending work
-  "html net ebook/epub speech" # the HTML layer, deployment and HTTP, the EPUB container, sentences and speech
-  "catalog"               # records, post parsing, the youth catalog and its store
-  "ebook legal offline"   # chapters and the book cache; legal documents; saved audio
-  "reading audio"         # reading progress and the reader; playback and its screens
-  "desktop"               # the desktop's media controls over the playback engine
-  "shell"                 # start-up, root, home screen, shelf, book detail
+  "core"                  # failures, environment, data folder, atomic save, settings, pending work
+  "html net ebook/epub speech ui" # HTML, deployment and HTTP, the EPUB container, speech, the control kit
+  "catalog"               # records, sections, post parsing, the youth catalog and its store
+  "ebook covers legal offline" # chapters and the book cache; covers; legal documents and pages; saved audio
+  "reading audio"         # reading positions and the reader's HTML; playback engine and listening positions
+  "desktop album"         # the desktop's media controls; the album screen and the now-playing bar
+  "reader"                # the book detail screen and the reader
+  "home"                  # the home screen: overview, shelves, search, rows of titles
+  "shell"                 # start-up, root, screens and wiring
 )
 
 declare -A rank=()

@@ -1,4 +1,4 @@
-#include "audio/AlbumReturn.h"
+#include "album/AlbumReturn.h"
 
 #include <QJSValue>
 #include <QQmlComponent>

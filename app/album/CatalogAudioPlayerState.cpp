@@ -1,4 +1,4 @@
-#include "audio/CatalogAudioPlayerState.h"
+#include "album/CatalogAudioPlayerState.h"
 
 namespace kestrava {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PlaybackFollower.h"
+#include "album/PlaybackFollower.h"
 #include "catalog/CatalogEntryValue.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "audio/KeptPlace.h"
+#include "album/KeptPlace.h"
 
 #include "audio/TrackArithmetic.h"
 

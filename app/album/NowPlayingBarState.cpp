@@ -1,4 +1,4 @@
-#include "audio/NowPlayingBarState.h"
+#include "album/NowPlayingBarState.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PlaybackFollower.h"
+#include "album/PlaybackFollower.h"
 #include "audio/TrackArithmetic.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "offline/OfflineAlbumState.h"
+#include "album/OfflineAlbumState.h"
 
 #include "core/PendingWork.h"
 

@@ -1,4 +1,4 @@
-#include "audio/PlaybackAtStart.h"
+#include "album/PlaybackAtStart.h"
 
 #include "core/PendingWork.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PlaybackControlsState.h"
+#include "album/PlaybackControlsState.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "audio/PlaybackControlsState.h"
+#include "album/PlaybackControlsState.h"
 
-#include "audio/AlbumReturn.h"
+#include "album/AlbumReturn.h"
 #include "audio/TrackArithmetic.h"
 
 #include <cmath>

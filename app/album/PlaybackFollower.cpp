@@ -1,4 +1,4 @@
-#include "audio/PlaybackFollower.h"
+#include "album/PlaybackFollower.h"
 
 namespace kestrava {
 

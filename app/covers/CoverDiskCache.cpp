@@ -1,6 +1,6 @@
-#include "shell/CoverDiskCache.h"
+#include "covers/CoverDiskCache.h"
 
-#include "shell/CoverImages.h"
+#include "covers/CoverImages.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/CoverImages.h"
+#include "covers/CoverImages.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>

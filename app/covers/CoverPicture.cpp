@@ -1,4 +1,4 @@
-#include "shell/CoverPicture.h"
+#include "covers/CoverPicture.h"
 
 #include "core/PendingWork.h"
 

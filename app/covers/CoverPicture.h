@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CoverImages.h"
+#include "covers/CoverImages.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>

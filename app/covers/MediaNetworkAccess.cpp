@@ -1,8 +1,8 @@
-#include "shell/MediaNetworkAccess.h"
+#include "covers/MediaNetworkAccess.h"
 
+#include "covers/CoverDiskCache.h"
 #include "net/Http1Only.h"
 #include "net/UrlRule.h"
-#include "shell/CoverDiskCache.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "shell/SectionInfo.h"
+#include "covers/SectionInfo.h"
 
 namespace kestrava {
 

@@ -1,6 +1,6 @@
-#include "shell/HomeState.h"
+#include "home/HomeState.h"
 
-#include "shell/SectionInfo.h"
+#include "covers/SectionInfo.h"
 
 namespace kestrava {
 

@@ -2,10 +2,10 @@
 
 #include "catalog/CatalogRecords.h"
 #include "catalog/YouthCatalog.h"
-#include "shell/SearchResults.h"
-#include "shell/ShelfEntries.h"
-#include "shell/ShelfLevel.h"
-#include "shell/ShelfNavigation.h"
+#include "home/SearchResults.h"
+#include "home/ShelfEntries.h"
+#include "home/ShelfLevel.h"
+#include "home/ShelfNavigation.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "offline/OfflineMarks.h"
+#include "home/OfflineMarks.h"
 
 namespace kestrava {
 

@@ -1,4 +1,4 @@
-#include "shell/OfflineTitles.h"
+#include "home/OfflineTitles.h"
 
 #include <QCollator>
 #include <QLocale>

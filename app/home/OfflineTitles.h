@@ -2,8 +2,8 @@
 
 #include "catalog/CatalogRecords.h"
 #include "catalog/YouthCatalog.h"
+#include "home/TitleCards.h"
 #include "offline/OfflineAlbums.h"
-#include "shell/TitleCards.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/RecentTitles.h"
+#include "home/RecentTitles.h"
 
 #include "audio/ListeningProgress.h"
 #include "audio/TrackArithmetic.h"

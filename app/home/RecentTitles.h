@@ -3,7 +3,7 @@
 #include "audio/ListeningKeeper.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/YouthCatalog.h"
-#include "shell/TitleCards.h"
+#include "home/TitleCards.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "shell/SearchResults.h"
+#include "home/SearchResults.h"
 
 #include "catalog/TitleSearch.h"
-#include "shell/SectionInfo.h"
+#include "covers/SectionInfo.h"
 
 #include <QJSEngine>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogRecords.h"
-#include "shell/ShelfEntries.h"
+#include "home/ShelfEntries.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "shell/ShelfEntries.h"
+#include "home/ShelfEntries.h"
 
 #include "catalog/CatalogEntryValue.h"
-#include "shell/ShelfLevel.h"
+#include "home/ShelfLevel.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "shell/ShelfLevel.h"
+#include "home/ShelfLevel.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "shell/ShelfNavigation.h"
+#include "home/ShelfNavigation.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogRecords.h"
-#include "shell/ShelfLevel.h"
+#include "home/ShelfLevel.h"
 
 #include <QList>
 

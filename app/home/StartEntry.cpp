@@ -1,7 +1,7 @@
-#include "shell/StartEntry.h"
+#include "home/StartEntry.h"
 
-#include "shell/RequestTiming.h"
-#include "shell/SectionInfo.h"
+#include "covers/SectionInfo.h"
+#include "ui/RequestTiming.h"
 
 namespace kestrava {
 

@@ -1,8 +1,8 @@
-#include "shell/TitleCards.h"
+#include "home/TitleCards.h"
 
 #include "catalog/CatalogEntryValue.h"
-#include "shell/SectionInfo.h"
-#include "shell/ShelfLevel.h"
+#include "covers/SectionInfo.h"
+#include "home/ShelfLevel.h"
 
 #include <QColor>
 

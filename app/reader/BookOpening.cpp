@@ -1,4 +1,4 @@
-#include "shell/BookOpening.h"
+#include "reader/BookOpening.h"
 
 #include "core/FileSystemError.h"
 #include "ebook/BookCache.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogEntryValue.h"
-#include "reading/ReaderInputs.h"
+#include "reader/ReaderInputs.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
 
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ebook/Chapter.h"
-#include "reading/ChapterTitleList.h"
-#include "reading/ReadAloud.h"
-#include "reading/ReaderInputs.h"
-#include "reading/ReaderParagraphs.h"
+#include "reader/ChapterTitleList.h"
+#include "reader/ReadAloud.h"
+#include "reader/ReaderInputs.h"
+#include "reader/ReaderParagraphs.h"
 #include "reading/ReadingPosition.h"
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"

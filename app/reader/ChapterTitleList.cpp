@@ -1,4 +1,4 @@
-#include "reading/ChapterTitleList.h"
+#include "reader/ChapterTitleList.h"
 
 #include "reading/ChapterTitle.h"
 

@@ -1,4 +1,4 @@
-#include "reading/ReadAloud.h"
+#include "reader/ReadAloud.h"
 
 #include "reading/ReaderHtml.h"
 #include "speech/SpeechLibrary.h"

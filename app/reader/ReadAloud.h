@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/SoundTurn.h"
-#include "reading/ReaderParagraphs.h"
+#include "reader/ReaderParagraphs.h"
 #include "speech/Sentences.h"
 #include "speech/SpeechEngine.h"
 

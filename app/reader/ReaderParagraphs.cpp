@@ -1,4 +1,4 @@
-#include "reading/ReaderParagraphs.h"
+#include "reader/ReaderParagraphs.h"
 
 #include "reading/ReaderHtml.h"
 

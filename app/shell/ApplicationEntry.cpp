@@ -18,14 +18,14 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
-#include "shell/CoverImages.h"
+#include "covers/CoverImages.h"
+#include "covers/MediaNetworkAccess.h"
+#include "covers/SectionInfo.h"
 #include "shell/FirstScreenText.h"
-#include "shell/MaterialTheme.h"
-#include "shell/MediaNetworkAccess.h"
-#include "shell/RequestTiming.h"
 #include "shell/Screens.h"
-#include "shell/SectionInfo.h"
 #include "shell/StartOptions.h"
+#include "ui/MaterialTheme.h"
+#include "ui/RequestTiming.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ void ApplicationEntry::run()
     applyAppThemeToMaterialStyle();
     // The root's QML compiles on the engine's loader thread meanwhile.
     QQmlEngine *engine = qmlEngine(this);
-    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/shell/YouthApp.qml"));
+    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/YouthApp.qml"));
     QQmlComponent compiling(engine, rootFile, QQmlComponent::Asynchronous);
     loadFonts();
     registerFontLicense();

@@ -1,8 +1,8 @@
 #include "shell/FirstScreenText.h"
 
+#include "covers/SectionInfo.h"
 #include "legal/LegalTexts.h"
-#include "shell/AppTheme.h"
-#include "shell/SectionInfo.h"
+#include "ui/AppTheme.h"
 
 #include <QGuiApplication>
 #include <QImage>

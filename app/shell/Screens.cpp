@@ -21,37 +21,37 @@ Screens *Screens::create(QQmlEngine *qmlEngine, QJSEngine *)
 
 QUrl Screens::albumPlayer()
 {
-    return fileOf(m_audio, "audio/AlbumPlayer.qml");
+    return fileOf(m_audio, "AlbumPlayer.qml");
 }
 
 QUrl Screens::nowPlayingBar()
 {
-    return fileOf(m_audio, "audio/NowPlayingBar.qml");
+    return fileOf(m_audio, "NowPlayingBar.qml");
 }
 
 QUrl Screens::bookDetail()
 {
-    return fileOf(m_reader, "shell/BookDetail.qml");
+    return fileOf(m_reader, "BookDetail.qml");
 }
 
 QUrl Screens::shelf()
 {
-    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/Shelf.qml"));
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/Shelf.qml"));
 }
 
 QUrl Screens::searchResults()
 {
-    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/SearchResultsView.qml"));
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/SearchResultsView.qml"));
 }
 
 QUrl Screens::progressLine()
 {
-    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/ProgressLine.qml"));
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/ProgressLine.qml"));
 }
 
 QUrl Screens::offlineRow()
 {
-    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/shell/OfflineRow.qml"));
+    return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/OfflineRow.qml"));
 }
 
 QUrl Screens::fileOf(Module &module, const char *path)

@@ -1,6 +1,6 @@
 #include "shell/StartOptions.h"
 
-#include "shell/SectionInfo.h"
+#include "covers/SectionInfo.h"
 
 namespace kestrava {
 

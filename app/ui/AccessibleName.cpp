@@ -1,4 +1,4 @@
-#include "shell/AccessibleName.h"
+#include "ui/AccessibleName.h"
 
 #include <QMetaType>
 #include <QtQml/qqml.h>

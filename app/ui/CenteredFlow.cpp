@@ -1,4 +1,4 @@
-#include "shell/CenteredFlow.h"
+#include "ui/CenteredFlow.h"
 
 namespace kestrava {
 

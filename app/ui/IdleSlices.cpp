@@ -1,4 +1,4 @@
-#include "shell/IdleSlices.h"
+#include "ui/IdleSlices.h"
 
 #include <algorithm>
 

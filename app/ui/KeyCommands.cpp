@@ -1,4 +1,4 @@
-#include "shell/KeyCommands.h"
+#include "ui/KeyCommands.h"
 
 namespace kestrava {
 

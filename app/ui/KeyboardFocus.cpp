@@ -1,4 +1,4 @@
-#include "shell/KeyboardFocus.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "shell/MaterialTheme.h"
+#include "ui/MaterialTheme.h"
 
-#include "shell/AppTheme.h"
+#include "ui/AppTheme.h"
 
 #include <QByteArray>
 #include <QColor>

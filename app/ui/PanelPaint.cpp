@@ -1,6 +1,6 @@
-#include "shell/PanelPaint.h"
+#include "ui/PanelPaint.h"
 
-#include "shell/AppTheme.h"
+#include "ui/AppTheme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

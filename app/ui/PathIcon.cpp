@@ -1,6 +1,6 @@
-#include "shell/PathIcon.h"
+#include "ui/PathIcon.h"
 
-#include "shell/SvgPath.h"
+#include "ui/SvgPath.h"
 
 #include <QPainter>
 #include <QPen>

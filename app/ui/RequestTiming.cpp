@@ -1,4 +1,4 @@
-#include "shell/RequestTiming.h"
+#include "ui/RequestTiming.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "shell/ScrollKeys.h"
+#include "ui/ScrollKeys.h"
 
 #include <algorithm>
 #include <optional>

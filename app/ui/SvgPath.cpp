@@ -1,4 +1,4 @@
-#include "shell/SvgPath.h"
+#include "ui/SvgPath.h"
 
 #include <QTransform>
 

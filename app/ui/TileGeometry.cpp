@@ -1,4 +1,4 @@
-#include "shell/TileGeometry.h"
+#include "ui/TileGeometry.h"
 
 #include <algorithm>
 #include <cmath>

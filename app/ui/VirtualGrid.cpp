@@ -1,7 +1,7 @@
-#include "shell/VirtualGrid.h"
+#include "ui/VirtualGrid.h"
 
-#include "shell/IdleSlices.h"
-#include "shell/VisibleTiles.h"
+#include "ui/IdleSlices.h"
+#include "ui/VisibleTiles.h"
 
 #include "core/PendingWork.h"
 

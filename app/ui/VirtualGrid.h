@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/TileGeometry.h"
-#include "shell/WrappedTextHeight.h"
+#include "ui/TileGeometry.h"
+#include "ui/WrappedTextHeight.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "shell/VisibleTiles.h"
+#include "ui/VisibleTiles.h"
 
 namespace kestrava {
 

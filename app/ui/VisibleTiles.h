@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/TileGeometry.h"
+#include "ui/TileGeometry.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/WrappedTextHeight.h"
+#include "ui/WrappedTextHeight.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -4,8 +4,8 @@
 
 #include "EngineRig.h"
 
-#include "audio/CatalogAudioPlayerState.h"
-#include "audio/PlaybackControlsState.h"
+#include "album/CatalogAudioPlayerState.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/TrackArithmetic.h"
 
 #include <QSignalSpy>

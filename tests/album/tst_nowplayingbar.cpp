@@ -4,7 +4,7 @@
 
 #include "EngineRig.h"
 
-#include "audio/NowPlayingBarState.h"
+#include "album/NowPlayingBarState.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 // slider.
 
 #include "EngineRig.h"
-#include "PlaybackScreen.h"
+#include "support/PlaybackScreen.h"
 
-#include "audio/NowPlayingBarState.h"
+#include "album/NowPlayingBarState.h"
 #include "catalog/CatalogEntryValue.h"
 #include "support/ChooserList.h"
 #include "support/RunningApp.h"

@@ -4,14 +4,14 @@
 
 #include "EngineRig.h"
 
-#include "audio/KeptPlace.h"
+#include "album/KeptPlace.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/ListeningKeeper.h"
 #include "audio/ListeningProgress.h"
-#include "audio/PlaybackControlsState.h"
 #include "core/FileSystemError.h"
 #include "reading/ReadingProgress.h"
 
-#include "reading/Completion.h"
+#include "support/Completion.h"
 #include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 

@@ -1,14 +1,14 @@
 #include "AudioLog.h"
 #include "TaskOutcome.h"
 
-#include "audio/KeptPlace.h"
+#include "album/KeptPlace.h"
+#include "album/NowPlayingBarState.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/ListeningKeeper.h"
 #include "audio/ListeningProgress.h"
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
-#include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
-#include "audio/PlaybackControlsState.h"
 #include "core/ApplicationLibrary.h"
 
 #include "LoopbackServer.h"

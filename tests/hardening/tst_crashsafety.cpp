@@ -22,7 +22,7 @@
 #include "reading/ReadingProgress.h"
 #include "support/TestFolder.h"
 
-#include "reading/Completion.h"
+#include "support/Completion.h"
 
 #include "LoopbackServer.h"
 

@@ -10,7 +10,7 @@
 // Needs root for the mount namespace; skips otherwise.
 
 #include "catalog/YouthCatalog.h"
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
 #include "support/Program.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"

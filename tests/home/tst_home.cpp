@@ -2,10 +2,10 @@
 // the catalog store against the loopback HTTPS server.
 
 #include "catalog/CatalogEntryValue.h"
-#include "shell/CoverPicture.h"
-#include "shell/HomeState.h"
+#include "covers/CoverPicture.h"
+#include "covers/SectionInfo.h"
+#include "home/HomeState.h"
 #include "shell/Screens.h"
-#include "shell/SectionInfo.h"
 #include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"

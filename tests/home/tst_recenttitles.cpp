@@ -3,9 +3,9 @@
 
 #include "audio/ListeningProgress.h"
 #include "catalog/CatalogEntryValue.h"
+#include "home/HomeState.h"
+#include "home/RecentTitles.h"
 #include "reading/ReadingProgress.h"
-#include "shell/HomeState.h"
-#include "shell/RecentTitles.h"
 
 #include "support/HostileFiles.h"
 #include "support/TestFolder.h"

@@ -1,9 +1,9 @@
 // The folder levels of a section's shelf, computed from the catalog's shelves.
 
-#include "shell/HomeState.h"
-#include "shell/ShelfEntries.h"
-#include "shell/ShelfLevel.h"
-#include "shell/ShelfNavigation.h"
+#include "home/HomeState.h"
+#include "home/ShelfEntries.h"
+#include "home/ShelfLevel.h"
+#include "home/ShelfNavigation.h"
 #include "shell/StartOptions.h"
 
 #include <QColor>

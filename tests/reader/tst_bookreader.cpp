@@ -4,10 +4,10 @@
 
 #include "core/AtomicSave.h"
 #include "core/FileSystemError.h"
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
 #include "reading/ReadingProgress.h"
 
-#include "Completion.h"
+#include "support/Completion.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "audio/PlaybackTurn.h"
 #include "core/AtomicSave.h"
 #include "core/SoundTurn.h"
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
 #include "reading/ReadingProgress.h"
 
 #include "support/ScriptedSpeech.h"

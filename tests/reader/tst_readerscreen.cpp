@@ -4,9 +4,9 @@
 // the type size, which keeps the paragraph at the top.
 
 #include "core/SoundTurn.h"
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
+#include "reader/ReaderInputs.h"
 #include "reading/ReaderHtml.h"
-#include "reading/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 #include "support/ApplicationModules.h"
 #include "support/ChooserList.h"

@@ -3,7 +3,7 @@
 // detail screen and the reader, scrolling, closing and reopening at the saved
 // paragraph; and a book whose chapters try to load from the network.
 
-#include "reading/BookReaderState.h"
+#include "reader/BookReaderState.h"
 #include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"

@@ -5,7 +5,7 @@
 #include "core/FileSystemError.h"
 #include "reading/ReadingProgress.h"
 
-#include "Completion.h"
+#include "support/Completion.h"
 #include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 

@@ -5,7 +5,7 @@
 // lists, menus).
 
 #include "EngineRig.h"
-#include "PlaybackScreen.h"
+#include "support/PlaybackScreen.h"
 
 #include "catalog/CatalogEntryValue.h"
 #include "support/ApplicationModules.h"

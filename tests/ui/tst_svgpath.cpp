@@ -1,6 +1,6 @@
 // The path descriptions of the line icons, read into painter paths.
 
-#include "shell/SvgPath.h"
+#include "ui/SvgPath.h"
 
 #include <QTest>
 

@@ -2,13 +2,13 @@
 // high a card is before it exists, and the real cards of the shelf in a
 // scrolling page of an offscreen window.
 
-#include "shell/AppTheme.h"
-#include "shell/IdleSlices.h"
-#include "shell/TileGeometry.h"
-#include "shell/VirtualGrid.h"
-#include "shell/WrappedTextHeight.h"
 #include "support/ApplicationModules.h"
 #include "support/RunningApp.h"
+#include "ui/AppTheme.h"
+#include "ui/IdleSlices.h"
+#include "ui/TileGeometry.h"
+#include "ui/VirtualGrid.h"
+#include "ui/WrappedTextHeight.h"
 
 #include <QKeySequence>
 #include <QQmlComponent>
