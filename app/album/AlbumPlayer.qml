@@ -141,7 +141,7 @@ Page {
                 entry: page.entry
                 playback: page.playback
                 keeper: page.keeper
-                story: page.section === HomeState.Stories
+                section: page.section
                 pageBuilder: ({ entry: page.entry, menu: page.menu, section: page.section, playback: page.playback,
                                 keeper: page.keeper })
             }

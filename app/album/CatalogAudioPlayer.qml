@@ -12,8 +12,8 @@ Column {
     property var pageBuilder: ({})
     property Playback playback: Playback
     property ListeningKeeper keeper: ListeningKeeper
-    // Whether the album is a story, whose listening position is kept.
-    property bool story: false
+    // The section that the album was opened from; a story keeps its listening position.
+    property int section: -1
 
     readonly property alias chooserState: chooserState
     readonly property alias controlsState: controls.controlsState
@@ -35,7 +35,7 @@ Column {
         id: keptPlace
         keeper: player.keeper
         entry: player.entry
-        story: player.story
+        section: player.section
         onChanged: if (available) chooserState.prefer(fileIndex)
     }
 
@@ -57,7 +57,7 @@ Column {
         fileIndex: chooserState.selected
         pageBuilder: player.pageBuilder
         playback: player.playback
-        story: player.story
+        section: player.section
         keptPlace: keptPlace
     }
 }

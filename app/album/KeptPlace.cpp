@@ -1,6 +1,7 @@
 #include "album/KeptPlace.h"
 
 #include "audio/TrackArithmetic.h"
+#include "catalog/Sections.h"
 
 namespace kestrava {
 
@@ -30,11 +31,11 @@ void KeptPlace::setEntry(const CatalogEntryValue &entry)
     look();
 }
 
-void KeptPlace::setStory(bool story)
+void KeptPlace::setSection(int section)
 {
-    if (story == m_story)
+    if (section == m_section)
         return;
-    m_story = story;
+    m_section = section;
     emit inputsChanged();
     look();
 }
@@ -53,7 +54,8 @@ QString KeptPlace::label() const
 QCoro::Task<void> KeptPlace::look()
 {
     const quint64 look = ++m_looks;
-    if (!m_keeper || !m_story || m_entry.slug.isEmpty()) {
+    const std::optional<YouthSection> section = sectionAt(m_section);
+    if (!m_keeper || !section || !descriptor(*section).keepsListeningPlace || m_entry.slug.isEmpty()) {
         show(-1, 0);
         co_return;
     }

@@ -20,8 +20,10 @@ class KeptPlace : public QObject
     QML_ELEMENT
     Q_PROPERTY(kestrava::ListeningKeeper *keeper READ keeper WRITE setKeeper NOTIFY inputsChanged)
     Q_PROPERTY(kestrava::CatalogEntryValue entry READ entry WRITE setEntry NOTIFY inputsChanged)
-    // Whether the entry is a story; only stories keep their place.
-    Q_PROPERTY(bool story READ story WRITE setStory NOTIFY inputsChanged)
+    // The section that the album was opened from (its position in section
+    // order, -1 for none); only the albums of a section that keeps listening
+    // places have one (the stories).
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY inputsChanged)
     Q_PROPERTY(bool available READ available NOTIFY changed)
     // The album's file to carry on in; -1 without a place.
     Q_PROPERTY(int fileIndex READ fileIndex NOTIFY changed)
@@ -38,8 +40,8 @@ public:
     void setKeeper(ListeningKeeper *keeper);
     CatalogEntryValue entry() const { return CatalogEntryValue(m_entry); }
     void setEntry(const CatalogEntryValue &entry);
-    bool story() const { return m_story; }
-    void setStory(bool story);
+    int section() const { return m_section; }
+    void setSection(int section);
 
     bool available() const { return m_fileIndex >= 0; }
     int fileIndex() const { return m_fileIndex; }
@@ -56,7 +58,7 @@ private:
 
     QPointer<ListeningKeeper> m_keeper;
     CatalogEntry m_entry;
-    bool m_story = false;
+    int m_section = -1;
     int m_fileIndex = -1;
     qint64 m_positionMs = 0;
     // Counts the looks, so that only the latest one shows what it read.

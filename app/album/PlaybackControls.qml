@@ -13,7 +13,8 @@ Column {
     // The initial properties of a fresh album screen for this album.
     property var pageBuilder: ({})
     property Playback playback: Playback
-    property bool story: false
+    // The section that the album was opened from; a story keeps its listening position.
+    property int section: -1
     // Where to carry on listening ("Weiterhören"), when the album keeps a place.
     property KeptPlace keptPlace: null
 
@@ -29,7 +30,7 @@ Column {
         playback: controls.playback
         entry: controls.entry
         fileIndex: controls.fileIndex
-        story: controls.story
+        section: controls.section
         pageBuilder: controls.pageBuilder
         controlsItem: controls
     }

@@ -2,6 +2,7 @@
 
 #include "album/AlbumReturn.h"
 #include "audio/TrackArithmetic.h"
+#include "catalog/Sections.h"
 
 #include <cmath>
 #include <memory>
@@ -37,11 +38,11 @@ void PlaybackControlsState::setPageBuilder(const QVariantMap &builder)
     emit pageBuilderChanged();
 }
 
-void PlaybackControlsState::setStory(bool story)
+void PlaybackControlsState::setSection(int section)
 {
-    if (story == m_story)
+    if (section == m_section)
         return;
-    m_story = story;
+    m_section = section;
     emit albumChanged();
 }
 
@@ -137,7 +138,8 @@ NowPlaying PlaybackControlsState::item() const
     item.sources = m_entry.audio;
     auto way = std::make_shared<AlbumReturn>(AlbumReturn::capture(m_controlsItem, m_pageBuilder));
     item.openAlbum = AlbumOpener([way] { way->open(); });
-    if (m_story)
+    if (const std::optional<YouthSection> section = sectionAt(m_section);
+        section && descriptor(*section).keepsListeningPlace)
         item.storySlug = m_entry.slug;
     return item;
 }

@@ -28,8 +28,10 @@ class PlaybackControlsState : public PlaybackFollower
     // properties of an AlbumPlayer (entry, menu, …). Used by "Album öffnen"
     // once the screen that started playback has been closed.
     Q_PROPERTY(QVariantMap pageBuilder READ pageBuilder WRITE setPageBuilder NOTIFY pageBuilderChanged)
-    // Whether the album is a story, whose listening position is kept.
-    Q_PROPERTY(bool story READ story WRITE setStory NOTIFY albumChanged)
+    // The section that the album was opened from (its position in section
+    // order, -1 for none): the engine keeps the listening position of an
+    // album of a section that keeps listening places (the stories).
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY albumChanged)
     // The item that shows the controls; playback started here returns to its page.
     Q_PROPERTY(QQuickItem *controlsItem READ controlsItem WRITE setControlsItem NOTIFY controlsItemChanged)
 
@@ -60,8 +62,8 @@ public:
     void setFileIndex(int index);
     const QVariantMap &pageBuilder() const { return m_pageBuilder; }
     void setPageBuilder(const QVariantMap &builder);
-    bool story() const { return m_story; }
-    void setStory(bool story);
+    int section() const { return m_section; }
+    void setSection(int section);
     QQuickItem *controlsItem() const { return m_controlsItem; }
     void setControlsItem(QQuickItem *item);
 
@@ -106,7 +108,7 @@ private:
     CatalogEntry m_entry;
     int m_fileIndex = 0;
     QVariantMap m_pageBuilder;
-    bool m_story = false;
+    int m_section = -1;
     QPointer<QQuickItem> m_controlsItem;
 };
 

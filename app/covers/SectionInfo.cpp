@@ -30,14 +30,20 @@ QUrl AppAssets::sectionPicture(YouthSection section)
 
 std::optional<YouthSection> sectionFromIndex(int index)
 {
-    if (index < 0 || index >= static_cast<int>(allYouthSections.size()))
-        return std::nullopt;
-    return allYouthSections[static_cast<std::size_t>(index)];
+    return sectionAt(index);
 }
 
 int sectionIndex(std::optional<YouthSection> section)
 {
-    return section ? static_cast<int>(*section) : -1;
+    return section ? int(sectionPosition(*section)) : SectionInfo::overview();
+}
+
+QVariantList SectionInfo::sections()
+{
+    QVariantList positions;
+    for (const SectionDescriptor &section : youthSections)
+        positions.append(int(sectionPosition(section.section)));
+    return positions;
 }
 
 QString SectionInfo::label(int section)
@@ -54,12 +60,20 @@ QUrl SectionInfo::picture(int section)
 
 QColor SectionInfo::cardColor(int section)
 {
-    switch (sectionFromIndex(section).value_or(YouthSection::music)) {
-    case YouthSection::music: return QColor::fromRgba(0xFFFFDA84);
-    case YouthSection::stories: return QColor::fromRgba(0xFFE4D3FF);
-    case YouthSection::books: return QColor::fromRgba(0xFFD3F0E2);
-    }
-    Q_UNREACHABLE();
+    const auto chosen = sectionFromIndex(section);
+    return QColor::fromRgba(descriptor(chosen.value_or(allYouthSections.front())).cardColor);
+}
+
+bool SectionInfo::holdsBooks(int section)
+{
+    const auto chosen = sectionFromIndex(section);
+    return chosen && descriptor(*chosen).media == SectionMedia::books;
+}
+
+bool SectionInfo::keepsListeningPlace(int section)
+{
+    const auto chosen = sectionFromIndex(section);
+    return chosen && descriptor(*chosen).keepsListeningPlace;
 }
 
 } // namespace kestrava

@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Kestrava.Jugend
 
 // The category menu: a centred, wrapping row of pills for the overview and the
-// three sections. On a screen opened from the shelf (returnHome) a tap first
+// sections. On a screen opened from the shelf (returnHome) a tap first
 // goes back to the home screen, closing every screen above it.
 Item {
     id: menu
@@ -31,7 +31,7 @@ Item {
         spacing: 8
 
         Repeater {
-            model: [-1, 0, 1, 2]
+            model: [SectionInfo.overview].concat(SectionInfo.sections)
             Pill {
                 required property int modelData
                 label: SectionInfo.label(modelData)

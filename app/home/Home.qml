@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Kestrava.Jugend
 
-// The first and lowest page of the navigation stack: the overview with the
-// three section cards or the shelf of one section, the catalog's state, the
+// The first and lowest page of the navigation stack: the overview with a card
+// for each section or the shelf of one section, the catalog's state, the
 // legal links and, at the bottom edge, the playback footer.
 T.Page {
     id: home
@@ -75,8 +75,8 @@ T.Page {
         const menu = parent => home._categoryMenu(parent, section, true)
         const navigation = home.navigation
         const transition = atStart ? T.StackView.Immediate : T.StackView.PushTransition
-        if (section === HomeState.Books)
-            navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu,
+        if (SectionInfo.holdsBooks(section))
+            navigation.push(Screens.bookDetail(), { entry: entry, books: home.books, menu: menu, section: section,
                                                     startReading: reading === true || (atStart && home.start.reader) },
                             transition)
         else
@@ -291,7 +291,7 @@ T.Page {
                         objectName: "sectionTiles"
                         width: parent.width
                         Repeater {
-                            model: [0, 1, 2]
+                            model: SectionInfo.sections
                             Card {
                                 required property int modelData
                                 width: sectionTiles.tileWidth

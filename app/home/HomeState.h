@@ -40,10 +40,6 @@ class HomeState : public QObject
     Q_PROPERTY(kestrava::SearchResults *search READ search CONSTANT)
 
 public:
-    // The values of `section`, as QML names them.
-    enum Section { Overview = -1, Music = 0, Stories = 1, Books = 2 };
-    Q_ENUM(Section)
-
     explicit HomeState(QObject *parent = nullptr);
 
     YouthCatalog *catalog() const { return m_catalog; }

@@ -31,10 +31,12 @@ void OfflineTitles::shelvesChanged()
 {
     m_bySlug.clear();
     if (shelves()) {
-        for (const YouthSection section : {YouthSection::music, YouthSection::stories}) {
-            for (const ShelfItem &item : (*shelves())[section]) {
+        for (const SectionDescriptor &section : youthSections) {
+            if (section.media != SectionMedia::audio)
+                continue;
+            for (const ShelfItem &item : (*shelves())[section.section]) {
                 if (!item.post.audio.isEmpty() && !m_bySlug.contains(item.post.slug))
-                    m_bySlug.insert(item.post.slug, {item.post, section, QString()});
+                    m_bySlug.insert(item.post.slug, {item.post, section.section, QString()});
             }
         }
     }
@@ -53,9 +55,7 @@ void OfflineTitles::update()
             if (mark.isEmpty())
                 continue;
             Title title = *found;
-            title.description = (title.section == YouthSection::music ? QStringLiteral("Musik, ")
-                                                                      : QStringLiteral("Hörgeschichte, "))
-                                + mark;
+            title.description = descriptor(title.section).itemName.toString() + QStringLiteral(", ") + mark;
             titles.append(title);
         }
     }

@@ -119,20 +119,26 @@ QCoro::Task<void> RecentTitles::look()
 QList<RecentTitles::Kept> RecentTitles::scan(const QString &listeningFolder, const QString &readingFolder)
 {
     QList<Kept> kept;
+    // The places kept by slug, in the section of their kind.
+    static constexpr std::optional<YouthSection> listened = firstSection(
+        [](const SectionDescriptor &section) { return section.keepsListeningPlace; });
+    static constexpr std::optional<YouthSection> read = firstSection(
+        [](const SectionDescriptor &section) { return section.media == SectionMedia::books; });
+    static_assert(listened && read);
     scanFolder(
-        listeningFolder, YouthSection::stories,
+        listeningFolder, *listened,
         [](const QByteArray &bytes, const QString &, Kept &title) {
             title.place = ListeningProgress::decode(bytes);
             return title.place.has_value();
         },
         kept);
     scanFolder(
-        readingFolder, YouthSection::books,
+        readingFolder, *read,
         [](const QByteArray &bytes, const QString &path, Kept &) {
             return ReadingProgress::decode(bytes, path).has_value();
         },
         kept);
-    // The most recent first; of two at the same moment the story first, then by slug.
+    // The most recent first; of two at the same moment the one of the first section, then by slug.
     std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
         if (a.savedAt != b.savedAt)
             return a.savedAt > b.savedAt;
@@ -145,30 +151,29 @@ QList<RecentTitles::Kept> RecentTitles::scan(const QString &listeningFolder, con
 
 QList<RecentTitles::Title> RecentTitles::titlesFrom(const QList<Kept> &kept, const Shelves &shelves)
 {
-    QHash<QString, const CatalogEntry *> stories;
-    QHash<QString, const CatalogEntry *> books;
-    for (const ShelfItem &item : shelves[YouthSection::stories])
-        stories.insert(item.post.slug, &item.post);
-    for (const ShelfItem &item : shelves[YouthSection::books])
-        books.insert(item.post.slug, &item.post);
+    PerSection<QHash<QString, const CatalogEntry *>> bySlug;
+    for (YouthSection section : allYouthSections) {
+        for (const ShelfItem &item : shelves[section])
+            bySlug[sectionPosition(section)].insert(item.post.slug, &item.post);
+    }
 
     QList<Title> titles;
     for (const Kept &title : kept) {
         if (titles.size() == maximum)
             break;
-        if (title.section == YouthSection::stories) {
-            const CatalogEntry *entry = stories.value(title.slug);
-            if (!entry || !title.place || !resumableFile(*title.place, entry->audio))
+        const CatalogEntry *entry = bySlug[sectionPosition(title.section)].value(title.slug);
+        if (!entry)
+            continue;
+        const QString itemName = descriptor(title.section).itemName.toString();
+        if (descriptor(title.section).keepsListeningPlace) {
+            if (!title.place || !resumableFile(*title.place, entry->audio))
                 continue;
             const std::optional<QString> named = namedPlace(*title.place, entry->audio);
             titles.append({*entry, title.section,
-                           named ? QStringLiteral("Hörgeschichte, weiterhören: ") + *named
-                                 : QStringLiteral("Hörgeschichte, weiterhören bei ") + _time(title.place->positionMs)});
+                           named ? itemName + QStringLiteral(", weiterhören: ") + *named
+                                 : itemName + QStringLiteral(", weiterhören bei ") + _time(title.place->positionMs)});
         } else {
-            const CatalogEntry *entry = books.value(title.slug);
-            if (!entry)
-                continue;
-            titles.append({*entry, title.section, QStringLiteral("E-Book, weiterlesen")});
+            titles.append({*entry, title.section, itemName + QStringLiteral(", weiterlesen")});
         }
     }
     return titles;

@@ -56,7 +56,7 @@ QString SearchResults::countDescription(int count)
 ShelfEntries *SearchResults::entries(int section)
 {
     const std::optional<YouthSection> chosen = sectionFromIndex(section);
-    return chosen ? &m_entries[std::size_t(*chosen)] : nullptr;
+    return chosen ? &m_entries[sectionPosition(*chosen)] : nullptr;
 }
 
 void SearchResults::setCatalog(const std::optional<Shelves> &shelves, std::shared_ptr<const SearchIndex> index)
@@ -74,7 +74,7 @@ void SearchResults::update(const QString &descriptionBefore)
     if (active() && m_shelves && m_index)
         hits = m_index->find(m_query);
     for (YouthSection section : allYouthSections) {
-        const std::size_t s = std::size_t(section);
+        const std::size_t s = sectionPosition(section);
         QList<CatalogEntry> found;
         found.reserve(hits[s].size());
         const QList<ShelfItem> &items = m_shelves ? (*m_shelves)[section] : QList<ShelfItem>();

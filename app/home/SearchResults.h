@@ -7,7 +7,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -16,7 +15,7 @@ namespace kestrava {
 class SearchIndex;
 
 // The search of the home screen: the query as typed and the entries of all
-// three sections that it finds, one list of cards per section in catalog
+// the sections that it finds, one list of cards per section in catalog
 // order. Each change of the query looks the words up in the catalog's index;
 // nothing is parsed. Follows new shelves with the query kept.
 class SearchResults : public QObject
@@ -45,7 +44,7 @@ public:
 
     // The cards found in a section (its position in section order).
     Q_INVOKABLE kestrava::ShelfEntries *entries(int section);
-    const ShelfEntries &entriesOf(YouthSection section) const { return m_entries[std::size_t(section)]; }
+    const ShelfEntries &entriesOf(YouthSection section) const { return m_entries[sectionPosition(section)]; }
 
     // The shelves to search and their index; none while no catalog is loaded.
     void setCatalog(const std::optional<Shelves> &shelves, std::shared_ptr<const SearchIndex> index);
@@ -65,7 +64,7 @@ private:
     QString m_query;
     std::optional<Shelves> m_shelves;
     std::shared_ptr<const SearchIndex> m_index;
-    std::array<ShelfEntries, 3> m_entries;
+    PerSection<ShelfEntries> m_entries;
 };
 
 } // namespace kestrava

@@ -35,7 +35,7 @@ Column {
 
     Repeater {
         id: groups
-        model: [0, 1, 2]
+        model: SectionInfo.sections
         Column {
             id: group
             required property int modelData

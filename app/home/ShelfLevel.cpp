@@ -2,8 +2,6 @@
 
 #include <QHash>
 
-#include <array>
-
 namespace kestrava {
 
 bool beginsHere(const CategoryPath &folderPath, const CategoryPath &path)
@@ -58,8 +56,8 @@ ShelfLevel _shelf(const std::optional<Shelves> &shelves, YouthSection section, c
 
 QRgb shelfCardColor(qsizetype position)
 {
-    static constexpr std::array<QRgb, 3> colors{0xFFFFDA84, 0xFFE4D3FF, 0xFFD3F0E2};
-    return colors[static_cast<std::size_t>(position % 3)];
+    // The sections' colours in turn, whatever the section.
+    return youthSections[std::size_t(position) % youthSectionCount].cardColor;
 }
 
 } // namespace kestrava

@@ -39,8 +39,9 @@ void StartEntry::look()
         if (item.post.slug == m_slug) {
             m_done = true;
             // The screen that shows the entry (see Home.qml).
-            RequestTiming::instance().begin(*section == YouthSection::books ? QStringLiteral("bookDetail")
-                                                                            : QStringLiteral("albumPlayer"));
+            RequestTiming::instance().begin(descriptor(*section).media == SectionMedia::books
+                                                ? QStringLiteral("bookDetail")
+                                                : QStringLiteral("albumPlayer"));
             emit found(CatalogEntryValue(item.post));
             return;
         }

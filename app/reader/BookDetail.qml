@@ -13,8 +13,6 @@ EntryPage {
     // Opens the reader at once when the screen is shown (a start with "--reader").
     property bool startReading: false
 
-    section: HomeState.Books
-
     function read(immediately) {
         navigation.push(readerPage, {
             bookTitle: entry.title,

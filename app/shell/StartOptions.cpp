@@ -19,6 +19,24 @@ constexpr LegalName legalNames[] = {
     {QLatin1String("lizenzen"), LegalDocument::licenses},
 };
 
+// The slugs of the sections of `media` (of all sections without it), as the
+// German list "a, b und c"; `conjunction` joins the last two.
+QString slugList(std::optional<SectionMedia> media, const QString &conjunction)
+{
+    QStringList slugs;
+    for (const SectionDescriptor &section : youthSections) {
+        if (!media || section.media == *media)
+            slugs.append(section.slug);
+    }
+    const QString last = slugs.isEmpty() ? QString() : slugs.takeLast();
+    return slugs.isEmpty() ? last : slugs.join(QStringLiteral(", ")) + u' ' + conjunction + u' ' + last;
+}
+
+bool holdsBooks(std::optional<YouthSection> section)
+{
+    return section && descriptor(*section).media == SectionMedia::books;
+}
+
 } // namespace
 
 StartOptions StartOptions::parse(const QStringList &arguments)
@@ -85,8 +103,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
                     options.section = section;
             }
             if (!options.section) {
-                options.error =
-                    QStringLiteral("Unbekannter Bereich „%1“; möglich sind musik, hoergeschichten und ebooks.").arg(value);
+                options.error = QStringLiteral("Unbekannter Bereich „%1“; möglich sind %2.")
+                                    .arg(value, slugList(std::nullopt, QStringLiteral("und")));
                 return options;
             }
             continue;
@@ -108,14 +126,17 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         options.error = QStringLiteral("--folder braucht --section.");
     else if (!options.entrySlug.isEmpty() && !options.section)
         options.error = QStringLiteral("--entry braucht --section.");
-    else if (options.openReader && (options.entrySlug.isEmpty() || options.section != YouthSection::books))
-        options.error = QStringLiteral("--reader braucht --section ebooks und --entry.");
-    else if (options.startPlayback && (options.entrySlug.isEmpty() || options.section == YouthSection::books))
-        options.error = QStringLiteral("--play braucht --section musik oder hoergeschichten und --entry.");
+    else if (options.openReader && (options.entrySlug.isEmpty() || !holdsBooks(options.section)))
+        options.error = QStringLiteral("--reader braucht --section %1 und --entry.")
+                            .arg(slugList(SectionMedia::books, QStringLiteral("oder")));
+    else if (options.startPlayback && (options.entrySlug.isEmpty() || holdsBooks(options.section)))
+        options.error = QStringLiteral("--play braucht --section %1 und --entry.")
+                            .arg(slugList(SectionMedia::audio, QStringLiteral("oder")));
     else if (options.backWhenPlaying && !options.startPlayback)
         options.error = QStringLiteral("--back braucht --play.");
-    else if (options.saveOffline && (options.entrySlug.isEmpty() || options.section == YouthSection::books))
-        options.error = QStringLiteral("--save braucht --section musik oder hoergeschichten und --entry.");
+    else if (options.saveOffline && (options.entrySlug.isEmpty() || holdsBooks(options.section)))
+        options.error = QStringLiteral("--save braucht --section %1 und --entry.")
+                            .arg(slugList(SectionMedia::audio, QStringLiteral("oder")));
     else if (!options.searchQuery.isEmpty() && !options.entrySlug.isEmpty())
         options.error = QStringLiteral("--search geht nicht zusammen mit --entry.");
     else if (options.legalDocument && !options.entrySlug.isEmpty())

@@ -281,7 +281,7 @@ private slots:
         KeptPlace offered;
         offered.setKeeper(keeper.get());
         offered.setEntry(CatalogEntryValue(story()));
-        offered.setStory(true);
+        offered.setSection(int(sectionPosition(YouthSection::stories)));
         QTRY_COMPARE(offered.fileIndex(), offeredFile);
         QCOMPARE(offered.available(), offeredFile >= 0);
         // The end is not overwritten by the last position when another album starts.
@@ -360,7 +360,7 @@ private slots:
         KeptPlace offered;
         QSignalSpy changed(&offered, &KeptPlace::changed);
         offered.setEntry(CatalogEntryValue(story()));
-        offered.setStory(isStory);
+        offered.setSection(int(sectionPosition(isStory ? YouthSection::stories : YouthSection::music)));
         offered.setKeeper(keeper.get());
         if (fileIndex >= 0)
             QTRY_VERIFY(offered.available());
@@ -375,7 +375,7 @@ private slots:
         controls.setPlayback(&rig.engine);
         controls.setEntry(CatalogEntryValue(story()));
         controls.setFileIndex(offered.fileIndex());
-        controls.setStory(isStory);
+        controls.setSection(int(sectionPosition(isStory ? YouthSection::stories : YouthSection::music)));
         controls.startAt(offered.positionMs());
         QCOMPARE(rig.player->calls().last(),
                  (kestrava::testing::ScriptedPlayer::Call{"play", partTwo.toString(), 754'000}));

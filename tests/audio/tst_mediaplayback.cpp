@@ -303,7 +303,7 @@ void MediaPlaybackTest::aStoryCarriesOnAtItsKeptPlace()
 
     KeptPlace kept;
     kept.setEntry(CatalogEntryValue(entry));
-    kept.setStory(true);
+    kept.setSection(int(sectionPosition(YouthSection::stories)));
     kept.setKeeper(&keeper);
     QTRY_VERIFY(kept.available());
     QCOMPARE(kept.label(), QStringLiteral("Weiterhören (7:30)"));
@@ -311,7 +311,7 @@ void MediaPlaybackTest::aStoryCarriesOnAtItsKeptPlace()
     PlaybackControlsState controls;
     controls.setPlayback(&engine);
     controls.setEntry(CatalogEntryValue(entry));
-    controls.setStory(true);
+    controls.setSection(int(sectionPosition(YouthSection::stories)));
     controls.startAt(kept.positionMs());
     QVERIFY(engine.busy());
     QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 30'000);

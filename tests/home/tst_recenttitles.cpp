@@ -179,9 +179,9 @@ private slots:
         const QModelIndex first = row.index(0);
         const QHash<int, QByteArray> roles = row.roleNames();
         QCOMPARE(row.data(first, roles.key("title")).toString(), "Die Insel");
-        QCOMPARE(row.data(first, roles.key("section")).toInt(), int(HomeState::Books));
+        QCOMPARE(row.data(first, roles.key("section")).toInt(), int(sectionPosition(YouthSection::books)));
         QCOMPARE(row.data(first, roles.key("entry")).value<CatalogEntryValue>().entry().slug, "insel");
-        QCOMPARE(row.data(row.index(1), roles.key("section")).toInt(), int(HomeState::Stories));
+        QCOMPARE(row.data(row.index(1), roles.key("section")).toInt(), int(sectionPosition(YouthSection::stories)));
         QCOMPARE(row.data(row.index(1), roles.key("description")).toString(), "Hörgeschichte, weiterhören: mond-1, 2:05");
 
         const int resets = reset.count();
