@@ -21,11 +21,11 @@
 #include "covers/CoverImages.h"
 #include "covers/MediaNetworkAccess.h"
 #include "covers/SectionInfo.h"
+#include "home/StartOptions.h"
 #include "shell/FirstScreenText.h"
-#include "shell/Screens.h"
-#include "shell/StartOptions.h"
 #include "ui/MaterialTheme.h"
 #include "ui/RequestTiming.h"
+#include "ui/Screens.h"
 
 #include <QDir>
 #include <QFile>

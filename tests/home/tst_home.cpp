@@ -5,10 +5,10 @@
 #include "covers/CoverPicture.h"
 #include "covers/SectionInfo.h"
 #include "home/HomeState.h"
-#include "shell/Screens.h"
 #include "support/DualStackLocalhost.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
+#include "ui/Screens.h"
 
 #include "CatalogGenerator.h"
 #include "LoopbackServer.h"

@@ -1,4 +1,4 @@
-#include "shell/Screens.h"
+#include "ui/Screens.h"
 
 #include <QLoggingCategory>
 
