@@ -463,9 +463,9 @@ private slots:
         // Reading position: saved, then read by a store of its own.
         {
             const ReadingPosition position{QStringLiteral("dach"), 12};
-            const auto saved = testing::finish(ReadingProgress::forBook(hardening::bookKey)->save(position), 10000);
+            const auto saved = testing::finish(ReadingProgress::forTitle(hardening::bookKey)->save(position), 10000);
             QVERIFY(saved->done && !saved->error);
-            const auto read = testing::finish(ReadingProgress::forBook(hardening::bookKey)->read(), 10000);
+            const auto read = testing::finish(ReadingProgress::forTitle(hardening::bookKey)->read(), 10000);
             QVERIFY(read->done && !read->error);
             QCOMPARE(*read->value, std::optional<ReadingPosition>(position));
         }
