@@ -20,6 +20,7 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
+#include "support/LoopbackDeployment.h"
 #include "support/TestFolder.h"
 
 #include "support/Completion.h"
@@ -254,10 +255,7 @@ private slots:
         };
 
         // The stores of this process read and save the same folder as the program.
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(), .caFile = m_certificates.caFile()});
         QCOMPARE(trustDeploymentCertificates(Deployment::current()), QString());
     }
 
