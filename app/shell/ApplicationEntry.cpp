@@ -180,7 +180,7 @@ void ApplicationEntry::continueStart()
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
 #endif
-    QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    QPointer<Screens> screens = Screens::of(*engine);
     // Behind the work that the calls above started.
     QTimer::singleShot(0, this, [screens] {
         if (screens)

@@ -19,6 +19,12 @@ Screens *Screens::create(QQmlEngine *qmlEngine, QJSEngine *)
     return new Screens(qmlEngine);
 }
 
+Screens *Screens::of(QQmlEngine &engine)
+{
+    static const int type = qmlTypeId("Kestrava.Jugend", 1, 0, "Screens");
+    return type < 0 ? nullptr : engine.singletonInstance<Screens *>(type);
+}
+
 QUrl Screens::albumPlayer()
 {
     return fileOf(m_audio, "AlbumPlayer.qml");
