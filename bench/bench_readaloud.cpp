@@ -18,8 +18,8 @@
 //   bench_readaloud [--runs N]    (default 10 samples of each)
 
 #include "core/SoundTurn.h"
-#include "reading/BookReaderState.h"
-#include "reading/ReaderInputs.h"
+#include "reader/BookReaderState.h"
+#include "reader/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 
 #include "BenchFigures.h"

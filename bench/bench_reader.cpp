@@ -23,8 +23,8 @@
 //       of many chapters; --books names their chapter counts, the first is the base)
 
 #include "ebook/ParseEpub.h"
-#include "reading/BookReaderState.h"
-#include "reading/ReaderInputs.h"
+#include "reader/BookReaderState.h"
+#include "reader/ReaderInputs.h"
 #include "reading/ReadingProgress.h"
 
 #include "EpubFixture.h"

@@ -14,15 +14,15 @@
 //
 //   bench_soak [--rounds N]    (default 200: N openings and 10 N calls)
 
-#include "audio/NowPlayingBarState.h"
+#include "album/NowPlayingBarState.h"
 #include "audio/Playback.h"
 #include "catalog/CatalogEntryValue.h"
 #include "core/AtomicSave.h"
 #include "ebook/BookCache.h"
 #include "ebook/ParseEpub.h"
-#include "reading/BookReaderState.h"
+#include "reader/BookOpening.h"
+#include "reader/BookReaderState.h"
 #include "reading/ReadingProgress.h"
-#include "shell/BookOpening.h"
 
 #include "EpubFixture.h"
 

@@ -79,20 +79,19 @@ struct FolderInfo
     bool operator==(const FolderInfo &) const = default;
 };
 
-// The items of every youth section; always holds all three, in section order.
+// The items of every youth section; always holds all of them, in section order.
 class Shelves
 {
 public:
     Shelves() = default;
 
-    const QList<ShelfItem> &operator[](YouthSection section) const { return m_items[index(section)]; }
-    QList<ShelfItem> &operator[](YouthSection section) { return m_items[index(section)]; }
+    const QList<ShelfItem> &operator[](YouthSection section) const { return m_items[sectionPosition(section)]; }
+    QList<ShelfItem> &operator[](YouthSection section) { return m_items[sectionPosition(section)]; }
 
     bool operator==(const Shelves &) const = default;
 
 private:
-    static constexpr std::size_t index(YouthSection section) { return static_cast<std::size_t>(section); }
-    std::array<QList<ShelfItem>, 3> m_items;
+    PerSection<QList<ShelfItem>> m_items;
 };
 
 } // namespace kestrava

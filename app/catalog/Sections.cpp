@@ -2,34 +2,26 @@
 
 namespace kestrava {
 
+std::optional<YouthSection> sectionAt(qsizetype position)
+{
+    if (position < 0 || position >= qsizetype(youthSectionCount))
+        return std::nullopt;
+    return youthSections[std::size_t(position)].section;
+}
+
 QString label(YouthSection section)
 {
-    switch (section) {
-    case YouthSection::music: return QStringLiteral("Musik");
-    case YouthSection::stories: return QStringLiteral("Hörgeschichten");
-    case YouthSection::books: return QStringLiteral("E-Books");
-    }
-    Q_UNREACHABLE();
+    return descriptor(section).label.toString();
 }
 
 QString sectionSlug(YouthSection section)
 {
-    switch (section) {
-    case YouthSection::music: return QStringLiteral("musik");
-    case YouthSection::stories: return QStringLiteral("hoergeschichten");
-    case YouthSection::books: return QStringLiteral("ebooks");
-    }
-    Q_UNREACHABLE();
+    return descriptor(section).slug;
 }
 
 QString toString(YouthSection section)
 {
-    switch (section) {
-    case YouthSection::music: return QStringLiteral("YouthSection.music");
-    case YouthSection::stories: return QStringLiteral("YouthSection.stories");
-    case YouthSection::books: return QStringLiteral("YouthSection.books");
-    }
-    Q_UNREACHABLE();
+    return QStringLiteral("YouthSection.") + descriptor(section).name;
 }
 
 QString sectionSlug(CatalogSection section)

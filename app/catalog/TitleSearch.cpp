@@ -179,7 +179,7 @@ SearchIndex::SearchIndex(const Shelves &shelves)
     QHash<QString, QStringList> folderWords;
     for (YouthSection section : allYouthSections) {
         const QList<ShelfItem> &list = shelves[section];
-        std::vector<Item> &items = m_items[std::size_t(section)];
+        std::vector<Item> &items = m_items[sectionPosition(section)];
         items.reserve(std::size_t(list.size()));
         for (const ShelfItem &item : list) {
             const auto first = quint32(m_itemWords.size());

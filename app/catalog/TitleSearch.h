@@ -37,7 +37,7 @@ bool beginsWord(QStringView queryWord, QStringView textWord);
 
 // Where the matching entries lie: for each section, in section order, the
 // positions in that section's list of shelf items, ascending.
-using SearchHits = std::array<QList<qsizetype>, 3>;
+using SearchHits = PerSection<QList<qsizetype>>;
 
 // The words of every shelf item (its title and the names of the folders on
 // its paths), built once with the shelves, so that a query only compares
@@ -59,7 +59,7 @@ private:
     };
     QStringList m_words;              // distinct, as searchWords gives them
     std::vector<quint32> m_itemWords; // the items' words, as positions in m_words
-    std::array<std::vector<Item>, 3> m_items;
+    PerSection<std::vector<Item>> m_items;
 };
 
 // Shelves with their search index, as the catalog's worker builds them.

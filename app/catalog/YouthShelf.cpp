@@ -15,8 +15,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -278,16 +280,16 @@ private:
     // when no other is left.
     void place(const CatalogEntry &entry, const QJsonArray &cats, const CategoryIndex &index, Shelves &shelves)
     {
-        std::array<std::optional<QList<CategoryPath>>, 3> paths;
+        PerSection<std::optional<QList<CategoryPath>>> paths;
         std::vector<YouthSection> order;
         for (const QJsonValue &cat : cats) {
             const std::optional<qint64> c = detail::jsonInteger(cat);
             const std::optional<YouthSection> section = c ? sectionOf(*c) : std::nullopt;
             if (!section)
                 continue;
-            if (*section == YouthSection::books ? !entry.epub : entry.audio.isEmpty())
+            if (descriptor(*section).media == SectionMedia::books ? !entry.epub : entry.audio.isEmpty())
                 continue;
-            std::optional<QList<CategoryPath>> &list = paths[std::size_t(*section)];
+            std::optional<QList<CategoryPath>> &list = paths[sectionPosition(*section)];
             if (!list) {
                 list.emplace();
                 order.push_back(*section);
@@ -295,7 +297,7 @@ private:
             list->append(index.youthCategories.value(*c));
         }
         for (YouthSection section : order) {
-            QList<CategoryPath> &list = *paths[std::size_t(section)];
+            QList<CategoryPath> &list = *paths[sectionPosition(section)];
             if (std::any_of(list.cbegin(), list.cend(), [](const CategoryPath &p) { return !p.isEmpty(); }))
                 list.removeIf([](const CategoryPath &p) { return p.isEmpty(); });
             shelves[section].append(ShelfItem{std::move(list), entry});
@@ -316,10 +318,12 @@ private:
                     m_sectionIds.insert(*id, member);
             }
         }
-        std::array<bool, 3> seen{};
+        // Each section once.
+        PerSection<bool> seen{};
         for (YouthSection member : std::as_const(m_sectionIds))
-            seen[std::size_t(member)] = true;
-        if (m_sectionIds.size() != 3 || !(seen[0] && seen[1] && seen[2]))
+            seen[sectionPosition(member)] = true;
+        if (std::size_t(m_sectionIds.size()) != youthSectionCount
+            || !std::all_of(seen.cbegin(), seen.cend(), std::identity()))
             throw formatError(invalidSections);
     }
 

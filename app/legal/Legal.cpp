@@ -14,8 +14,8 @@ void Legal::openLegalDocument(QQuickItem *navigation, int document, const QJSVal
         return;
     // The pages lie beside this module's other legal files.
     const bool licenses = document == LegalTexts::Licenses;
-    const QUrl page(licenses ? QStringLiteral("qrc:/Kestrava/Jugend/legal/LicensePage.qml")
-                             : QStringLiteral("qrc:/Kestrava/Jugend/legal/LegalPage.qml"));
+    const QUrl page(licenses ? QStringLiteral("qrc:/Kestrava/Jugend/LicensePage.qml")
+                             : QStringLiteral("qrc:/Kestrava/Jugend/LegalPage.qml"));
     QJSValue properties = engine->newObject();
     if (!licenses)
         properties.setProperty(QStringLiteral("document"), document);

@@ -18,14 +18,14 @@
 #include "core/DataFolder.h"
 #include "core/FileSystemError.h"
 #include "core/PendingWork.h"
-#include "shell/CoverImages.h"
+#include "covers/CoverImages.h"
+#include "covers/MediaNetworkAccess.h"
+#include "covers/SectionInfo.h"
+#include "home/StartOptions.h"
 #include "shell/FirstScreenText.h"
-#include "shell/MaterialTheme.h"
-#include "shell/MediaNetworkAccess.h"
-#include "shell/RequestTiming.h"
-#include "shell/Screens.h"
-#include "shell/SectionInfo.h"
-#include "shell/StartOptions.h"
+#include "ui/MaterialTheme.h"
+#include "ui/RequestTiming.h"
+#include "ui/Screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ void ApplicationEntry::run()
     applyAppThemeToMaterialStyle();
     // The root's QML compiles on the engine's loader thread meanwhile.
     QQmlEngine *engine = qmlEngine(this);
-    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/shell/YouthApp.qml"));
+    const QUrl rootFile(QStringLiteral("qrc:/Kestrava/Jugend/YouthApp.qml"));
     QQmlComponent compiling(engine, rootFile, QQmlComponent::Asynchronous);
     loadFonts();
     registerFontLicense();
@@ -180,7 +180,7 @@ void ApplicationEntry::continueStart()
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
 #endif
-    QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    QPointer<Screens> screens = Screens::of(*engine);
     // Behind the work that the calls above started.
     QTimer::singleShot(0, this, [screens] {
         if (screens)

@@ -1,8 +1,8 @@
 #include "shell/FirstScreenText.h"
 
+#include "catalog/Sections.h"
 #include "legal/LegalTexts.h"
-#include "shell/AppTheme.h"
-#include "shell/SectionInfo.h"
+#include "ui/AppTheme.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,8 +28,8 @@ QFont textFont(int pixelSize, QFont::Weight weight, const QString &family = QStr
 QString sectionLabels()
 {
     QString labels;
-    for (int section = 0; section < 3; ++section)
-        labels += SectionInfo::label(section) + QLatin1Char(' ');
+    for (YouthSection section : allYouthSections)
+        labels += label(section) + QLatin1Char(' ');
     return labels;
 }
 

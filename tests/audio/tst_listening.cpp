@@ -4,14 +4,14 @@
 
 #include "EngineRig.h"
 
-#include "audio/KeptPlace.h"
+#include "album/KeptPlace.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/ListeningKeeper.h"
 #include "audio/ListeningProgress.h"
-#include "audio/PlaybackControlsState.h"
 #include "core/FileSystemError.h"
 #include "reading/ReadingProgress.h"
 
-#include "reading/Completion.h"
+#include "support/Completion.h"
 #include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 
@@ -101,12 +101,12 @@ private slots:
 
     void theStoriesFilesLieBesideTheReadingPositions()
     {
-        const auto store = ListeningProgress::forStory("die-eule-olga");
+        const auto store = ListeningProgress::forTitle("die-eule-olga");
         QCOMPARE(store->file(), m_localAppData.path() + "/kestrava-jugend/Hörstand/die-eule-olga.json");
         QCOMPARE(QFileInfo(ListeningProgress::folder()).dir(), QFileInfo(ReadingProgress::folder()).dir());
         QVERIFY(::testing::entriesOf(m_localAppData.path()).isEmpty());
         for (const char *slug : {"../eule", "Eule", "", "a/b", "eule.json"})
-            QVERIFY_THROWS_EXCEPTION(FileSystemError, ListeningProgress::forStory(slug));
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, ListeningProgress::forTitle(slug));
     }
 
     void savesCompactJsonAndReadsItBack()
@@ -281,7 +281,7 @@ private slots:
         KeptPlace offered;
         offered.setKeeper(keeper.get());
         offered.setEntry(CatalogEntryValue(story()));
-        offered.setStory(true);
+        offered.setSection(int(sectionPosition(YouthSection::stories)));
         QTRY_COMPARE(offered.fileIndex(), offeredFile);
         QCOMPARE(offered.available(), offeredFile >= 0);
         // The end is not overwritten by the last position when another album starts.
@@ -360,7 +360,7 @@ private slots:
         KeptPlace offered;
         QSignalSpy changed(&offered, &KeptPlace::changed);
         offered.setEntry(CatalogEntryValue(story()));
-        offered.setStory(isStory);
+        offered.setSection(int(sectionPosition(isStory ? YouthSection::stories : YouthSection::music)));
         offered.setKeeper(keeper.get());
         if (fileIndex >= 0)
             QTRY_VERIFY(offered.available());
@@ -375,7 +375,7 @@ private slots:
         controls.setPlayback(&rig.engine);
         controls.setEntry(CatalogEntryValue(story()));
         controls.setFileIndex(offered.fileIndex());
-        controls.setStory(isStory);
+        controls.setSection(int(sectionPosition(isStory ? YouthSection::stories : YouthSection::music)));
         controls.startAt(offered.positionMs());
         QCOMPARE(rig.player->calls().last(),
                  (kestrava::testing::ScriptedPlayer::Call{"play", partTwo.toString(), 754'000}));

@@ -1,14 +1,14 @@
 #include "AudioLog.h"
 #include "TaskOutcome.h"
 
-#include "audio/KeptPlace.h"
+#include "album/KeptPlace.h"
+#include "album/NowPlayingBarState.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/ListeningKeeper.h"
 #include "audio/ListeningProgress.h"
 #include "audio/MediaTls.h"
 #include "audio/MultimediaPlayer.h"
-#include "audio/NowPlayingBarState.h"
 #include "audio/Playback.h"
-#include "audio/PlaybackControlsState.h"
 #include "core/ApplicationLibrary.h"
 
 #include "LoopbackServer.h"
@@ -303,7 +303,7 @@ void MediaPlaybackTest::aStoryCarriesOnAtItsKeptPlace()
 
     KeptPlace kept;
     kept.setEntry(CatalogEntryValue(entry));
-    kept.setStory(true);
+    kept.setSection(int(sectionPosition(YouthSection::stories)));
     kept.setKeeper(&keeper);
     QTRY_VERIFY(kept.available());
     QCOMPARE(kept.label(), QStringLiteral("Weiterhören (7:30)"));
@@ -311,7 +311,7 @@ void MediaPlaybackTest::aStoryCarriesOnAtItsKeptPlace()
     PlaybackControlsState controls;
     controls.setPlayback(&engine);
     controls.setEntry(CatalogEntryValue(entry));
-    controls.setStory(true);
+    controls.setSection(int(sectionPosition(YouthSection::stories)));
     controls.startAt(kept.positionMs());
     QVERIFY(engine.busy());
     QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 30'000);

@@ -4,8 +4,8 @@
 
 #include "EngineRig.h"
 
-#include "audio/NowPlayingBarState.h"
-#include "audio/PlaybackControlsState.h"
+#include "album/NowPlayingBarState.h"
+#include "album/PlaybackControlsState.h"
 #include "audio/SleepTimer.h"
 
 #include <QTest>

@@ -4,8 +4,8 @@
 // gets the same verdict from each of them.
 
 #include "catalog/SiteUrl.h"
+#include "covers/MediaNetworkAccess.h"
 #include "net/UrlRule.h"
-#include "shell/MediaNetworkAccess.h"
 
 #include <QNetworkReply>
 #include <QTest>

@@ -4,10 +4,10 @@
 
 #include "OfflineFixture.h"
 
+#include "album/OfflineAlbumState.h"
+#include "home/OfflineTitles.h"
 #include "offline/AlbumManifest.h"
-#include "offline/OfflineAlbumState.h"
 #include "offline/OfflineAlbums.h"
-#include "shell/OfflineTitles.h"
 
 #include "LoopbackServer.h"
 #include "support/DualStackLocalhost.h"

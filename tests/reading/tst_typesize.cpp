@@ -7,7 +7,7 @@
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"
 
-#include "Completion.h"
+#include "support/Completion.h"
 #include "support/HostileFiles.h"
 #include "support/TestFolder.h"
 

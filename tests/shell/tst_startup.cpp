@@ -1,11 +1,11 @@
 #include "catalog/YouthCatalog.h"
 #include "ebook/BookCache.h"
 #include "legal/LicenseRegistry.h"
-#include "shell/AppTheme.h"
 #include "shell/ApplicationEntry.h"
 #include "shell/FirstScreenText.h"
 #include "support/ApplicationModules.h"
 #include "support/TestFolder.h"
+#include "ui/AppTheme.h"
 
 #include <QDir>
 #include <QFile>

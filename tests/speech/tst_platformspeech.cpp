@@ -8,8 +8,8 @@
 
 #include "core/ApplicationLibrary.h"
 #include "core/SoundTurn.h"
-#include "reading/ReadAloud.h"
-#include "reading/ReaderParagraphs.h"
+#include "reader/ReadAloud.h"
+#include "reader/ReaderParagraphs.h"
 #include "speech/SpeechLibrary.h"
 
 #include "support/SpeechSandbox.h"
