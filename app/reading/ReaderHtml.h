@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/ReaderLook.h"
+
 #include <QString>
 
 namespace kestrava {
@@ -9,11 +11,13 @@ namespace kestrava {
 // name a resource. So only pictures with a data: source stay (sized to fit
 // `textWidth`, keeping their proportions), elements that load or run things
 // are dropped with their content, and only attributes that change the look of
-// the text are kept; a style attribute only when it cannot name a URL.
-QString readerHtml(const QString &paragraph, int textWidth);
+// the text are kept; a style attribute only when it cannot name a URL. The
+// book's own colours stay only where its text stands out at least 4.5:1
+// from what it is drawn on under `scheme`; elsewhere the scheme's show.
+QString readerHtml(const QString &paragraph, int textWidth, ColourScheme scheme = ColourScheme::dark);
 
-// The colours of the sentence that is read aloud: dark text on light gold
-// (14:1), whatever the size of the type.
+// The colours of the sentence that is read aloud under the dark and the light
+// scheme: dark text on light gold (14:1), whatever the size of the type.
 inline constexpr char markBackground[] = "#ffe29a";
 inline constexpr char markForeground[] = "#1b1530";
 
@@ -22,7 +26,8 @@ inline constexpr char markForeground[] = "#1b1530";
 // text as readerText gives it) in the colours of the sentence read aloud.
 // The marking follows the text across the paragraph's elements; white space
 // that the spoken text simplifies counts as one character.
-QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length);
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length,
+                         ColourScheme scheme = ColourScheme::dark);
 
 // The paragraph's text as it reads on screen, white space simplified.
 QString readerText(const QString &paragraph);
