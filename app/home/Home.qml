@@ -86,6 +86,20 @@ T.Page {
                                                      startSaving: atStart && home.start.save }, transition)
     }
 
+    // „Einstellungen“, from the title bar's button and Ctrl+Komma; once on the stack at most.
+    function openSettings() {
+        const top = home.navigation.currentItem
+        if (top && top.objectName === "settings")
+            return
+        home.navigation.push(Screens.settings(), { books: home.books,
+                                                   menu: parent => home._categoryMenu(parent, -1, true) })
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.WindowShortcut
+        onActivated: home.openSettings()
+    }
+
     HomeState {
         id: homeModel
         catalog: home.catalog
@@ -222,10 +236,19 @@ T.Page {
                 iconName: "refresh"
                 label: "Aktualisieren"
                 available: !homeModel.refreshing
+                anchors.right: settingsButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: home.catalog.refreshInBackground()
+            }
+            IconButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                iconName: "settings"
+                label: "Einstellungen"
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: home.catalog.refreshInBackground()
+                onClicked: home.openSettings()
             }
         }
         CategoryMenu {

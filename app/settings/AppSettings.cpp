@@ -5,6 +5,8 @@
 #include "reading/TypeSize.h"
 
 #include <QCoroTask>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -178,7 +180,8 @@ QColor AppSettings::readerLink() const
 
 QString AppSettings::readerFontFamily() const
 {
-    return fontFamilyOf(m_typeface);
+    const QString family = fontFamilyOf(m_typeface);
+    return family.isEmpty() ? QGuiApplication::font().family() : family;
 }
 
 double AppSettings::readerLineHeight() const

@@ -41,7 +41,7 @@ class AppSettings : public QObject
     Q_PROPERTY(QStringList typefaceNames READ typefaceNames CONSTANT)
     Q_PROPERTY(QStringList lineSpacingNames READ lineSpacingNames CONSTANT)
     // What the choices look like: the scheme's colours, the typeface's family
-    // (empty for the application's) and the line height.
+    // (the application's font for „Standard“) and the line height.
     Q_PROPERTY(QColor readerPage READ readerPage NOTIFY colourSchemeChanged)
     Q_PROPERTY(QColor readerText READ readerText NOTIFY colourSchemeChanged)
     Q_PROPERTY(QColor readerLink READ readerLink NOTIFY colourSchemeChanged)
