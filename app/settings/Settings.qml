@@ -82,14 +82,15 @@ Page {
         signal chose(int index)
         readonly property Chooser chooser: rowChooser
         width: parent.width
-        columns: page.width >= 560 ? 2 : 1
+        columns: page.width >= 560 ? 3 : 1
         columnSpacing: 16
         rowSpacing: 4
         Text {
             text: row.label
             color: AppTheme.onSurface
             font.pixelSize: 15
-            Layout.preferredWidth: row.columns > 1 ? 150 : -1
+            Layout.preferredWidth: row.columns > 1 ? 230 : -1
+            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
             Accessible.ignored: true
         }
         Chooser {
@@ -98,11 +99,16 @@ Page {
             label: row.label
             model: row.choices
             currentIndex: row.chosen
-            Layout.preferredWidth: Math.min(row.width, Math.ceil(rowChooser.widestEntry) + rowChooser.textPadding + 2)
+            Layout.preferredWidth: Math.min(row.width, 280)
+            Layout.alignment: Qt.AlignLeft
             onActivated: index => row.chose(index)
             // A choice of the user's would leave the index unbound.
             onChosenChanged: currentIndex = row.chosen
             readonly property int chosen: row.chosen
+        }
+        Item {
+            visible: row.columns > 1
+            Layout.fillWidth: true
         }
     }
 

@@ -301,6 +301,87 @@ private slots:
         QTRY_COMPARE(testing::readFile(dataFolder() + "/Zeilenabstand.json"), R"({"lineSpacing":"eng"})");
         QTRY_COMPARE(testing::readFile(dataFolder() + "/Leseschrift.json"), R"({"pixelSize":24})");
     }
+
+    // Each kind of space is measured off the interface thread and freed only
+    // after its confirmation: „Abbrechen“ (which has the focus) keeps the
+    // files, „Löschen“ deletes them; the books go, their reading positions stay.
+    void eachKindOfSpaceIsFreedAfterItsConfirmation()
+    {
+        const QString data = dataFolder();
+        const QByteArray cover(200'000, 'c');
+        for (const char *file : {"Titelbilder/data8/1/a.d", "Titelbilder/data8/2/b.d", "Titelbilder/prepared/c.d"})
+            QVERIFY(testing::writeFile(data + "/" + file, cover));
+        QVERIFY(testing::writeFile(data + "/EPUB/insel.epub", QByteArray(1'000'000, 'e')));
+        QVERIFY(testing::writeFile(data + "/EPUB/wolke.epub", QByteArray(500'000, 'e')));
+        QVERIFY(testing::writeFile(data + "/Lesestand/insel.json", R"({"chapter":"anfang","paragraph":7})"));
+        const QUrl audio("https://media.example/wolke-1.mp3");
+        AlbumManifest manifest{QStringLiteral("Die Wolke Wilma"), {{audio, savedFileName(audio), 300'000, {}, {}}}};
+        QVERIFY(testing::writeFile(data + "/Offline/die-wolke-wilma/album.json", manifest.encode()));
+        QVERIFY(testing::writeFile(data + "/Offline/die-wolke-wilma/" + savedFileName(audio), QByteArray(300'000, 'a')));
+
+        Screens screens(QSize(900, 700), data);
+        QVERIFY(screens.ready());
+        QVERIFY(screens.readerOpened());
+        QVERIFY(screens.openSettings());
+        auto *space = screens.top()->property("storage").value<StorageSpace *>();
+        QVERIFY(space);
+        QTRY_COMPARE_WITH_TIMEOUT(space->coverBytes(), 600'000, 10000);
+        QCOMPARE(space->bookBytes(), 1'500'000);
+        QVERIFY(space->offlineEnabled());
+        QCOMPARE(space->offlineBytes(), manifest.encode().size() + 300'000);
+        QVERIFY(space->freeBytes() > 0);
+        QVERIFY(findAccessible(screens.top(), "Titelbilder: 0,6 MB"));
+        QVERIFY(findAccessible(screens.top(), "E-Books: 1,5 MB"));
+
+        const struct
+        {
+            const char *button;
+            QStringList gone;
+            QStringList kept;
+        } kinds[] = {
+            {"Titelbilder löschen", {"Titelbilder/data8/1/a.d", "Titelbilder/prepared/c.d"}, {"EPUB/insel.epub"}},
+            {"E-Books löschen", {"EPUB/insel.epub", "EPUB/wolke.epub"}, {"Lesestand/insel.json", "Lesefarben.json"}},
+            {"Offline-Titel löschen", {"Offline/die-wolke-wilma/album.json"}, {"Lesestand/insel.json"}},
+        };
+        for (const auto &kind : kinds) {
+            const QString what = QString::fromUtf8(kind.button);
+            QQuickItem *button = findAccessible(screens.top(), what);
+            QVERIFY2(button, qPrintable(what));
+            QObject *dialog = screens.top()->findChild<QObject *>("confirmation");
+            QVERIFY(dialog);
+            // Asked, and called off with the key on the focused „Abbrechen“.
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&screens.window(), Qt::Key_Return);
+            QTRY_VERIFY2(screens.window().activeFocusItem()
+                             && screens.window().activeFocusItem()->objectName() == "cancelButton",
+                         qPrintable(what));
+            QTest::keyClick(&screens.window(), Qt::Key_Return);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            for (const QString &file : kind.gone)
+                QVERIFY2(QFile::exists(data + "/" + file), qPrintable(what + ": " + file + " went unasked"));
+
+            // Confirmed: Tab to „Löschen“.
+            QTRY_COMPARE(screens.window().activeFocusItem(), button);
+            QTest::keyClick(&screens.window(), Qt::Key_Return);
+            QTRY_VERIFY(screens.window().activeFocusItem()
+                        && screens.window().activeFocusItem()->objectName() == "cancelButton");
+            QTest::keyClick(&screens.window(), Qt::Key_Tab);
+            QCOMPARE(screens.window().activeFocusItem()->objectName(), "confirmButton");
+            QTest::keyClick(&screens.window(), Qt::Key_Return);
+            for (const QString &file : kind.gone)
+                QTRY_VERIFY2(!QFile::exists(data + "/" + file), qPrintable(what + ": " + file));
+            for (const QString &file : kind.kept)
+                QVERIFY2(QFile::exists(data + "/" + file), qPrintable(what + ": " + file + " went too"));
+            QTRY_VERIFY(!space->busy());
+            QCOMPARE(space->problem(), QString());
+        }
+        QCOMPARE(space->coverBytes(), 0);
+        QCOMPARE(space->bookBytes(), 0);
+        QCOMPARE(space->offlineBytes(), 0);
+        QVERIFY(findAccessible(screens.top(), "Offline gespeicherte Titel: 0,0 MB"));
+        QVERIFY(QDir(data + "/Titelbilder").exists());
+        QCOMPARE(testing::readFile(data + "/Lesestand/insel.json"), R"({"chapter":"anfang","paragraph":7})");
+    }
 };
 
 QTEST_MAIN(SettingsScreenTest)
