@@ -51,8 +51,23 @@ struct LineSpacingFormat
     static std::optional<LineSpacing> decode(const QJsonObject &object);
 };
 
+// "Vorlesetempo.json": {"speed":"langsam"}; the speed of reading aloud as an
+// index into readAloudSpeedWords ("langsam", "normal", "schnell"), „Normal“
+// by default.
+struct ReadAloudSpeedFormat
+{
+    using Value = int;
+
+    static QString fileName() { return QStringLiteral("Vorlesetempo.json"); }
+    static QString name() { return QStringLiteral("Vorlesetempo"); }
+    static int defaultValue() { return 1; }
+    static QJsonObject encode(int speed);
+    static std::optional<int> decode(const QJsonObject &object);
+};
+
 using ColourSchemeSetting = Setting<ColourSchemeFormat>;
 using TypefaceSetting = Setting<TypefaceFormat>;
 using LineSpacingSetting = Setting<LineSpacingFormat>;
+using ReadAloudSpeedSetting = Setting<ReadAloudSpeedFormat>;
 
 } // namespace kestrava

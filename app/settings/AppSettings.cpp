@@ -46,6 +46,7 @@ AppSettings::Stores AppSettings::Stores::ofDataFolder()
         stores.colourScheme = ColourSchemeSetting::shared();
         stores.typeface = TypefaceSetting::shared();
         stores.lineSpacing = LineSpacingSetting::shared();
+        stores.readAloudSpeed = ReadAloudSpeedSetting::shared();
     } catch (const FileSystemError &) {
         qCInfo(lcAppSettings).noquote() << "Einstellungen bleiben ungespeichert: " + errorText(std::current_exception());
     }
@@ -61,6 +62,7 @@ AppSettings::AppSettings(Stores stores, QObject *parent)
     follow(m_stores.colourScheme, &AppSettings::m_colourScheme, &AppSettings::colourSchemeChanged);
     follow(m_stores.typeface, &AppSettings::m_typeface, &AppSettings::typefaceChanged);
     follow(m_stores.lineSpacing, &AppSettings::m_lineSpacing, &AppSettings::lineSpacingChanged);
+    follow(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged);
 }
 
 template<typename Format>
@@ -146,6 +148,20 @@ void AppSettings::setLineSpacing(int index)
 {
     if (const std::optional<LineSpacing> spacing = choiceAt(lineSpacings, index, "Kein Zeilenabstand:"))
         store(m_stores.lineSpacing, &AppSettings::m_lineSpacing, &AppSettings::lineSpacingChanged, *spacing);
+}
+
+void AppSettings::setReadAloudSpeed(int index)
+{
+    if (index < 0 || index >= readAloudSpeedNames().size()) {
+        qCWarning(lcAppSettings) << "Kein Vorlesetempo:" << index;
+        return;
+    }
+    store(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged, index);
+}
+
+QStringList AppSettings::readAloudSpeedNames()
+{
+    return {QStringLiteral("Langsam"), QStringLiteral("Normal"), QStringLiteral("Schnell")};
 }
 
 QStringList AppSettings::colourSchemeNames()

@@ -47,6 +47,9 @@ class AppSettings : public QObject
     Q_PROPERTY(QColor readerLink READ readerLink NOTIFY colourSchemeChanged)
     Q_PROPERTY(QString readerFontFamily READ readerFontFamily NOTIFY typefaceChanged)
     Q_PROPERTY(double readerLineHeight READ readerLineHeight NOTIFY lineSpacingChanged)
+    // The speed of reading aloud: an index into readAloudSpeedNames („Langsam“, „Normal“, „Schnell“).
+    Q_PROPERTY(int readAloudSpeed READ readAloudSpeed WRITE setReadAloudSpeed NOTIFY readAloudSpeedChanged)
+    Q_PROPERTY(QStringList readAloudSpeedNames READ readAloudSpeedNames CONSTANT)
 
 public:
     // The stores of the settings; one that is missing (the data folder is
@@ -57,6 +60,7 @@ public:
         std::shared_ptr<ColourSchemeSetting> colourScheme;
         std::shared_ptr<TypefaceSetting> typeface;
         std::shared_ptr<LineSpacingSetting> lineSpacing;
+        std::shared_ptr<ReadAloudSpeedSetting> readAloudSpeed;
 
         // The stores of the data folder, shared with every other user of them.
         static Stores ofDataFolder();
@@ -87,6 +91,9 @@ public:
     QColor readerLink() const;
     QString readerFontFamily() const;
     double readerLineHeight() const;
+    int readAloudSpeed() const { return m_readAloudSpeed; }
+    void setReadAloudSpeed(int index);
+    static QStringList readAloudSpeedNames();
 
     // Every QML engine sees the data folder's settings.
     static AppSettings *create(QQmlEngine *, QJSEngine *);
@@ -96,6 +103,7 @@ signals:
     void colourSchemeChanged();
     void typefaceChanged();
     void lineSpacingChanged();
+    void readAloudSpeedChanged();
     // A setting could not be saved: "Einstellung konnte nicht gespeichert werden: …".
     void saveFailed(const QString &message);
 
@@ -112,6 +120,7 @@ private:
     ColourScheme m_colourScheme = ColourSchemeFormat::defaultValue();
     ReaderTypeface m_typeface = TypefaceFormat::defaultValue();
     LineSpacing m_lineSpacing = LineSpacingFormat::defaultValue();
+    int m_readAloudSpeed = ReadAloudSpeedFormat::defaultValue();
 };
 
 } // namespace kestrava

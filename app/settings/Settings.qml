@@ -246,6 +246,15 @@ Page {
                     }
 
                     Item { width: 1; height: 12 }
+                    SectionHeading { text: "Vorlesen" }
+                    ChoiceRow {
+                        label: "Vorlesetempo"
+                        choices: AppSettings.readAloudSpeedNames
+                        chosen: AppSettings.readAloudSpeed
+                        onChose: index => AppSettings.readAloudSpeed = index
+                    }
+
+                    Item { width: 1; height: 12 }
                     SectionHeading { text: "Speicher" }
                     SpaceRow {
                         label: "Titelbilder"

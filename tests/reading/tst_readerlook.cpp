@@ -15,6 +15,13 @@ using testing::finish;
 
 namespace {
 
+const QStringList speedWords{"langsam", "normal", "schnell"};
+
+QString storedName(int speed)
+{
+    return speedWords.value(speed, QStringLiteral("(%1)").arg(speed));
+}
+
 // The word of the value that a fresh setting of `Format` reads from `bytes` in its file.
 template<typename Format>
 QString readFrom(const QTemporaryDir &folder, const QByteArray &bytes)
@@ -59,9 +66,11 @@ private slots:
         QCOMPARE(roundTrips<ColourSchemeFormat>(*m_folder, colourSchemes), QStringList());
         QCOMPARE(roundTrips<TypefaceFormat>(*m_folder, readerTypefaces), QStringList());
         QCOMPARE(roundTrips<LineSpacingFormat>(*m_folder, lineSpacings), QStringList());
+        QCOMPARE(roundTrips<ReadAloudSpeedFormat>(*m_folder, std::array{0, 1, 2}), QStringList());
         QCOMPARE(testing::readFile(m_folder->filePath("Lesefarben.json")), R"({"scheme":"sepia"})");
         QCOMPARE(testing::readFile(m_folder->filePath("Leseschriftart.json")), R"({"typeface":"lexend"})");
         QCOMPARE(testing::readFile(m_folder->filePath("Zeilenabstand.json")), R"({"lineSpacing":"weit"})");
+        QCOMPARE(testing::readFile(m_folder->filePath("Vorlesetempo.json")), R"({"speed":"schnell"})");
     }
 
     void theFileAsItIsRead_data()
@@ -88,6 +97,9 @@ private slots:
         row("a spacing, an object", "spacing", R"({"lineSpacing":{"weit":true}})", "normal");
         row("a spacing, another setting's member", "spacing", R"({"scheme":"weit"})", "normal");
         row("a spacing, null", "spacing", "null", "normal");
+        row("a speed", "speed", R"({"speed":"schnell"})", "schnell");
+        row("a speed by number", "speed", R"({"speed":0})", "normal");
+        row("an unknown speed", "speed", R"({"speed":"rasend"})", "normal");
     }
 
     void theFileAsItIsRead()
@@ -100,8 +112,10 @@ private slots:
             read = readFrom<ColourSchemeFormat>(*m_folder, bytes);
         else if (setting == "typeface")
             read = readFrom<TypefaceFormat>(*m_folder, bytes);
-        else
+        else if (setting == "spacing")
             read = readFrom<LineSpacingFormat>(*m_folder, bytes);
+        else
+            read = readFrom<ReadAloudSpeedFormat>(*m_folder, bytes);
         QCOMPARE(read, word);
     }
 

@@ -300,6 +300,13 @@ private slots:
         QTRY_COMPARE(testing::readFile(dataFolder() + "/Leseschriftart.json"), R"({"typeface":"standard"})");
         QTRY_COMPARE(testing::readFile(dataFolder() + "/Zeilenabstand.json"), R"({"lineSpacing":"eng"})");
         QTRY_COMPARE(testing::readFile(dataFolder() + "/Leseschrift.json"), R"({"pixelSize":24})");
+
+        // The speed of reading aloud is the reader's.
+        QVERIFY(screens.openSettings());
+        QVERIFY(screens.choose("Vorlesetempo", 2));
+        QVERIFY(screens.back());
+        QCOMPARE(screens.state()->property("readAloud").value<QObject *>()->property("speed").toInt(), 2);
+        QTRY_COMPARE(testing::readFile(dataFolder() + "/Vorlesetempo.json"), R"({"speed":"schnell"})");
     }
 
     // Each kind of space is measured off the interface thread and freed only
