@@ -1,7 +1,8 @@
 #include "album/AlbumReturn.h"
 
+#include "ui/Screens.h"
+
 #include <QJSValue>
-#include <QQmlComponent>
 #include <QQmlEngine>
 
 namespace kestrava {
@@ -46,19 +47,6 @@ void goBackTo(QQuickItem *navigator, QQuickItem *page)
     callNavigator(navigator, "pop", {qmlEngine(navigator)->toScriptValue(page)});
 }
 
-// The album screen's component, one per navigator, made on first use.
-QQmlComponent *albumPlayerComponent(QQuickItem *navigator, QQmlEngine *engine)
-{
-    static const QString name = QStringLiteral("kestrava.albumPlayerComponent");
-    auto *component = navigator->findChild<QQmlComponent *>(name, Qt::FindDirectChildrenOnly);
-    if (component == nullptr) {
-        component = new QQmlComponent(engine, navigator);
-        component->setObjectName(name);
-        component->setData("import Kestrava.Jugend.Audio\nAlbumPlayer {}\n", QUrl());
-    }
-    return component;
-}
-
 } // namespace
 
 AlbumReturn AlbumReturn::capture(QQuickItem *controls, QVariantMap pageBuilder)
@@ -95,8 +83,11 @@ void AlbumReturn::open()
     QQmlEngine *engine = qmlEngine(m_navigator);
     if (engine == nullptr)
         return;
-    QQmlComponent *component = albumPlayerComponent(m_navigator, engine);
-    callNavigator(m_navigator, "push", {engine->toScriptValue(component), engine->toScriptValue(m_pageBuilder)});
+    Screens *screens = Screens::of(*engine);
+    if (screens == nullptr)
+        return;
+    callNavigator(m_navigator, "push",
+                  {engine->toScriptValue(screens->albumPlayer()), engine->toScriptValue(m_pageBuilder)});
     m_albumPage = m_navigator->property("currentItem").value<QQuickItem *>();
 }
 

@@ -42,7 +42,7 @@ ListeningKeeper::ListeningKeeper(Playback &playback, Options options, QObject *p
     , m_options(std::move(options))
 {
     if (!m_options.storeFor)
-        m_options.storeFor = &ListeningProgress::forStory;
+        m_options.storeFor = &ListeningProgress::forTitle;
     m_timer.setInterval(m_options.interval);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_last)

@@ -55,8 +55,6 @@ public:
     // The search index of the shelves, built with them; none while there are none.
     const std::shared_ptr<const SearchIndex> &searchIndex() const { return m_search; }
     bool refreshing() const { return m_pendingRefresh.has_value(); }
-    // The refresh in flight, if any.
-    const std::optional<QFuture<bool>> &pendingRefresh() const { return m_pendingRefresh; }
     bool offline() const { return m_offline; }
     bool disposed() const { return m_disposed; }
 

@@ -302,8 +302,16 @@ CoverRequest::~CoverRequest()
 
 CoverImages &CoverImages::of(QQmlEngine &engine)
 {
-    auto *images = engine.findChild<CoverImages *>(QString(), Qt::FindDirectChildrenOnly);
-    return images ? *images : *new CoverImages(engine);
+    static const int type = qmlTypeId("Kestrava.Jugend", 1, 0, "CoverImages");
+    auto *images = type < 0 ? nullptr : engine.singletonInstance<CoverImages *>(type);
+    if (images == nullptr)
+        qFatal("Die Typen von Kestrava.Jugend sind nicht registriert.");
+    return *images;
+}
+
+CoverImages *CoverImages::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    return new CoverImages(*qmlEngine);
 }
 
 CoverImages::CoverImages(QQmlEngine &engine)

@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <optional>
 
+class QJSEngine;
 class QQmlEngine;
 
 class QThreadPool;
@@ -61,9 +63,13 @@ private:
 // has come is sent again: once when it had gone out, whenever it had not
 // (Qt fails the waiting requests of a host with an answer that broke off).
 // Decoding runs on threads of its own, never on those that save files.
+// The engine makes it as a singleton of the first module on first use and
+// owns it; C++ reaches it through of(engine), QML does not use it.
 class CoverImages : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     // Enough for the cards of a few screens of a shelf (a card's cover at
@@ -76,7 +82,9 @@ public:
     // From the request to the last byte, whatever the server does meanwhile.
     static constexpr std::chrono::milliseconds defaultFetchDeadline{30'000};
 
+    // The engine's covers. The first module's types must be registered.
     static CoverImages &of(QQmlEngine &engine);
+    static CoverImages *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
     ~CoverImages() override;
 
     // The picture when it is decoded for these pixels already.

@@ -26,7 +26,7 @@ ChapterLoaderValue BookOpening::chapterLoader(BookCache *books, const CatalogEnt
 ReadingProgressValue BookOpening::readingProgress(const CatalogEntryValue &entry)
 {
     try {
-        return ReadingProgressValue(ReadingProgress::forBook(entry.entry().slug));
+        return ReadingProgressValue(ReadingProgress::forTitle(entry.entry().slug));
     } catch (const FileSystemError &) {
         // Without a data folder the application does not start; the reader
         // would report the missing store as a failed opening.

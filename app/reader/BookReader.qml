@@ -46,7 +46,7 @@ Page {
 
     // The focus goes with the screen: into the text once the book has opened,
     // to "Erneut versuchen" when it failed, back to the title while it opens again.
-    readonly property string view: reader.failed ? "failed" : (reader.loaded ? "reading" : "loading")
+    readonly property int view: reader.view
     // Once the view of the new state shows.
     onViewChanged: Qt.callLater(placeFocus)
     function placeFocus() {
@@ -460,7 +460,7 @@ Page {
     // Ctrl+Shift+L: reading aloud starts, pauses and goes on, wherever the focus is on this screen.
     Shortcut {
         sequence: "Ctrl+Shift+L"
-        enabled: page.view === "reading" && page.StackView.status === StackView.Active
+        enabled: page.view === BookReaderState.Reading && page.StackView.status === StackView.Active
         onActivated: page.readAloud.toggle()
     }
 
@@ -491,7 +491,7 @@ Page {
     // Ctrl+minus, Ctrl+plus and Ctrl+0 (KeyCommands.typeSizeKey), wherever the focus is on this screen.
     Keys.onPressed: event => {
         const command = KeyCommands.typeSizeKey(event.key, event.modifiers)
-        if (command === KeyCommands.NoTypeSizeKey || page.view !== "reading")
+        if (command === KeyCommands.NoTypeSizeKey || page.view !== BookReaderState.Reading)
             return
         event.accepted = true
         if (command === KeyCommands.SmallerTypeKey)

@@ -68,6 +68,7 @@ class BookReaderState : public QObject, public QQmlParserStatus
 
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(View view READ view NOTIFY changed)
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(bool downloadFractionKnown READ downloadFractionKnown NOTIFY changed)
     Q_PROPERTY(double downloadFraction READ downloadFractionOrZero NOTIFY changed)
@@ -90,6 +91,10 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(kestrava::ReadAloud *readAloud READ readAloud CONSTANT)
 
 public:
+    // What the screen shows: the loading page, the text or the failure.
+    enum class View { Loading, Reading, Failed };
+    Q_ENUM(View)
+
     explicit BookReaderState(QObject *parent = nullptr);
     ~BookReaderState() override;
 
@@ -111,6 +116,7 @@ public:
 
     bool failed() const { return m_failed; }
     bool loaded() const { return m_chapters.has_value(); }
+    View view() const { return m_failed ? View::Failed : (loaded() ? View::Reading : View::Loading); }
     bool downloading() const { return m_downloading; }
     const std::optional<double> &downloadFraction() const { return m_downloadFraction; }
     bool downloadFractionKnown() const { return m_downloadFraction.has_value(); }
@@ -143,7 +149,6 @@ public:
     ReadAloud *readAloud() { return &m_readAloud; }
     const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
     const QList<ParagraphPlace> &positions() const { return m_positions; }
-    bool isClosed() const { return m_closed; }
 
     // Loads the chapters and the saved position; the QML engine calls it once
     // the inputs are set.

@@ -1,20 +1,13 @@
 #include "reading/ReadingProgress.h"
 
-#include "core/AtomicSave.h"
-#include "core/DataFolder.h"
-#include "core/FileOperations.h"
 #include "core/FileSystemError.h"
-#include "core/Slug.h"
 
-#include <QCoroFuture>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -141,31 +134,7 @@ bool writtenAsInteger(QByteArrayView number)
 
 } // namespace
 
-ReadingProgress::ReadingProgress(QString file, Writer writer)
-    : m_file(std::move(file))
-    , m_writer(writer ? std::move(writer) : Writer(&saveAppFile))
-{
-}
-
-std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &id)
-{
-    // The identifier names a file; the catalog admits only slugs: a-z, 0-9 and "-".
-    if (!isSlug(id))
-        throw FileSystemError(QStringLiteral("Ungültige Buchkennung"), id);
-    return onFile(folder() + u'/' + id + QStringLiteral(".json"));
-}
-
-QString ReadingProgress::folder()
-{
-    return appDataDirectory() + QStringLiteral("/Lesestand");
-}
-
-std::shared_ptr<ReadingProgress> ReadingProgress::onFile(QString file, Writer writer)
-{
-    return std::shared_ptr<ReadingProgress>(new ReadingProgress(std::move(file), std::move(writer)));
-}
-
-QByteArray ReadingProgress::encode(const ReadingPosition &position)
+QByteArray ReadingFormat::encode(const ReadingPosition &position)
 {
     // Written by hand for the order of the members; QJsonObject sorts them.
     const QByteArray chapter = QJsonDocument(QJsonArray{position.chapter}).toJson(QJsonDocument::Compact);
@@ -173,7 +142,7 @@ QByteArray ReadingProgress::encode(const ReadingPosition &position)
            + QByteArray::number(position.paragraph) + QByteArray("}");
 }
 
-std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &bytes, const QString &file)
+std::optional<ReadingPosition> ReadingFormat::decode(const QByteArray &bytes, const QString &file)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
@@ -198,30 +167,13 @@ std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &bytes, 
     return ReadingPosition{chapter.toString(), index};
 }
 
-QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
+bool ReadingFormat::readsAsNone(const FileSystemError &error)
 {
-    const std::shared_ptr<ReadingProgress> self = shared_from_this();
-    QFuture<void> earlierSaves = m_writes.settled();
-    co_await earlierSaves;
-    std::optional<QByteArray> bytes;
-    try {
-        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files::readDataFile, m_file,
-                                                                       files::smallFileLimit);
-        bytes = co_await reading;
-    } catch (const UnusableFileError &error) {
-        // Not a position file at all: as if there were none.
-        qCInfo(lcReadingProgress).noquote() << QStringLiteral("Lesestand wird nicht gelesen: ") + error.toString();
-    }
-    if (!bytes)
-        co_return std::nullopt;
-    co_return decode(*bytes, m_file);
-}
-
-QCoro::Task<void> ReadingProgress::save(ReadingPosition position)
-{
-    const std::shared_ptr<ReadingProgress> self = shared_from_this();
-    QCoro::Task<void> saving = m_writes.run([this, bytes = encode(position)] { return m_writer(m_file, bytes); });
-    co_await saving;
+    // Not a position file at all: as if there were none.
+    if (!dynamic_cast<const UnusableFileError *>(&error))
+        return false;
+    qCInfo(lcReadingProgress).noquote() << QStringLiteral("Lesestand wird nicht gelesen: ") + error.toString();
+    return true;
 }
 
 } // namespace kestrava

@@ -21,11 +21,11 @@
 #include "covers/CoverImages.h"
 #include "covers/MediaNetworkAccess.h"
 #include "covers/SectionInfo.h"
+#include "home/StartOptions.h"
 #include "shell/FirstScreenText.h"
-#include "shell/Screens.h"
-#include "shell/StartOptions.h"
 #include "ui/MaterialTheme.h"
 #include "ui/RequestTiming.h"
+#include "ui/Screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,7 +180,7 @@ void ApplicationEntry::continueStart()
     // Media keys and the desktop's media controls reach the one playback engine.
     publishMediaControls(this);
 #endif
-    QPointer<Screens> screens = engine->singletonInstance<Screens *>(qmlTypeId("Kestrava.Jugend", 1, 0, "Screens"));
+    QPointer<Screens> screens = Screens::of(*engine);
     // Behind the work that the calls above started.
     QTimer::singleShot(0, this, [screens] {
         if (screens)

@@ -7,6 +7,7 @@
 #include "audio/Playback.h"
 #include "support/DualStackLocalhost.h"
 #include "support/FakeAudioSink.h"
+#include "support/LoopbackDeployment.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -92,13 +93,12 @@ private slots:
         m_server.script(catalogPath, {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = catalog});
 
         // The deployment is read once per process.
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
         // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
         ::testing::resolveLocalhostDualStack();
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
-        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(),
+                                          .downloadHost = "127.0.0.1",
+                                          .catalogHost = m_server.hostAndPort().toUtf8(),
+                                          .caFile = m_certificates.caFile()});
         ::testing::registerApplicationModules();
     }
 

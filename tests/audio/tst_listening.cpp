@@ -101,12 +101,12 @@ private slots:
 
     void theStoriesFilesLieBesideTheReadingPositions()
     {
-        const auto store = ListeningProgress::forStory("die-eule-olga");
+        const auto store = ListeningProgress::forTitle("die-eule-olga");
         QCOMPARE(store->file(), m_localAppData.path() + "/kestrava-jugend/Hörstand/die-eule-olga.json");
         QCOMPARE(QFileInfo(ListeningProgress::folder()).dir(), QFileInfo(ReadingProgress::folder()).dir());
         QVERIFY(::testing::entriesOf(m_localAppData.path()).isEmpty());
         for (const char *slug : {"../eule", "Eule", "", "a/b", "eule.json"})
-            QVERIFY_THROWS_EXCEPTION(FileSystemError, ListeningProgress::forStory(slug));
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, ListeningProgress::forTitle(slug));
     }
 
     void savesCompactJsonAndReadsItBack()

@@ -92,7 +92,7 @@ QCoro::Task<void> openBook(BookCache &books)
 
 QCoro::Task<void> savePositions()
 {
-    const std::shared_ptr<ReadingProgress> progress = ReadingProgress::forBook(hardening::bookKey);
+    const std::shared_ptr<ReadingProgress> progress = ReadingProgress::forTitle(hardening::bookKey);
     const QList<ReadingPosition> positions = hardening::positions();
     for (int round = 0;; ++round) {
         try {

@@ -20,6 +20,7 @@
 #include "net/Deployment.h"
 #include "net/Tls.h"
 #include "reading/ReadingProgress.h"
+#include "support/LoopbackDeployment.h"
 #include "support/TestFolder.h"
 
 #include "support/Completion.h"
@@ -254,10 +255,7 @@ private slots:
         };
 
         // The stores of this process read and save the same folder as the program.
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(), .caFile = m_certificates.caFile()});
         QCOMPARE(trustDeploymentCertificates(Deployment::current()), QString());
     }
 
@@ -463,9 +461,9 @@ private slots:
         // Reading position: saved, then read by a store of its own.
         {
             const ReadingPosition position{QStringLiteral("dach"), 12};
-            const auto saved = testing::finish(ReadingProgress::forBook(hardening::bookKey)->save(position), 10000);
+            const auto saved = testing::finish(ReadingProgress::forTitle(hardening::bookKey)->save(position), 10000);
             QVERIFY(saved->done && !saved->error);
-            const auto read = testing::finish(ReadingProgress::forBook(hardening::bookKey)->read(), 10000);
+            const auto read = testing::finish(ReadingProgress::forTitle(hardening::bookKey)->read(), 10000);
             QVERIFY(read->done && !read->error);
             QCOMPARE(*read->value, std::optional<ReadingPosition>(position));
         }

@@ -11,6 +11,7 @@
 
 #include "catalog/YouthCatalog.h"
 #include "reader/BookReaderState.h"
+#include "support/LoopbackDeployment.h"
 #include "support/Program.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
@@ -196,18 +197,6 @@ class FullDiskTest : public QObject
         probe.remove();
     }
 
-    static bool settledOn(RunningApp &app, const char *objectName)
-    {
-        QQuickItem *navigation = app.navigation();
-        const auto top = navigation->property("currentItem").value<QQuickItem *>();
-        return !navigation->property("busy").toBool() && top && top->objectName() == objectName;
-    }
-
-    static QQuickItem *topPage(RunningApp &app)
-    {
-        return app.navigation()->property("currentItem").value<QQuickItem *>();
-    }
-
     // From the shelf "Zum Vorlesen" to a book's reader, once it has loaded or failed.
     BookReaderState *openReader(RunningApp &app, const QString &title)
     {
@@ -215,15 +204,15 @@ class FullDiskTest : public QObject
         if (!QTest::qWaitFor([&] { return (card = app.accessible(title)) != nullptr; }, 5000))
             return nullptr;
         app.click(card);
-        if (!QTest::qWaitFor([&] { return settledOn(app, "bookDetail"); }, 5000))
+        if (!QTest::qWaitFor([&] { return app.settledOn("bookDetail"); }, 5000))
             return nullptr;
-        QQuickItem *button = testing::findByName(topPage(app), "readButton");
+        QQuickItem *button = testing::findByName(app.topPage(), "readButton");
         if (!button)
             return nullptr;
         app.click(button);
-        if (!QTest::qWaitFor([&] { return settledOn(app, "bookReader"); }, 5000))
+        if (!QTest::qWaitFor([&] { return app.settledOn("bookReader"); }, 5000))
             return nullptr;
-        auto *state = qobject_cast<BookReaderState *>(topPage(app)->property("readerState").value<QObject *>());
+        auto *state = qobject_cast<BookReaderState *>(app.topPage()->property("readerState").value<QObject *>());
         if (!state || !QTest::qWaitFor([state] { return state->loaded() || state->failed(); }, 15000))
             return nullptr;
         return state;
@@ -233,11 +222,11 @@ class FullDiskTest : public QObject
     bool backToShelf(RunningApp &app)
     {
         for (const char *page : {"bookDetail", "home"}) {
-            QQuickItem *button = testing::findAccessible(topPage(app), "Zurück");
+            QQuickItem *button = testing::findAccessible(app.topPage(), "Zurück");
             if (!button)
                 return false;
             app.click(button);
-            if (!QTest::qWaitFor([&] { return settledOn(app, page); }, 5000))
+            if (!QTest::qWaitFor([&] { return app.settledOn(page); }, 5000))
                 return false;
         }
         return true;
@@ -275,11 +264,9 @@ private slots:
 
         writeEarlierFiles();
 
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(),
+                                          .catalogHost = m_server.hostAndPort().toUtf8(),
+                                          .caFile = m_certificates.caFile()});
         ::testing::registerApplicationModules();
         previousHandler = qInstallMessageHandler(recordLine);
     }
@@ -335,12 +322,12 @@ private slots:
         QCOMPARE(state->chapterIndex(), 1);
         QCOMPARE(state->startParagraph(), 3);
         QVERIFY(!state->progressError());
-        QQuickItem *previous = testing::findAccessible(topPage(app), "Vorheriges Kapitel");
+        QQuickItem *previous = testing::findAccessible(app.topPage(), "Vorheriges Kapitel");
         QVERIFY(previous && previous->isEnabled());
         app.click(previous);
         QTRY_VERIFY(state->progressError());
         QCOMPARE(state->chapterIndex(), 0);
-        QQuickItem *banner = testing::findByName(topPage(app), "progressBanner");
+        QQuickItem *banner = testing::findByName(app.topPage(), "progressBanner");
         QVERIFY(testing::isShown(banner));
         QCOMPARE(banner->childItems().value(0)->property("text").toString(),
                  "Der Lesestand konnte nicht gespeichert oder gelesen werden.");
@@ -362,7 +349,7 @@ private slots:
         state = openReader(app, "Detektive am Hafen");
         QVERIFY(state);
         QVERIFY(state->failed());
-        QVERIFY(testing::isShown(testing::findByName(topPage(app), "failedView")));
+        QVERIFY(testing::isShown(testing::findByName(app.topPage(), "failedView")));
         QVERIFY(logged("Lokale EPUB-Kopie wird erneut geladen: "));
         const QStringList bookLines = loggedStarting("EPUB konnte nicht geöffnet werden: ");
         QCOMPARE(bookLines.size(), 1);
@@ -373,7 +360,7 @@ private slots:
 
         // With room again, every save succeeds in the same run: the book on "Erneut versuchen", ...
         freeSpace();
-        QQuickItem *retry = testing::findAccessible(topPage(app), "Erneut versuchen");
+        QQuickItem *retry = testing::findAccessible(app.topPage(), "Erneut versuchen");
         QVERIFY(retry);
         app.click(retry);
         QTRY_VERIFY(state->loaded());
@@ -391,7 +378,7 @@ private slots:
         QVERIFY(state && state->loaded());
         QCOMPARE(state->chapterIndex(), 1);
         QCOMPARE(state->startParagraph(), 3);
-        app.click(testing::findAccessible(topPage(app), "Vorheriges Kapitel"));
+        app.click(testing::findAccessible(app.topPage(), "Vorheriges Kapitel"));
         QTRY_COMPARE(testing::readFile(dataFile("Lesestand/jugend-301.json")), "{\"chapter\":\"plan\",\"paragraph\":0}");
         QVERIFY(!state->progressError());
         QVERIFY(backToShelf(app));

@@ -5,10 +5,11 @@
 #include "covers/CoverPicture.h"
 #include "covers/SectionInfo.h"
 #include "home/HomeState.h"
-#include "shell/Screens.h"
 #include "support/DualStackLocalhost.h"
+#include "support/LoopbackDeployment.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
+#include "ui/Screens.h"
 
 #include "CatalogGenerator.h"
 #include "LoopbackServer.h"
@@ -154,11 +155,10 @@ private slots:
         // come from the loopback server ("localhost" and 127.0.0.1), where
         // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
         ::testing::resolveLocalhostDualStack();
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "127.0.0.1");
-        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(),
+                                          .downloadHost = "127.0.0.1",
+                                          .catalogHost = m_server.hostAndPort().toUtf8(),
+                                          .caFile = m_certificates.caFile()});
         ::testing::registerApplicationModules();
     }
 

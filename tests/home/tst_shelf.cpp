@@ -4,7 +4,7 @@
 #include "home/ShelfEntries.h"
 #include "home/ShelfLevel.h"
 #include "home/ShelfNavigation.h"
-#include "shell/StartOptions.h"
+#include "home/StartOptions.h"
 
 #include <QColor>
 #include <QTest>

@@ -5,6 +5,7 @@
 
 #include "reader/BookReaderState.h"
 #include "support/DualStackLocalhost.h"
+#include "support/LoopbackDeployment.h"
 #include "support/RunningApp.h"
 #include "support/TestFolder.h"
 
@@ -100,32 +101,19 @@ class ReadingAppTest : public QObject
         if (!QTest::qWaitFor([&] { return (card = app.accessible(title)) != nullptr; }, 5000))
             return false;
         app.click(card);
-        return QTest::qWaitFor([&] { return settledOn(app, "bookDetail"); }, 5000);
-    }
-
-    // The page on top of the navigation stack once its transition is over.
-    static bool settledOn(RunningApp &app, const char *objectName)
-    {
-        QQuickItem *navigation = app.navigation();
-        const auto top = navigation->property("currentItem").value<QQuickItem *>();
-        return !navigation->property("busy").toBool() && top && top->objectName() == objectName;
-    }
-
-    static QQuickItem *topPage(RunningApp &app)
-    {
-        return app.navigation()->property("currentItem").value<QQuickItem *>();
+        return QTest::qWaitFor([&] { return app.settledOn("bookDetail"); }, 5000);
     }
 
     // Presses "E-Book lesen" and waits until the reader shows the book (or has failed to).
     BookReaderState *openReader(RunningApp &app)
     {
-        QQuickItem *button = testing::findByName(topPage(app), "readButton");
+        QQuickItem *button = testing::findByName(app.topPage(), "readButton");
         if (!button)
             return nullptr;
         app.click(button);
-        if (!QTest::qWaitFor([&] { return settledOn(app, "bookReader"); }, 5000))
+        if (!QTest::qWaitFor([&] { return app.settledOn("bookReader"); }, 5000))
             return nullptr;
-        auto *state = qobject_cast<BookReaderState *>(readerState(topPage(app)));
+        auto *state = qobject_cast<BookReaderState *>(readerState(app.topPage()));
         if (!state || !QTest::qWaitFor([state] { return state->loaded() || state->failed(); }, 15000))
             return nullptr;
         return state;
@@ -155,13 +143,11 @@ private slots:
         QVERIFY(testing::writeFile(m_books.filePath("hafen.epub"), hostileBook(origin)));
         m_server.serveFolder("/media/books", m_books.path());
 
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
         // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
         ::testing::resolveLocalhostDualStack();
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(),
+                                          .catalogHost = m_server.hostAndPort().toUtf8(),
+                                          .caFile = m_certificates.caFile()});
         ::testing::registerApplicationModules();
     }
 
@@ -176,7 +162,7 @@ private slots:
         QCOMPARE(state->chapterIndex(), 0);
         QVERIFY(!QFileInfo::exists(progressFile("jugend-301")));
 
-        QQuickItem *reader = topPage(app);
+        QQuickItem *reader = app.topPage();
         auto *list = qobject_cast<QQuickItem *>(testing::findByName(reader, "paragraphList"));
         QVERIFY(list);
         QTRY_COMPARE(firstVisibleParagraph(state->positions()), 0);
@@ -212,7 +198,7 @@ private slots:
 
         // Closing saves the position on screen, which is the one saved.
         back(app, reader);
-        QTRY_VERIFY(settledOn(app, "bookDetail"));
+        QTRY_VERIFY(app.settledOn("bookDetail"));
         QCOMPARE(testing::readFile(progressFile("jugend-301")), saved);
 
         // Reopened from the local copy, at the saved paragraph, aligned to the top.
@@ -223,7 +209,7 @@ private slots:
         QTRY_COMPARE(firstVisibleParagraph(state->positions()), reached);
 
         // A turn of the mouse wheel saves once the list is at rest.
-        list = qobject_cast<QQuickItem *>(testing::findByName(topPage(app), "paragraphList"));
+        list = qobject_cast<QQuickItem *>(testing::findByName(app.topPage(), "paragraphList"));
         QVERIFY(list);
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         for (int notch = 0; notch < 3; ++notch) {
@@ -245,9 +231,9 @@ private slots:
                      QStringLiteral("{\"chapter\":\"plan\",\"paragraph\":%1}").arg(paged).toUtf8());
 
         // The next chapter is saved at once, at its start.
-        QQuickItem *next = testing::findAccessible(topPage(app), "Nächstes Kapitel");
+        QQuickItem *next = testing::findAccessible(app.topPage(), "Nächstes Kapitel");
         QVERIFY(next && next->isEnabled());
-        QVERIFY(!testing::findAccessible(topPage(app), "Vorheriges Kapitel")->isEnabled());
+        QVERIFY(!testing::findAccessible(app.topPage(), "Vorheriges Kapitel")->isEnabled());
         app.click(next);
         QTRY_COMPARE(testing::readFile(progressFile("jugend-301")), "{\"chapter\":\"dach\",\"paragraph\":0}");
         QCOMPARE(state->chapterIndex(), 1);
@@ -255,12 +241,12 @@ private slots:
         QTRY_COMPARE(firstVisibleParagraph(state->positions()), 0);
 
         // The menu's pill leads from the detail screen back to the music section.
-        back(app, topPage(app));
-        QTRY_VERIFY(settledOn(app, "bookDetail"));
-        QQuickItem *music = testing::findAccessible(topPage(app), "Musik");
+        back(app, app.topPage());
+        QTRY_VERIFY(app.settledOn("bookDetail"));
+        QQuickItem *music = testing::findAccessible(app.topPage(), "Musik");
         QVERIFY(music);
         app.click(music);
-        QTRY_VERIFY(settledOn(app, "home"));
+        QTRY_VERIFY(app.settledOn("home"));
         QCOMPARE(app.homeState()->property("section").toInt(), 0);
     }
 
@@ -271,7 +257,7 @@ private slots:
         m_server.clearRequests();
         BookReaderState *state = openReader(app);
         QVERIFY(state && state->loaded());
-        QQuickItem *reader = topPage(app);
+        QQuickItem *reader = app.topPage();
 
         // Every paragraph laid out, and the link pressed.
         auto *list = qobject_cast<QQuickItem *>(testing::findByName(reader, "paragraphList"));
@@ -300,7 +286,7 @@ private slots:
                                             "^EPUB konnte nicht geöffnet werden: HttpError: EPUB-Download: HTTP 404"));
         BookReaderState *state = openReader(app);
         QVERIFY(state && state->failed());
-        QQuickItem *reader = topPage(app);
+        QQuickItem *reader = app.topPage();
         QVERIFY(testing::isShown(testing::findByName(reader, "failedView")));
         QVERIFY(!testing::isShown(testing::findByName(reader, "readingView")));
 

@@ -46,11 +46,11 @@ private slots:
     void theBooksFileLiesInTheDataFolder()
     {
         qputenv("LOCALAPPDATA", m_folder->path().toLocal8Bit());
-        const auto store = ReadingProgress::forBook("die-insel-2");
+        const auto store = ReadingProgress::forTitle("die-insel-2");
         QCOMPARE(store->file(), m_folder->path() + "/kestrava-jugend/Lesestand/die-insel-2.json");
         QVERIFY(testing::entriesOf(m_folder->path()).isEmpty());
         for (const char *id : {"../buch", "Buch", "", "a/b"})
-            QVERIFY_THROWS_EXCEPTION(FileSystemError, ReadingProgress::forBook(id));
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, ReadingProgress::forTitle(id));
     }
 
     void aBookNeverOpenedHasNoPositionAndReadingCreatesNothing()

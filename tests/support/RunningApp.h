@@ -106,6 +106,14 @@ public:
     QObject *homeState() const { return home()->property("homeState").value<QObject *>(); }
     QQuickItem *find(const QString &objectName) const { return findByName(root(), objectName); }
     QQuickItem *accessible(const QString &name) const { return findAccessible(root(), name); }
+    // The page on top of the navigation stack.
+    QQuickItem *topPage() const { return navigation()->property("currentItem").value<QQuickItem *>(); }
+    // Whether the page on top is the one called `objectName` and its transition is over.
+    bool settledOn(const char *objectName) const
+    {
+        const QQuickItem *top = topPage();
+        return !navigation()->property("busy").toBool() && top && top->objectName() == QLatin1String(objectName);
+    }
 
     // Clicks the middle of `item`.
     void click(QQuickItem *item)

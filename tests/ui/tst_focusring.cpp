@@ -5,6 +5,7 @@
 // lists, menus).
 
 #include "EngineRig.h"
+#include "support/LoopbackDeployment.h"
 #include "support/PlaybackScreen.h"
 
 #include "catalog/CatalogEntryValue.h"
@@ -92,11 +93,6 @@ class FocusRingTest : public QObject
     ::testing::LoopbackServer m_server;
     QTemporaryDir m_localAppData;
 
-    static QQuickItem *topPage(RunningApp &app)
-    {
-        return app.navigation()->property("currentItem").value<QQuickItem *>();
-    }
-
     static bool settled(RunningApp &app, int depth)
     {
         return QTest::qWaitFor([&] {
@@ -125,11 +121,9 @@ private slots:
         m_server.serveFolder("/media", KESTRAVA_SOURCE_DIR "/tests/shell/fixtures/media");
         // "localhost" resolves to ::1 and 127.0.0.1, as on a fresh Debian system.
         ::testing::resolveLocalhostDualStack();
-        qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
-        qputenv("KESTRAVA_SITE_DOMAIN", "localhost");
-        qputenv("KESTRAVA_DOWNLOAD_HOST", "localhost");
-        qputenv("KESTRAVA_CATALOG_HOST", m_server.hostAndPort().toUtf8());
-        qputenv("KESTRAVA_CA_FILE", m_certificates.caFile().toLocal8Bit());
+        ::testing::useLoopbackDeployment({.dataParent = m_localAppData.path(),
+                                          .catalogHost = m_server.hostAndPort().toUtf8(),
+                                          .caFile = m_certificates.caFile()});
         ::testing::registerApplicationModules();
     }
 
@@ -167,7 +161,7 @@ private slots:
         app.accessible("Das Baumhaus")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&window, Qt::Key_Return);
         QVERIFY(settled(app, 2));
-        QQuickItem *detail = topPage(app);
+        QQuickItem *detail = app.topPage();
         QQuickItem *title = findByName(detail, "entryTitle");
         check("filled button", window, findByName(detail, "readButton"), title);
         check("back button", window, findAccessible(detail, "Zurück"), title);
@@ -198,7 +192,7 @@ private slots:
         app.accessible("Datenschutz")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&window, Qt::Key_Return);
         QVERIFY(settled(app, 2));
-        QQuickItem *legal = topPage(app);
+        QQuickItem *legal = app.topPage();
         check("text of a page", window, findByName(legal, "legalText"), findAccessible(legal, "Zurück"));
     }
 

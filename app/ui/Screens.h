@@ -45,6 +45,8 @@ public:
     bool isPrepared() const;
 
     static Screens *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // The engine's instance, made on first use; none when the module's types are not registered.
+    static Screens *of(QQmlEngine &engine);
 
 signals:
     // All of them are ready.

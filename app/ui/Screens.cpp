@@ -1,4 +1,4 @@
-#include "shell/Screens.h"
+#include "ui/Screens.h"
 
 #include <QLoggingCategory>
 
@@ -17,6 +17,12 @@ Screens::Screens(QQmlEngine *engine, QObject *parent)
 Screens *Screens::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     return new Screens(qmlEngine);
+}
+
+Screens *Screens::of(QQmlEngine &engine)
+{
+    static const int type = qmlTypeId("Kestrava.Jugend", 1, 0, "Screens");
+    return type < 0 ? nullptr : engine.singletonInstance<Screens *>(type);
 }
 
 QUrl Screens::albumPlayer()

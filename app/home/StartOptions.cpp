@@ -1,4 +1,4 @@
-#include "shell/StartOptions.h"
+#include "home/StartOptions.h"
 
 #include "covers/SectionInfo.h"
 
