@@ -69,8 +69,8 @@ Run measureOnce(QQuickWindow &window, const QString &data)
     const QMetaObject::Connection frames = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
         const Clock::time_point now = Clock::now();
         if (lastFrame)
-            run.longestFrameMs = std::max(
-                run.longestFrameMs, std::chrono::duration<double, std::milli>(now - *lastFrame).count());
+            run.longestFrameMs = std::max(run.longestFrameMs,
+                                          std::chrono::duration<double, std::milli>(now - *lastFrame).count());
         lastFrame = now;
     });
     QEventLoop loop;

@@ -86,13 +86,14 @@ T.Page {
                                                      startSaving: atStart && home.start.save }, transition)
     }
 
-    // „Einstellungen“, from the title bar's button and Ctrl+Komma; once on the stack at most.
-    function openSettings() {
+    // „Einstellungen“, from the title bar's button, Ctrl+Komma and the start option; once on the stack at most.
+    function openSettings(immediately) {
         const top = home.navigation.currentItem
         if (top && top.objectName === "settings")
             return
         home.navigation.push(Screens.settings(), { books: home.books,
-                                                   menu: parent => home._categoryMenu(parent, -1, true) })
+                                                   menu: parent => home._categoryMenu(parent, -1, true) },
+                             immediately === true ? T.StackView.Immediate : T.StackView.PushTransition)
     }
     Shortcut {
         sequence: "Ctrl+,"
@@ -117,6 +118,9 @@ T.Page {
             homeModel.openShelf(start.section, start.folders)
         if (start.search !== "")
             homeModel.search.query = start.search
+        // Once the stack holds the home screen.
+        if (start.settings)
+            Qt.callLater(home.openSettings, true)
     }
     RecentTitles {
         id: recentTitles

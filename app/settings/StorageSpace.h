@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ebook/BookCache.h"
+#include "offline/OfflineAlbums.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,9 +13,6 @@
 #include <optional>
 
 namespace kestrava {
-
-class BookCache;
-class OfflineAlbums;
 
 // What the library keeps on this computer, for the screen „Einstellungen“:
 // the bytes of the covers' copies („Titelbilder“), of the e-books' local

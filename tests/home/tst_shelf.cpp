@@ -371,6 +371,8 @@ private slots:
         QCOMPARE(options.backWhenPlaying, back);
         QVERIFY(!options.saveOffline);
         QVERIFY(StartOptions::parse(arguments + QStringList{"--save"}).saveOffline);
+        QVERIFY(!options.openSettings);
+        QVERIFY(StartOptions::parse(arguments + QStringList{"--settings"}).openSettings);
     }
 };
 
