@@ -24,11 +24,6 @@ public:
 
     void open();
 
-    QQuickItem *navigator() const { return m_navigator; }
-    QQuickItem *topNavigator() const { return m_topNavigator; }
-    QQuickItem *navigatorPage() const { return m_navigatorPage; }
-    QQuickItem *albumPage() const { return m_albumPage; }
-
 private:
     QPointer<QQuickItem> m_navigator;
     QPointer<QQuickItem> m_topNavigator;

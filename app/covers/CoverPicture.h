@@ -50,7 +50,6 @@ public:
     Status status() const { return m_status; }
     const QUrl &shownUrl() const { return m_shownUrl; }
     QSize pictureSize() const { return m_cover.sourceSize; }
-    bool showsFallback() const { return !m_shownUrl.isEmpty() && m_shownUrl == m_fallback && m_source != m_fallback; }
 
     void paint(QPainter *painter) override;
 
