@@ -142,7 +142,8 @@ Page {
         }
         OutlinedButton {
             text: spaceRow.buttonText
-            enabled: !space.busy
+            // Dimmed while something is deleted; it keeps the focus, and the space does nothing meanwhile.
+            opacity: space.clearing ? 0.4 : 1
             Layout.columnSpan: spaceRow.columns > 2 ? 1 : 2
             onClicked: confirmation.ask(spaceRow.question, spaceRow.buttonText, spaceRow.kind, this)
         }

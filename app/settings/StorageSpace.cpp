@@ -201,13 +201,15 @@ QCoro::Task<void> StorageSpace::measureAll()
 
 void StorageSpace::clear(Kind kind)
 {
-    clearKind(kind);
+    if (!m_clearing)
+        clearKind(kind);
 }
 
 QCoro::Task<void> StorageSpace::clearKind(Kind kind)
 {
     const QPointer<StorageSpace> self(this);
     ++m_running;
+    m_clearing = true;
     m_problem.clear();
     emit changed();
     QString problem;
@@ -242,6 +244,7 @@ QCoro::Task<void> StorageSpace::clearKind(Kind kind)
     if (!problem.isEmpty())
         qCInfo(lcStorage).noquote() << problem;
     m_problem = problem;
+    m_clearing = false;
     --m_running;
     emit changed();
     emit freed(kind);

@@ -42,6 +42,8 @@ class StorageSpace : public QObject
     Q_PROPERTY(bool offlineEnabled READ offlineEnabled NOTIFY inputsChanged)
     // A measurement or a deletion runs.
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // A deletion runs; another one waits for it to end (clear does nothing meanwhile).
+    Q_PROPERTY(bool clearing READ clearing NOTIFY changed)
     // What the last deletion could not do, in German; empty when it did all.
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
 
@@ -68,11 +70,12 @@ public:
     QString freeSize() const { return sizeText(m_freeBytes); }
     bool offlineEnabled() const;
     bool busy() const { return m_running > 0; }
+    bool clearing() const { return m_clearing; }
     const QString &problem() const { return m_problem; }
 
     // Measures everything again; sizes already known stay shown until then.
     Q_INVOKABLE void measure();
-    // Deletes what is kept of one kind, then measures again.
+    // Deletes what is kept of one kind, then measures again; nothing while a deletion runs.
     Q_INVOKABLE void clear(kestrava::StorageSpace::Kind kind);
 
     // "12,4 MB" below a gigabyte, "1,2 GB" from there; "wird berechnet …" for none.
@@ -106,6 +109,7 @@ private:
     // Measurements asked for while one runs: one more follows it.
     bool m_measureAgain = false;
     bool m_measuring = false;
+    bool m_clearing = false;
     QString m_problem;
 };
 
