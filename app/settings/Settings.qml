@@ -131,6 +131,8 @@ Page {
             wrapMode: Text.Wrap
             Layout.preferredWidth: spaceRow.columns > 2 ? 230 : -1
             Layout.fillWidth: spaceRow.columns <= 2
+            // The size beside it says it with its name.
+            Accessible.ignored: true
         }
         Text {
             objectName: "size:" + spaceRow.label
