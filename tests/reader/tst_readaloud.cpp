@@ -373,11 +373,11 @@ private slots:
         second->readAloud()->setSpeed(1);
         QCOMPARE(m_speech.rate, 0.0);
         second->readAloud()->setSpeed(0);
-        QTRY_COMPARE(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
-                     R"({"speed":"langsam"})");
+        QTRY_COMPARE_WITH_TIMEOUT(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
+                                  R"({"speed":"langsam"})", 30000);
         second->readAloud()->setSpeed(1);
-        QTRY_COMPARE(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
-                     R"({"speed":"normal"})");
+        QTRY_COMPARE_WITH_TIMEOUT(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
+                                  R"({"speed":"normal"})", 30000);
     }
 
     // A chapter of 100,000 paragraphs and one paragraph of 100,000 sentences

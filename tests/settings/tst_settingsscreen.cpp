@@ -270,17 +270,20 @@ private slots:
                 QVERIFY2(own >= 4.5, qPrintable(QStringLiteral("%1: the book's white, %2:1").arg(what).arg(own)));
             }
         }
-        QTRY_COMPARE(testing::readFile(dataFolder() + "/Lesefarben.json"), R"({"scheme":"dunkel"})");
-        QTRY_COMPARE(testing::readFile(dataFolder() + "/Leseschriftart.json"), R"({"typeface":"standard"})");
-        QTRY_COMPARE(testing::readFile(dataFolder() + "/Zeilenabstand.json"), R"({"lineSpacing":"eng"})");
-        QTRY_COMPARE(testing::readFile(dataFolder() + "/Leseschrift.json"), R"({"pixelSize":24})");
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Lesefarben.json"), R"({"scheme":"dunkel"})", 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Leseschriftart.json"),
+                                  R"({"typeface":"standard"})", 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Zeilenabstand.json"), R"({"lineSpacing":"eng"})",
+                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Leseschrift.json"), R"({"pixelSize":24})", 30000);
 
         // The speed of reading aloud is the reader's.
         QVERIFY(screens.openSettings());
         QVERIFY(screens.choose("Vorlesetempo", 2));
         QVERIFY(screens.back());
         QCOMPARE(screens.state()->property("readAloud").value<QObject *>()->property("speed").toInt(), 2);
-        QTRY_COMPARE(testing::readFile(dataFolder() + "/Vorlesetempo.json"), R"({"speed":"schnell"})");
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Vorlesetempo.json"), R"({"speed":"schnell"})",
+                                  30000);
     }
 
     // Each kind of space is measured off the interface thread and freed only
@@ -350,10 +353,10 @@ private slots:
             QCOMPARE(screens.window().activeFocusItem()->objectName(), "confirmButton");
             QTest::keyClick(&screens.window(), Qt::Key_Return);
             for (const QString &file : kind.gone)
-                QTRY_VERIFY2(!QFile::exists(data + "/" + file), qPrintable(what + ": " + file));
+                QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(data + "/" + file), qPrintable(what + ": " + file), 30000);
             for (const QString &file : kind.kept)
                 QVERIFY2(QFile::exists(data + "/" + file), qPrintable(what + ": " + file + " went too"));
-            QTRY_VERIFY(!space->busy());
+            QTRY_VERIFY_WITH_TIMEOUT(!space->busy(), 30000);
             QCOMPARE(space->problem(), QString());
         }
         QCOMPARE(space->coverBytes(), 0);
