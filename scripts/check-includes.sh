@@ -28,8 +28,9 @@ layers=(
   "catalog"               # records, sections, post parsing, the youth catalog and its store
   "ebook covers legal offline" # chapters and the book cache; covers; legal documents and pages; saved audio
   "reading audio"         # reading positions and the reader's HTML; playback engine and listening positions
-  "desktop album settings" # the desktop's media controls; the album screen and the now-playing bar; the settings for QML
+  "desktop album"         # the desktop's media controls; the album screen and the now-playing bar
   "reader"                # the book detail screen and the reader
+  "settings"              # the settings for QML and the screen „Einstellungen“
   "home"                  # the home screen: overview, shelves, search, rows of titles
   "shell"                 # start-up, root, screens and wiring
 )

@@ -47,8 +47,8 @@ test_packages=(
   xvfb xauth
   # the media controls test runs its own session bus
   dbus
-  # the keyboard journey through the real program: the accessibility bus and key presses
-  at-spi2-core xdotool
+  # the keyboard journey through the real program: the accessibility bus, key presses and grabs of the screen
+  at-spi2-core xdotool imagemagick
   # a sound server with a sink that keeps time and plays nowhere, for the speech tests
   pulseaudio
   # the Windows host's compile check, and its icon

@@ -87,6 +87,21 @@ T.Page {
                                                      startSaving: atStart && home.start.save }, transition)
     }
 
+    // „Einstellungen“, from the title bar's button, Ctrl+Komma and the start option; once on the stack at most.
+    function openSettings(immediately) {
+        const top = home.navigation.currentItem
+        if (top && top.objectName === "settings")
+            return
+        home.navigation.push(Screens.settings(), { books: home.books,
+                                                   menu: parent => home._categoryMenu(parent, -1, true) },
+                             immediately === true ? T.StackView.Immediate : T.StackView.PushTransition)
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.WindowShortcut
+        onActivated: home.openSettings()
+    }
+
     HomeState {
         id: homeModel
         catalog: home.catalog
@@ -104,6 +119,9 @@ T.Page {
             homeModel.openShelf(start.section, start.folders)
         if (start.search !== "")
             homeModel.search.query = start.search
+        // Once the stack holds the home screen.
+        if (start.settings)
+            Qt.callLater(home.openSettings, true)
     }
     RecentTitles {
         id: recentTitles
@@ -223,10 +241,19 @@ T.Page {
                 iconName: "refresh"
                 label: "Aktualisieren"
                 available: !homeModel.refreshing
+                anchors.right: settingsButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: home.catalog.refreshInBackground()
+            }
+            IconButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                iconName: "settings"
+                label: "Einstellungen"
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: home.catalog.refreshInBackground()
+                onClicked: home.openSettings()
             }
         }
         CategoryMenu {

@@ -65,6 +65,10 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.readTitles = true;
             continue;
         }
+        if (argument == QLatin1String("--settings")) {
+            options.openSettings = true;
+            continue;
+        }
         if (argument != QLatin1String("--section") && argument != QLatin1String("--folder")
             && argument != QLatin1String("--entry") && argument != QLatin1String("--legal")
             && argument != QLatin1String("--search") && argument != QLatin1String("--track"))

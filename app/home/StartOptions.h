@@ -28,6 +28,7 @@ namespace kestrava {
 //   --legal NAME       a legal page on top of the home screen ("impressum",
 //                      "nutzungsbedingungen", "datenschutz", "lizenzen")
 //   --read-titles      "Titel vorlesen" on from the start (TitleSpeaker.h)
+//   --settings         the screen „Einstellungen“ on top of the home screen
 // Other arguments are left to others. The screens receive the options as one
 // value, from the application entry through the root to the home screen.
 struct StartOptions
@@ -52,6 +53,7 @@ struct StartOptions
     // The legal document (LegalTexts.Document) to show on top; -1: none.
     Q_PROPERTY(int legal READ legalPosition CONSTANT)
     Q_PROPERTY(bool readTitles MEMBER readTitles CONSTANT)
+    Q_PROPERTY(bool settings MEMBER openSettings CONSTANT)
 
 public:
     std::optional<YouthSection> section;
@@ -65,6 +67,7 @@ public:
     QString searchQuery;
     std::optional<LegalDocument> legalDocument;
     bool readTitles = false;
+    bool openSettings = false;
     QString error; // set when the arguments cannot be read
 
     static StartOptions parse(const QStringList &arguments);

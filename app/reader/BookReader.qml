@@ -274,11 +274,17 @@ Page {
             Layout.fillWidth: true
         }
 
-        ListView {
-            id: paragraphList
-            objectName: "paragraphList"
+        // The page of the chosen colours behind the text.
+        Rectangle {
+            objectName: "readerPage"
+            color: reader.pageColour
             Layout.fillWidth: true
             Layout.fillHeight: true
+
+        ListView {
+            id: paragraphList
+            anchors.fill: parent
+            objectName: "paragraphList"
             clip: true
             focus: true
             topMargin: 12
@@ -306,9 +312,10 @@ Page {
                 readonly property int paragraphIndex: index
 
                 width: paragraphList.width
-                // The gap to the next paragraph belongs to this one; it grows with the type
-                // (20 at the default 18 px), since the text's last line brings no leading of its own.
-                height: paragraph.height + Math.round(20 * reader.typeSize / 18)
+                // The gap to the next paragraph belongs to this one; it grows with the type and the
+                // line spacing (20 at the default 18 px and 1.65), since the text's last line brings
+                // no leading of its own.
+                height: paragraph.height + Math.round(20 * reader.typeSize / 18 * reader.lineHeight / 1.65)
                 // The list lays out the paragraphs around the one it is put at after it
                 // has been put there, moving them without a scroll: their places change.
                 onYChanged: Qt.callLater(page.reportPositions)
@@ -322,11 +329,12 @@ Page {
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
                     font.pixelSize: reader.typeSize
+                    font.family: reader.fontFamily
                     lineHeightMode: Text.ProportionalHeight
                     // A picture keeps its own height.
-                    lineHeight: item.pictureOnly ? 1 : 1.65
-                    color: AppTheme.onSurface
-                    linkColor: AppTheme.primary
+                    lineHeight: item.pictureOnly ? 1 : reader.lineHeight
+                    color: reader.textColour
+                    linkColor: reader.linkColour
                     // The book's headings are headings, its pictures are read by their alt texts;
                     // a picture without one is left out.
                     Accessible.role: item.headingLevel > 0 ? Accessible.Heading
@@ -347,7 +355,8 @@ Page {
                     radius: 6
                     color: "transparent"
                     border.width: 3
-                    border.color: AppTheme.readAloudMark
+                    // Gold on the dark page, the links' colour on a light one.
+                    border.color: reader.pageColour.hslLightness > 0.5 ? reader.linkColour : AppTheme.readAloudMark
                 }
             }
 
@@ -400,6 +409,7 @@ Page {
                 onTriggered: page.savePosition()
             }
         }
+        }
     }
 
     // Saves the position on screen now: the places reported later (Qt.callLater)
@@ -441,7 +451,7 @@ Page {
             if (!item)
                 return
         }
-        const line = reader.typeSize * 1.65
+        const line = reader.typeSize * reader.lineHeight
         const sentenceTop = item.y + page.readAloud.markedPlace * item.height
         if (sentenceTop >= list.contentY && sentenceTop + 2 * line <= list.contentY + list.height)
             return

@@ -1,5 +1,7 @@
 #include "reader/BookReaderState.h"
 
+#include <QGuiApplication>
+
 #include "core/ErrorText.h"
 #include "core/PendingWork.h"
 #include "reader/ReaderPictureProvider.h"
@@ -125,6 +127,21 @@ void BookReaderState::setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> settin
     m_typeSizeSetting = std::move(setting);
 }
 
+void BookReaderState::setLookSettings(std::shared_ptr<ColourSchemeSetting> colours,
+                                      std::shared_ptr<TypefaceSetting> typeface,
+                                      std::shared_ptr<LineSpacingSetting> spacing)
+{
+    m_colourSetting = std::move(colours);
+    m_typefaceSetting = std::move(typeface);
+    m_spacingSetting = std::move(spacing);
+}
+
+QString BookReaderState::fontFamily() const
+{
+    const QString family = fontFamilyOf(m_typeface);
+    return family.isEmpty() ? QGuiApplication::font().family() : family;
+}
+
 void BookReaderState::start()
 {
     // The paragraphs' pictures come from the reader's image provider.
@@ -156,6 +173,12 @@ QCoro::Task<void> BookReaderState::open()
             throw std::invalid_argument("Dem Lesebildschirm fehlt der Kapitellader oder der Lesestand.");
         const std::shared_ptr<TypeSizeSetting> typeSizeSetting = m_typeSizeSetting ? m_typeSizeSetting
                                                                                    : TypeSizeSetting::shared();
+        const std::shared_ptr<ColourSchemeSetting> colourSetting = m_colourSetting ? m_colourSetting
+                                                                                   : ColourSchemeSetting::shared();
+        const std::shared_ptr<TypefaceSetting> typefaceSetting = m_typefaceSetting ? m_typefaceSetting
+                                                                                   : TypefaceSetting::shared();
+        const std::shared_ptr<LineSpacingSetting> spacingSetting = m_spacingSetting ? m_spacingSetting
+                                                                                    : LineSpacingSetting::shared();
         const DownloadProgress onProgress = [self](std::optional<double> fraction) {
             if (self)
                 self->showDownloadProgress(fraction);
@@ -175,6 +198,12 @@ QCoro::Task<void> BookReaderState::open()
         }
         QCoro::Task<int> readingTypeSize = typeSizeSetting->read();
         const int typeSize = co_await readingTypeSize;
+        QCoro::Task<ColourScheme> readingColours = colourSetting->read();
+        const ColourScheme colourScheme = co_await readingColours;
+        QCoro::Task<ReaderTypeface> readingTypeface = typefaceSetting->read();
+        const ReaderTypeface typeface = co_await readingTypeface;
+        QCoro::Task<LineSpacing> readingSpacing = spacingSetting->read();
+        const LineSpacing lineSpacing = co_await readingSpacing;
 
         const std::optional<int> savedChapter = saved ? chapterWithId(chapters, saved->chapter) : std::nullopt;
         const int index = savedChapter.value_or(chapterWithId(chapters, startChapter).value_or(0));
@@ -188,6 +217,14 @@ QCoro::Task<void> BookReaderState::open()
         self->m_progressError = readFailed;
         self->m_typeSizeSetting = typeSizeSetting;
         self->m_typeSize = typeSize;
+        self->m_colourSetting = colourSetting;
+        self->m_typefaceSetting = typefaceSetting;
+        self->m_spacingSetting = spacingSetting;
+        self->m_colourScheme = colourScheme;
+        self->m_typeface = typeface;
+        self->m_lineSpacing = lineSpacing;
+        self->m_paragraphs.setColourScheme(colourScheme);
+        self->followSettings();
         self->m_chapterTitles.setChapters(chapters);
         self->showChapter(index, startParagraph);
     } catch (...) {
@@ -302,6 +339,12 @@ void BookReaderState::setTypeSize(std::optional<int> pixelSize)
 {
     if (!m_chapters || !shown() || !pixelSize || *pixelSize == m_typeSize)
         return;
+    relayout([this, size = *pixelSize] { m_typeSize = size; });
+    keepTypeSize(*pixelSize);
+}
+
+void BookReaderState::relayout(const std::function<void()> &change)
+{
     // The paragraph at the top stays there, as much of it above the edge as before.
     if (const std::optional<ParagraphPlace> top = firstVisiblePlace(m_positions)) {
         const double height = top->trailing - top->leading;
@@ -309,10 +352,31 @@ void BookReaderState::setTypeSize(std::optional<int> pixelSize)
         m_startOffset = height > 0 ? std::clamp(-top->leading / height, 0.0, 1.0) : 0.0;
     }
     m_positions.clear();
-    m_typeSize = *pixelSize;
+    change();
     emit changed();
     emit typeResized();
-    keepTypeSize(*pixelSize);
+}
+
+void BookReaderState::followSettings()
+{
+    if (m_following)
+        return;
+    m_following = true;
+    // Each change saved elsewhere (or by this reader, which has taken it already) while the book is open.
+    const auto follow = [this](auto &setting, auto member, auto apply) {
+        setting->watch(this, [this, member, apply](const auto &value) {
+            if (!m_chapters || !shown() || this->*member == value)
+                return;
+            relayout([this, member, apply, value] {
+                this->*member = value;
+                apply();
+            });
+        });
+    };
+    follow(m_typeSizeSetting, &BookReaderState::m_typeSize, [] {});
+    follow(m_colourSetting, &BookReaderState::m_colourScheme, [this] { m_paragraphs.setColourScheme(m_colourScheme); });
+    follow(m_typefaceSetting, &BookReaderState::m_typeface, [] {});
+    follow(m_spacingSetting, &BookReaderState::m_lineSpacing, [] {});
 }
 
 QCoro::Task<void> BookReaderState::keepTypeSize(int pixelSize)

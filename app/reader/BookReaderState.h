@@ -5,10 +5,12 @@
 #include "reader/ReadAloud.h"
 #include "reader/ReaderInputs.h"
 #include "reader/ReaderParagraphs.h"
+#include "reading/ReaderLookSettings.h"
 #include "reading/ReadingPosition.h"
 #include "reading/TypeSize.h"
 #include "reading/TypeSizeSetting.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QObject>
@@ -19,6 +21,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace kestrava {
@@ -40,9 +43,11 @@ std::optional<ParagraphPlace> firstVisiblePlace(const QList<ParagraphPlace> &pla
 
 // The reader's state: it loads the chapters and the saved position when it is
 // set up, shows one chapter at a time and saves the position whenever a
-// scroll ends, the chapter changes and the reader closes. The type size is one
-// setting for every book (TypeSizeSetting); a change keeps the paragraph at
-// the top where it stands. Reading aloud (ReadAloud) goes on with the next
+// scroll ends, the chapter changes and the reader closes. The type size, the
+// colours, the typeface and the line spacing are settings for every book
+// (TypeSizeSetting, ReaderLookSettings.h) that the reader follows while it is
+// open, also when they change elsewhere (the settings screen); a change
+// keeps the paragraph at the top where it stands. Reading aloud (ReadAloud) goes on with the next
 // chapter by itself and keeps the position at the paragraph that it reads,
 // as if the text had been scrolled there; choosing a chapter and closing
 // stop it. After close() and
@@ -76,6 +81,12 @@ class BookReaderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int typeSize READ typeSize NOTIFY changed)
     Q_PROPERTY(bool smallerTypeAvailable READ smallerTypeAvailable NOTIFY changed)
     Q_PROPERTY(bool largerTypeAvailable READ largerTypeAvailable NOTIFY changed)
+    // The look: the scheme's colours, the font family and the line height (a multiple of the type size).
+    Q_PROPERTY(QColor pageColour READ pageColour NOTIFY changed)
+    Q_PROPERTY(QColor textColour READ textColour NOTIFY changed)
+    Q_PROPERTY(QColor linkColour READ linkColour NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
+    Q_PROPERTY(double lineHeight READ lineHeight NOTIFY changed)
     Q_PROPERTY(kestrava::ReaderParagraphs *paragraphs READ paragraphs CONSTANT)
     Q_PROPERTY(kestrava::ReadAloud *readAloud READ readAloud CONSTANT)
 
@@ -99,6 +110,9 @@ public:
     void setProgressStore(std::shared_ptr<ReadingProgress> store);
     // The type size setting; the data folder's (TypeSizeSetting::shared) unless one is set.
     void setTypeSizeSetting(std::shared_ptr<TypeSizeSetting> setting);
+    // The look's settings; the data folder's unless these are set.
+    void setLookSettings(std::shared_ptr<ColourSchemeSetting> colours, std::shared_ptr<TypefaceSetting> typeface,
+                         std::shared_ptr<LineSpacingSetting> spacing);
 
     bool failed() const { return m_failed; }
     bool loaded() const { return m_chapters.has_value(); }
@@ -124,6 +138,13 @@ public:
     int typeSize() const { return m_typeSize; }
     bool smallerTypeAvailable() const;
     bool largerTypeAvailable() const;
+    ColourScheme colourScheme() const { return m_colourScheme; }
+    QColor pageColour() const { return readerColours(m_colourScheme).page; }
+    QColor textColour() const { return readerColours(m_colourScheme).text; }
+    QColor linkColour() const { return readerColours(m_colourScheme).link; }
+    // The typeface's family, the application's font for „Standard“.
+    QString fontFamily() const;
+    double lineHeight() const { return lineHeightOf(m_lineSpacing); }
     ReaderParagraphs *paragraphs() { return &m_paragraphs; }
     ReadAloud *readAloud() { return &m_readAloud; }
     const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
@@ -157,8 +178,8 @@ signals:
     void changed();
     // A chapter is shown from the start of its list: at `startParagraph`.
     void chapterShown();
-    // The text has a new size: the list puts `startParagraph` at the top again,
-    // `startOffset` of it above the edge.
+    // The text has a new size or look: the list puts `startParagraph` at the
+    // top again, `startOffset` of it above the edge.
     void typeResized();
 
 private:
@@ -166,6 +187,10 @@ private:
     QCoro::Task<void> persist(ReadingPosition position);
     QCoro::Task<void> keepTypeSize(int pixelSize);
     void setTypeSize(std::optional<int> pixelSize);
+    // Changes the look by `change` while the paragraph at the top stays there.
+    void relayout(const std::function<void()> &change);
+    // Follows the settings' changes made elsewhere, once.
+    void followSettings();
     void showDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int startParagraph);
     // Saves the current chapter at `paragraph` unless that is the position saved last.
@@ -179,12 +204,19 @@ private:
     QString m_startChapter;
     std::shared_ptr<ReadingProgress> m_progress;
     std::shared_ptr<TypeSizeSetting> m_typeSizeSetting;
+    std::shared_ptr<ColourSchemeSetting> m_colourSetting;
+    std::shared_ptr<TypefaceSetting> m_typefaceSetting;
+    std::shared_ptr<LineSpacingSetting> m_spacingSetting;
+    bool m_following = false;
 
     std::optional<QList<Chapter>> m_chapters;
     int m_chapterIndex = 0;
     int m_startParagraph = 0;
     double m_startOffset = 0;
     int m_typeSize = typeSize::defaultSize;
+    ColourScheme m_colourScheme = ColourSchemeFormat::defaultValue();
+    ReaderTypeface m_typeface = TypefaceFormat::defaultValue();
+    LineSpacing m_lineSpacing = LineSpacingFormat::defaultValue();
     QList<ParagraphPlace> m_positions;
     std::optional<ReadingPosition> m_lastSaved;
     bool m_failed = false;

@@ -1,5 +1,11 @@
 #include "reader/ReadAloud.h"
 
+#include <QException>
+
+#include "core/ErrorText.h"
+
+#include "core/FileSystemError.h"
+
 #include "reading/ReaderHtml.h"
 #include "speech/SpeechLibrary.h"
 
@@ -23,11 +29,42 @@ namespace {
 constexpr std::array<double, 3> rates{-0.4, 0.0, 0.35};
 constexpr int normalSpeed = 1;
 
-// The speed chosen last, for every book of this run.
-int &chosenSpeed()
+// The speed chosen last, for every book: stored (ReadAloudSpeedSetting) where there is a data folder.
+std::shared_ptr<ReadAloudSpeedSetting> speedSetting()
+{
+    try {
+        return ReadAloudSpeedSetting::shared();
+    } catch (const FileSystemError &) {
+        return nullptr;
+    }
+}
+
+// The speed of this run where it cannot be stored.
+int &unstoredSpeed()
 {
     static int speed = normalSpeed;
     return speed;
+}
+
+// Takes the stored speed once it is read (at once when the store knows it already).
+QCoro::Task<void> takeStoredSpeed(std::shared_ptr<ReadAloudSpeedSetting> setting, QPointer<ReadAloud> readAloud,
+                                  void (ReadAloud::*take)(int))
+{
+    QCoro::Task<int> reading = setting->read();
+    const int speed = co_await reading;
+    if (readAloud)
+        (readAloud.data()->*take)(speed);
+}
+
+QCoro::Task<void> keepSpeed(QCoro::Task<void> saving)
+{
+    try {
+        co_await saving;
+    } catch (const QException &) {
+        // The speed holds for this run.
+        qCInfo(lcReadAloud).noquote() << "Vorlesetempo konnte nicht gespeichert werden: "
+                                             + errorText(std::current_exception());
+    }
 }
 
 } // namespace
@@ -35,7 +72,14 @@ int &chosenSpeed()
 ReadAloud::ReadAloud(ReaderParagraphs &paragraphs, QObject *parent)
     : QObject(parent)
     , m_paragraphs(paragraphs)
+    , m_speedSetting(speedSetting())
+    , m_speed(m_speedSetting ? normalSpeed : unstoredSpeed())
 {
+    // The stored speed once it is read, and every one chosen elsewhere (the settings screen).
+    if (m_speedSetting) {
+        m_speedSetting->watch(this, [this](int speed) { takeSpeed(speed); });
+        takeStoredSpeed(m_speedSetting, QPointer<ReadAloud>(this), &ReadAloud::takeSpeed);
+    }
     // A reader opened after the engine has said that it cannot speak shows so at once.
     if (SpeechEngine *made = applicationSpeechIfMade())
         setEngine(made);
@@ -56,7 +100,7 @@ void ReadAloud::setEngine(SpeechEngine *engine)
     connect(engine, &SpeechEngine::spoken, this, &ReadAloud::onSpoken);
     connect(engine, &SpeechEngine::failed, this, &ReadAloud::onFailed);
     connect(engine, &SpeechEngine::statusChanged, this, &ReadAloud::onEngineStatus);
-    engine->setRate(rates[chosenSpeed()]);
+    engine->setRate(rates[m_speed]);
     emit changed();
 }
 
@@ -105,14 +149,28 @@ QStringList ReadAloud::speedNames()
 
 int ReadAloud::speed() const
 {
-    return chosenSpeed();
+    return m_speed;
 }
 
 void ReadAloud::setSpeed(int speed)
 {
-    if (speed < 0 || speed >= int(rates.size()) || speed == chosenSpeed())
+    if (speed < 0 || speed >= int(rates.size()) || speed == m_speed)
         return;
-    chosenSpeed() = speed;
+    if (!m_speedSetting) {
+        unstoredSpeed() = speed;
+        takeSpeed(speed);
+        return;
+    }
+    // The store's watcher takes it at once; the file follows.
+    QCoro::Task<void> saving = m_speedSetting->save(speed);
+    keepSpeed(std::move(saving));
+}
+
+void ReadAloud::takeSpeed(int speed)
+{
+    if (speed < 0 || speed >= int(rates.size()) || speed == m_speed)
+        return;
+    m_speed = speed;
     // The next piece is said at the new speed.
     if (m_engine)
         m_engine->setRate(rates[speed]);

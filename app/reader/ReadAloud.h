@@ -2,6 +2,7 @@
 
 #include "core/SoundTurn.h"
 #include "reader/ReaderParagraphs.h"
+#include "reading/ReaderLookSettings.h"
 #include "speech/Sentences.h"
 #include "speech/SpeechEngine.h"
 
@@ -43,7 +44,7 @@ struct ReadAloudBook
 // Reading takes the sound turn (core/SoundTurn.h), so that playback pauses;
 // it stops when playback plays, when the sleep timer's time has come and when
 // the reader stops it (another chapter chosen, the reader left). The speed is
-// one for every book of the run.
+// one for every book, stored in the data folder (ReadAloudSpeedSetting).
 class ReadAloud : public QObject
 {
     Q_OBJECT
@@ -104,6 +105,8 @@ signals:
     void markChanged();
 
 private:
+    void takeSpeed(int speed);
+
     enum class Phase { idle, preparing, speaking, paused };
 
     struct Prepared
@@ -127,6 +130,9 @@ private:
     void setMark(bool marked);
 
     ReaderParagraphs &m_paragraphs;
+    // None without a data folder: then the speed holds for the run.
+    std::shared_ptr<ReadAloudSpeedSetting> m_speedSetting;
+    int m_speed;
     ReadAloudBook m_book;
     QPointer<SpeechEngine> m_engine;
     QPointer<SoundTurn> m_turn;

@@ -24,6 +24,15 @@ void ReaderParagraphs::setTextWidth(int width)
         emit dataChanged(index(0), index(rowCount() - 1), {HtmlRole});
 }
 
+void ReaderParagraphs::setColourScheme(ColourScheme scheme)
+{
+    if (scheme == m_scheme)
+        return;
+    m_scheme = scheme;
+    if (!m_paragraphs.isEmpty())
+        emit dataChanged(index(0), index(rowCount() - 1), {HtmlRole});
+}
+
 void ReaderParagraphs::setMark(int row, qsizetype start, qsizetype length)
 {
     if (row < 0 || row >= m_paragraphs.size())
@@ -64,8 +73,8 @@ QVariant ReaderParagraphs::data(const QModelIndex &index, int role) const
     switch (role) {
     case HtmlRole:
         if (index.row() == m_markedRow && !isPictureParagraph(paragraph))
-            return markedReaderHtml(paragraph, m_textWidth, m_markStart, m_markLength);
-        return readerHtml(paragraph, m_textWidth);
+            return markedReaderHtml(paragraph, m_textWidth, m_markStart, m_markLength, m_scheme);
+        return readerHtml(paragraph, m_textWidth, m_scheme);
     case TextRole: return readerText(paragraph);
     case PictureOnlyRole: return isPictureParagraph(paragraph);
     case SpokenTextRole: return spokenText(paragraph);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/ReaderLook.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +29,10 @@ public:
     void setParagraphs(const QStringList &paragraphs);
     const QStringList &paragraphs() const { return m_paragraphs; }
 
+    // The colours the book's own ones are measured against (readerHtml).
+    void setColourScheme(ColourScheme scheme);
+    ColourScheme colourScheme() const { return m_scheme; }
+
     int textWidth() const { return m_textWidth; }
     void setTextWidth(int width);
 
@@ -47,6 +53,7 @@ private:
 
     QStringList m_paragraphs;
     int m_textWidth = 700;
+    ColourScheme m_scheme = ColourScheme::dark;
     int m_markedRow = -1;
     qsizetype m_markStart = 0;
     qsizetype m_markLength = 0;

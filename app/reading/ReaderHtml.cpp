@@ -1,10 +1,12 @@
 #include "reading/ReaderHtml.h"
 
 #include "html/Html.h"
+#include "reading/ReaderLook.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -107,10 +109,132 @@ void cleanAttributes(Element &element)
     }
 }
 
+// A colour as a book writes it (a name, #rgb, #rrggbb, rgb(r, g, b) or rgba(…)), or an invalid colour.
+QColor bookColour(QString value)
+{
+    value = value.trimmed().toLower();
+    if (value.endsWith(QLatin1String("!important")))
+        value = value.chopped(10).trimmed();
+    static const QRegularExpression functional(
+        QStringLiteral(R"(^rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*(,\s*[\d.]+\s*)?\)$)"));
+    const QRegularExpressionMatch match = functional.match(value);
+    if (match.hasMatch())
+        return QColor(std::min(255, match.captured(1).toInt()), std::min(255, match.captured(2).toInt()),
+                      std::min(255, match.captured(3).toInt()));
+    QColor colour = QColor::fromString(value);
+    if (colour.isValid())
+        colour.setAlpha(255);
+    return colour;
+}
+
+// One declaration of a style attribute.
+struct Declaration
+{
+    QString property;
+    QString value;
+};
+
+QList<Declaration> declarations(const QString &style)
+{
+    QList<Declaration> parsed;
+    for (const QString &part : style.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = part.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        parsed.append({part.left(colon).trimmed().toLower(), part.sliced(colon + 1).trimmed()});
+    }
+    return parsed;
+}
+
+bool isTextColour(const QString &property)
+{
+    return property == QLatin1String("color");
+}
+
+bool isBackgroundColour(const QString &property)
+{
+    return property == QLatin1String("background-color") || property == QLatin1String("background");
+}
+
+// The element's own text and background colour: an invalid colour where it sets none.
+struct OwnColours
+{
+    QColor text;
+    QColor background;
+    // It names a colour that cannot be read, so that its contrast is unknown.
+    bool unknown = false;
+};
+
+OwnColours ownColours(const Element &element)
+{
+    OwnColours own;
+    const auto take = [&own](const QString &value, QColor &into) {
+        const QColor colour = bookColour(value);
+        const QString word = value.trimmed().toLower();
+        if (colour.isValid())
+            into = colour;
+        else if (word != QLatin1String("transparent") && word != QLatin1String("inherit")
+                 && word != QLatin1String("none") && word != QLatin1String("initial"))
+            own.unknown = true;
+    };
+    if (const std::optional<QString> colour = element.attribute(u"color"))
+        take(*colour, own.text);
+    if (const std::optional<QString> background = element.attribute(u"bgcolor"))
+        take(*background, own.background);
+    for (const Declaration &declaration : declarations(element.attributeOr(u"style"))) {
+        if (isTextColour(declaration.property))
+            take(declaration.value, own.text);
+        else if (isBackgroundColour(declaration.property))
+            take(declaration.value, own.background);
+    }
+    return own;
+}
+
+// The element sets no colour of its own any more: the ones around it show.
+void dropColours(Element &element)
+{
+    element.removeAttribute(QStringLiteral("color"));
+    element.removeAttribute(QStringLiteral("bgcolor"));
+    const std::optional<QString> style = element.attribute(u"style");
+    if (!style)
+        return;
+    QStringList kept;
+    for (const Declaration &declaration : declarations(*style)) {
+        if (!isTextColour(declaration.property) && !isBackgroundColour(declaration.property))
+            kept.append(declaration.property + QLatin1Char(':') + declaration.value);
+    }
+    if (kept.isEmpty())
+        element.removeAttribute(QStringLiteral("style"));
+    else
+        element.setAttribute(QStringLiteral("style"), kept.join(QLatin1Char(';')));
+}
+
+// The book's colours stay where its text stands out from its background at
+// least 4.5:1, counting the page's and the scheme's text colour where the book
+// sets none; elsewhere, and where a colour cannot be read, the scheme's win.
+void fitColours(html::Node &node, const QColor &text, const QColor &background)
+{
+    for (html::Node *child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        Element *element = child->asElement();
+        if (element == nullptr)
+            continue;
+        const OwnColours own = ownColours(*element);
+        QColor shownText = own.text.isValid() ? own.text : text;
+        QColor shownBackground = own.background.isValid() ? own.background : background;
+        if (own.unknown || contrastRatio(shownText, shownBackground) < readableContrast) {
+            dropColours(*element);
+            shownText = text;
+            shownBackground = background;
+        }
+        fitColours(*element, shownText, shownBackground);
+    }
+}
+
 // The paragraph without what loads or runs things. For the view (`forView`),
 // every picture's source becomes its address at the reader's image provider
 // and the picture is sized to fit `textWidth` (when that is above 0).
-std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth, bool forView)
+std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth, bool forView,
+                                        const ReaderColours &colours)
 {
     std::unique_ptr<html::Document> document = html::Document::parseFragment(QStringView(paragraph));
     const QList<Element *> all = document->select(u"*");
@@ -146,12 +270,13 @@ std::unique_ptr<html::Document> cleaned(const QString &paragraph, int textWidth,
         if (textWidth > 0)
             fitPicture(*element, base64, textWidth);
     }
+    fitColours(*document, colours.text, colours.page);
     return document;
 }
 
 std::unique_ptr<html::Document> cleaned(const QString &paragraph)
 {
-    return cleaned(paragraph, 0, false);
+    return cleaned(paragraph, 0, false, readerColours(ColourScheme::dark));
 }
 
 // Elements whose content is text to the parser, where a mark would turn into text itself.
@@ -172,15 +297,15 @@ void collectTexts(html::Node &node, QList<html::Node *> &texts, QList<bool> &mar
 }
 
 // Marks the characters of `text` from `from` (inclusive) to `to` (exclusive).
-void markText(html::Node &text, qsizetype from, qsizetype to)
+void markText(html::Node &text, qsizetype from, qsizetype to, const ReaderColours &colours)
 {
     html::Node *parent = text.parent();
     const QString data = text.data();
     html::Document &document = text.document();
     html::Element *mark = document.createElement(html::Namespace::html, QStringLiteral("span"));
-    mark->setAttribute(
-        QStringLiteral("style"),
-        QStringLiteral("background-color:%1;color:%2").arg(QLatin1String(markBackground), QLatin1String(markForeground)));
+    mark->setAttribute(QStringLiteral("style"),
+                       QStringLiteral("background-color:%1;color:%2")
+                           .arg(colours.markBackground.name(QColor::HexRgb), colours.markText.name(QColor::HexRgb)));
     mark->appendChild(document.createText(data.sliced(from, to - from)));
     html::Node *after = text.nextSibling();
     parent->insertBefore(mark, after);
@@ -219,14 +344,15 @@ QImage readerPicture(QStringView id, QSize *size, const QSize &requestedSize)
     return reader.read();
 }
 
-QString readerHtml(const QString &paragraph, int textWidth)
+QString readerHtml(const QString &paragraph, int textWidth, ColourScheme scheme)
 {
-    return cleaned(paragraph, textWidth, true)->outerHtml();
+    return cleaned(paragraph, textWidth, true, readerColours(scheme))->outerHtml();
 }
 
-QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length)
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length, ColourScheme scheme)
 {
-    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth, true);
+    const ReaderColours colours = readerColours(scheme);
+    const std::unique_ptr<html::Document> document = cleaned(paragraph, textWidth, true, colours);
     QList<html::Node *> texts;
     QList<bool> markable;
     collectTexts(*document, texts, markable);
@@ -277,12 +403,12 @@ QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype star
         const bool markedAfter = marked(stop);
         if (first > last) {
             if (begin == stop && markedBefore && markedAfter)
-                markText(*texts[t], 0, texts[t]->data().size());
+                markText(*texts[t], 0, texts[t]->data().size(), colours);
             continue;
         }
         const qsizetype from = first == begin && markedBefore ? 0 : characters[first].index;
         const qsizetype to = last == stop - 1 && markedAfter ? texts[t]->data().size() : characters[last].index + 1;
-        markText(*texts[t], from, to);
+        markText(*texts[t], from, to, colours);
     }
     return document->outerHtml();
 }

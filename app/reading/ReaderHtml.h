@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/ReaderLook.h"
+
 #include <QImage>
 #include <QLatin1StringView>
 #include <QSize>
@@ -17,7 +19,9 @@ namespace kestrava {
 // (readerPictureUrlPrefix() and the Base64 text of the file), which decodes
 // it in the process: so no picture goes through the network access and its
 // rules, and the view never decodes a data: URL beside a load of its own.
-QString readerHtml(const QString &paragraph, int textWidth);
+// The book's own colours stay only where its text stands out at least 4.5:1
+// from what it is drawn on under `scheme`; elsewhere the scheme's show.
+QString readerHtml(const QString &paragraph, int textWidth, ColourScheme scheme = ColourScheme::dark);
 
 // The image provider of the reader's pictures, and the start of their
 // addresses ("image://reader-picture/").
@@ -30,8 +34,8 @@ QString readerPictureUrlPrefix();
 // gets the picture's own size.
 QImage readerPicture(QStringView id, QSize *size, const QSize &requestedSize);
 
-// The colours of the sentence that is read aloud: dark text on light gold
-// (14:1), whatever the size of the type.
+// The colours of the sentence that is read aloud under the dark and the light
+// scheme: dark text on light gold (14:1), whatever the size of the type.
 inline constexpr char markBackground[] = "#ffe29a";
 inline constexpr char markForeground[] = "#1b1530";
 
@@ -40,7 +44,8 @@ inline constexpr char markForeground[] = "#1b1530";
 // text as readerText gives it) in the colours of the sentence read aloud.
 // The marking follows the text across the paragraph's elements; white space
 // that the spoken text simplifies counts as one character.
-QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length);
+QString markedReaderHtml(const QString &paragraph, int textWidth, qsizetype start, qsizetype length,
+                         ColourScheme scheme = ColourScheme::dark);
 
 // The paragraph's text as it reads on screen, white space simplified.
 QString readerText(const QString &paragraph);

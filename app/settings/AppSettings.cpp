@@ -5,6 +5,8 @@
 #include "reading/TypeSize.h"
 
 #include <QCoroTask>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -41,6 +43,10 @@ AppSettings::Stores AppSettings::Stores::ofDataFolder()
     Stores stores;
     try {
         stores.typeSize = TypeSizeSetting::shared();
+        stores.colourScheme = ColourSchemeSetting::shared();
+        stores.typeface = TypefaceSetting::shared();
+        stores.lineSpacing = LineSpacingSetting::shared();
+        stores.readAloudSpeed = ReadAloudSpeedSetting::shared();
     } catch (const FileSystemError &) {
         qCInfo(lcAppSettings).noquote() << "Einstellungen bleiben ungespeichert: " + errorText(std::current_exception());
     }
@@ -53,6 +59,10 @@ AppSettings::AppSettings(Stores stores, QObject *parent)
     , m_typeSize(TypeSizeFormat::defaultValue())
 {
     follow(m_stores.typeSize, &AppSettings::m_typeSize, &AppSettings::typeSizeChanged);
+    follow(m_stores.colourScheme, &AppSettings::m_colourScheme, &AppSettings::colourSchemeChanged);
+    follow(m_stores.typeface, &AppSettings::m_typeface, &AppSettings::typefaceChanged);
+    follow(m_stores.lineSpacing, &AppSettings::m_lineSpacing, &AppSettings::lineSpacingChanged);
+    follow(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged);
 }
 
 template<typename Format>
@@ -105,6 +115,94 @@ QList<int> AppSettings::typeSizes()
 int AppSettings::defaultTypeSize()
 {
     return typeSize::defaultSize;
+}
+
+namespace {
+
+// The choice at `index`, or none (logged) when there is none there.
+template<typename Choice, std::size_t count>
+std::optional<Choice> choiceAt(const std::array<Choice, count> &choices, int index, const char *what)
+{
+    if (index < 0 || std::size_t(index) >= count) {
+        qCWarning(lcAppSettings) << what << index;
+        return std::nullopt;
+    }
+    return choices[std::size_t(index)];
+}
+
+} // namespace
+
+void AppSettings::setColourScheme(int index)
+{
+    if (const std::optional<ColourScheme> scheme = choiceAt(colourSchemes, index, "Keine Lesefarben:"))
+        store(m_stores.colourScheme, &AppSettings::m_colourScheme, &AppSettings::colourSchemeChanged, *scheme);
+}
+
+void AppSettings::setTypeface(int index)
+{
+    if (const std::optional<ReaderTypeface> typeface = choiceAt(readerTypefaces, index, "Keine Leseschriftart:"))
+        store(m_stores.typeface, &AppSettings::m_typeface, &AppSettings::typefaceChanged, *typeface);
+}
+
+void AppSettings::setLineSpacing(int index)
+{
+    if (const std::optional<LineSpacing> spacing = choiceAt(lineSpacings, index, "Kein Zeilenabstand:"))
+        store(m_stores.lineSpacing, &AppSettings::m_lineSpacing, &AppSettings::lineSpacingChanged, *spacing);
+}
+
+void AppSettings::setReadAloudSpeed(int index)
+{
+    if (index < 0 || index >= readAloudSpeedNames().size()) {
+        qCWarning(lcAppSettings) << "Kein Vorlesetempo:" << index;
+        return;
+    }
+    store(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged, index);
+}
+
+QStringList AppSettings::readAloudSpeedNames()
+{
+    return {QStringLiteral("Langsam"), QStringLiteral("Normal"), QStringLiteral("Schnell")};
+}
+
+QStringList AppSettings::colourSchemeNames()
+{
+    return kestrava::colourSchemeNames();
+}
+
+QStringList AppSettings::typefaceNames()
+{
+    return kestrava::typefaceNames();
+}
+
+QStringList AppSettings::lineSpacingNames()
+{
+    return kestrava::lineSpacingNames();
+}
+
+QColor AppSettings::readerPage() const
+{
+    return readerColours(m_colourScheme).page;
+}
+
+QColor AppSettings::readerText() const
+{
+    return readerColours(m_colourScheme).text;
+}
+
+QColor AppSettings::readerLink() const
+{
+    return readerColours(m_colourScheme).link;
+}
+
+QString AppSettings::readerFontFamily() const
+{
+    const QString family = fontFamilyOf(m_typeface);
+    return family.isEmpty() ? QGuiApplication::font().family() : family;
+}
+
+double AppSettings::readerLineHeight() const
+{
+    return lineHeightOf(m_lineSpacing);
 }
 
 AppSettings *AppSettings::create(QQmlEngine *, QJSEngine *)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "reading/ReaderLookSettings.h"
 #include "reading/TypeSizeSetting.h"
+
+#include <QColor>
+#include <QStringList>
 
 #include <QList>
 #include <QObject>
@@ -27,6 +31,25 @@ class AppSettings : public QObject
     Q_PROPERTY(int typeSize READ typeSize WRITE setTypeSize NOTIFY typeSizeChanged)
     Q_PROPERTY(QList<int> typeSizes READ typeSizes CONSTANT)
     Q_PROPERTY(int defaultTypeSize READ defaultTypeSize CONSTANT)
+    // The reader's look, each an index into its names: „Dunkel“, „Hell“,
+    // „Sepia“; „Standard“, „Atkinson Hyperlegible“, „Lexend“; „Eng“,
+    // „Normal“, „Weit“.
+    Q_PROPERTY(int colourScheme READ colourScheme WRITE setColourScheme NOTIFY colourSchemeChanged)
+    Q_PROPERTY(int typeface READ typeface WRITE setTypeface NOTIFY typefaceChanged)
+    Q_PROPERTY(int lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY lineSpacingChanged)
+    Q_PROPERTY(QStringList colourSchemeNames READ colourSchemeNames CONSTANT)
+    Q_PROPERTY(QStringList typefaceNames READ typefaceNames CONSTANT)
+    Q_PROPERTY(QStringList lineSpacingNames READ lineSpacingNames CONSTANT)
+    // What the choices look like: the scheme's colours, the typeface's family
+    // (the application's font for „Standard“) and the line height.
+    Q_PROPERTY(QColor readerPage READ readerPage NOTIFY colourSchemeChanged)
+    Q_PROPERTY(QColor readerText READ readerText NOTIFY colourSchemeChanged)
+    Q_PROPERTY(QColor readerLink READ readerLink NOTIFY colourSchemeChanged)
+    Q_PROPERTY(QString readerFontFamily READ readerFontFamily NOTIFY typefaceChanged)
+    Q_PROPERTY(double readerLineHeight READ readerLineHeight NOTIFY lineSpacingChanged)
+    // The speed of reading aloud: an index into readAloudSpeedNames („Langsam“, „Normal“, „Schnell“).
+    Q_PROPERTY(int readAloudSpeed READ readAloudSpeed WRITE setReadAloudSpeed NOTIFY readAloudSpeedChanged)
+    Q_PROPERTY(QStringList readAloudSpeedNames READ readAloudSpeedNames CONSTANT)
 
 public:
     // The stores of the settings; one that is missing (the data folder is
@@ -34,6 +57,10 @@ public:
     struct Stores
     {
         std::shared_ptr<TypeSizeSetting> typeSize;
+        std::shared_ptr<ColourSchemeSetting> colourScheme;
+        std::shared_ptr<TypefaceSetting> typeface;
+        std::shared_ptr<LineSpacingSetting> lineSpacing;
+        std::shared_ptr<ReadAloudSpeedSetting> readAloudSpeed;
 
         // The stores of the data folder, shared with every other user of them.
         static Stores ofDataFolder();
@@ -49,11 +76,34 @@ public:
     static QList<int> typeSizes();
     static int defaultTypeSize();
 
+    int colourScheme() const { return int(m_colourScheme); }
+    int typeface() const { return int(m_typeface); }
+    int lineSpacing() const { return int(m_lineSpacing); }
+    // An index beyond the names is refused (and logged).
+    void setColourScheme(int index);
+    void setTypeface(int index);
+    void setLineSpacing(int index);
+    static QStringList colourSchemeNames();
+    static QStringList typefaceNames();
+    static QStringList lineSpacingNames();
+    QColor readerPage() const;
+    QColor readerText() const;
+    QColor readerLink() const;
+    QString readerFontFamily() const;
+    double readerLineHeight() const;
+    int readAloudSpeed() const { return m_readAloudSpeed; }
+    void setReadAloudSpeed(int index);
+    static QStringList readAloudSpeedNames();
+
     // Every QML engine sees the data folder's settings.
     static AppSettings *create(QQmlEngine *, QJSEngine *);
 
 signals:
     void typeSizeChanged();
+    void colourSchemeChanged();
+    void typefaceChanged();
+    void lineSpacingChanged();
+    void readAloudSpeedChanged();
     // A setting could not be saved: "Einstellung konnte nicht gespeichert werden: …".
     void saveFailed(const QString &message);
 
@@ -67,6 +117,10 @@ private:
 
     Stores m_stores;
     int m_typeSize;
+    ColourScheme m_colourScheme = ColourSchemeFormat::defaultValue();
+    ReaderTypeface m_typeface = TypefaceFormat::defaultValue();
+    LineSpacing m_lineSpacing = LineSpacingFormat::defaultValue();
+    int m_readAloudSpeed = ReadAloudSpeedFormat::defaultValue();
 };
 
 } // namespace kestrava

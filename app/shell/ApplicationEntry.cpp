@@ -230,14 +230,27 @@ void ApplicationEntry::loadFonts() const
 
 void ApplicationEntry::registerFontLicense() const
 {
-    const QString licenseFile = m_assetFolder + QStringLiteral("/fonts/OFL.txt");
-    LicenseRegistry::instance().add([licenseFile] {
-        QFile file(licenseFile);
-        QString text;
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            text = QString::fromUtf8(file.readAll());
-        return LicenseEntry{{QStringLiteral("Bricolage Grotesque")}, licenseParagraphs(text)};
-    });
+    // The application's typeface and the reader's two, each with the licence text of its package.
+    const struct
+    {
+        const char *name;
+        const char *file;
+    } licensed[] = {
+        {"Bricolage Grotesque", "OFL.txt"},
+        {"Atkinson Hyperlegible", "AtkinsonHyperlegible-OFL.txt"},
+        {"Lexend", "Lexend-OFL.txt"},
+    };
+    for (const auto &font : licensed) {
+        const QString licenseFile = m_assetFolder + QStringLiteral("/fonts/") + QLatin1String(font.file);
+        const QString name = QString::fromUtf8(font.name);
+        LicenseRegistry::instance().add([licenseFile, name] {
+            QFile file(licenseFile);
+            QString text;
+            if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+                text = QString::fromUtf8(file.readAll());
+            return LicenseEntry{{name}, licenseParagraphs(text)};
+        });
+    }
 }
 
 void ApplicationEntry::fail(const QString &message)

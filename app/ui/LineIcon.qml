@@ -6,7 +6,7 @@ Item {
     id: icon
 
     // "refresh", "info", "back", "folder", "book", "chevronLeft", "chevronRight", "chevronDown", "check",
-    // "textSmaller", "textLarger", "search", "clear", "speak", "speakPause" or "download"
+    // "textSmaller", "textLarger", "search", "clear", "speak", "speakPause", "download" or "settings"
     required property string name
     property color color: AppTheme.onSurface
 
@@ -30,7 +30,8 @@ Item {
         clear: "M 7 7 L 17 17 M 17 7 L 7 17",
         speak: "M 3.5 9.5 H 7 L 11.5 5.5 V 18.5 L 7 14.5 H 3.5 Z M 15 9 Q 16.8 12 15 15 M 17.8 6.5 Q 21.5 12 17.8 17.5",
         speakPause: "M 3.5 9.5 H 7 L 11.5 5.5 V 18.5 L 7 14.5 H 3.5 Z M 16 8.5 V 15.5 M 20 8.5 V 15.5",
-        download: "M 12 4 V 15 M 7 10.5 L 12 15.5 L 17 10.5 M 5 19.5 H 19"
+        download: "M 12 4 V 15 M 7 10.5 L 12 15.5 L 17 10.5 M 5 19.5 H 19",
+        settings: "M 4 7 H 20 M 4 12 H 20 M 4 17 H 20 M 9 4.5 V 9.5 M 15.5 9.5 V 14.5 M 7.5 14.5 V 19.5"
     })
 
     PathIcon {

@@ -40,6 +40,11 @@ QUrl Screens::bookDetail()
     return fileOf(m_reader, "BookDetail.qml");
 }
 
+QUrl Screens::settings()
+{
+    return fileOf(m_reader, "Settings.qml");
+}
+
 QUrl Screens::shelf()
 {
     return QUrl(QStringLiteral("qrc:/Kestrava/Jugend/Shelf.qml"));

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE QUrl albumPlayer();
     Q_INVOKABLE QUrl nowPlayingBar();
     Q_INVOKABLE QUrl bookDetail();
+    // The screen „Einstellungen“, whose QML lies in Kestrava.Jugend.Reader.
+    Q_INVOKABLE QUrl settings();
     Q_INVOKABLE static QUrl shelf();
     Q_INVOKABLE static QUrl searchResults();
     Q_INVOKABLE static QUrl progressLine();

@@ -20,10 +20,17 @@ export GST_PLUGIN_FEATURE_RANK="pulsesink:NONE,alsasink:NONE,jackaudiosink:NONE,
 scripts/demo/build-content.sh "$build/demo"
 
 shoot() { # FILE SIZE ARGUMENTS...
-    local file=$1 size=$2
-    shift 2
+    shoot_in dunkel "$@"
+}
+shoot_in() { # SCHEME FILE SIZE ARGUMENTS...: the reader's colours ("dunkel", "hell", "sepia") chosen beforehand
+    local scheme=$1 file=$2 size=$3
+    shift 3
     local folder
     folder=$(mktemp -d "$data/run.XXXXXX")
+    if [ "$scheme" != dunkel ]; then
+        mkdir -p "$folder/kestrava-jugend"
+        printf '{"scheme":"%s"}' "$scheme" >"$folder/kestrava-jugend/Lesefarben.json"
+    fi
     DEMO_DATA=$folder QT_QPA_PLATFORM=offscreen \
         scripts/demo/start.sh "$build" --screenshot "$out/$file" --size "$size" "$@" 2>/dev/null
     echo "$out/$file"
@@ -41,3 +48,9 @@ shoot reader-1280x720.png 1280x720 --section ebooks --folder 31,311 --entry juge
 shoot reader-420x800.png 420x800 --section ebooks --folder 31,311 --entry jugend-303 --reader
 shoot legal-1280x720.png 1280x720 --legal datenschutz
 shoot search-1280x720.png 1280x720 --search zum
+shoot settings-1280x720.png 1280x720 --settings
+shoot settings-420x800.png 420x800 --settings
+shoot_in hell reader-hell-1280x720.png 1280x720 --section ebooks --folder 31,311 --entry jugend-301 --reader
+shoot_in hell reader-hell-420x800.png 420x800 --section ebooks --folder 31,311 --entry jugend-303 --reader
+shoot_in sepia reader-sepia-1280x720.png 1280x720 --section ebooks --folder 31,311 --entry jugend-301 --reader
+shoot_in sepia reader-sepia-420x800.png 420x800 --section ebooks --folder 31,311 --entry jugend-303 --reader

@@ -7,11 +7,13 @@
 // and the headings are headings. The program speaks through a speech service
 // of the test's own (SpeechSandbox.h) and logs each text it is to say. A
 // story saved for listening offline on the way plays at the end, in a start
-// without the server, from the overview's row „Offline verfügbar“.
+// without the server, from the overview's row „Offline verfügbar“; then the
+// reader's colours are chosen on „Einstellungen“ and kept across a restart.
 
 #include "support/FakeAudioSink.h"
 #include "support/SpeechSandbox.h"
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -483,7 +486,7 @@ class KeyboardJourneyTest : public QObject
     // Starts the program again without the demo's server: its settings name
     // the port of the first start, where nothing answers, and its data folder
     // keeps what the first start left.
-    void startWithoutTheServer()
+    void startWithoutTheServer(const QStringList &arguments = {})
     {
         const QString data = m_folder.filePath("data");
         QFile portFile(data + "/demo-port");
@@ -497,7 +500,7 @@ class KeyboardJourneyTest : public QObject
         environment.insert("KESTRAVA_CA_FILE", KESTRAVA_BINARY_DIR "/testca/ca.pem");
         m_focusEvents->clear();
         m_program.setProcessEnvironment(environment);
-        m_program.start(KESTRAVA_BINARY_DIR "/kestrava_jugend", {"--size", "1000x700"});
+        m_program.start(KESTRAVA_BINARY_DIR "/kestrava_jugend", QStringList{"--size", "1000x700"} + arguments);
         QVERIFY(m_program.waitForStarted());
         STEP(findTheProgram());
     }
@@ -574,6 +577,35 @@ class KeyboardJourneyTest : public QObject
             });
             QVERIFY2(found, qPrintable("no heading „" + heading + "“"));
         }
+    }
+
+    // The colour of the display at `point`, from a grab of the whole screen (ImageMagick's import).
+    std::optional<QColor> colourOnScreen(QPoint point)
+    {
+        QProcess grab;
+        grab.setProcessEnvironment(displayEnvironment());
+        grab.start(QStringLiteral("import"), {"-window", "root", "png:-"});
+        if (!grab.waitForFinished(stepTimeoutMs) || grab.exitCode() != 0)
+            return std::nullopt;
+        const QImage screen = QImage::fromData(grab.readAllStandardOutput(), "PNG");
+        if (!screen.rect().contains(point))
+            return std::nullopt;
+        return screen.pixelColor(point);
+    }
+
+    // The reader's page beside its text, inside the list `name`, is `page`.
+    void expectPage(const QString &name, const QColor &page)
+    {
+        readTree();
+        const Node *list = find(name, QStringLiteral("list"));
+        QVERIFY2(list, qPrintable("no list „" + name + "“"));
+        // In the margin left of the text, clear of the focus ring.
+        const QPoint beside(list->extents.left() + 16, list->extents.center().y());
+        std::optional<QColor> shown;
+        const bool reached = QTest::qWaitFor([&] { return (shown = colourOnScreen(beside)) && *shown == page; },
+                                             stepTimeoutMs);
+        QVERIFY2(reached, qPrintable(QStringLiteral("the page is %1, not %2")
+                                         .arg(shown ? shown->name() : QStringLiteral("not grabbed"), page.name())));
     }
 
 private slots:
@@ -1049,6 +1081,45 @@ private slots:
         STEP(expectFocus("Pausieren", "push button"));
         readTree();
         QVERIFY(!find("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
+        STEP(press("ctrl+q"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
+                 "Ctrl+Q did not end the program");
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // Ctrl+Komma over the book's reader and „Farben“ turned to „Sepia“ by
+    // keyboard: back in the reader its page is sepia (on a grab of the
+    // screen), and so it opens after a restart.
+    void theReaderInSepiaAfterARestart()
+    {
+        const QStringList book{"--section", "ebooks", "--folder", "31,311", "--entry", "jugend-301", "--reader"};
+        const QColor sepia(0xF4, 0xEC, 0xD8);
+        STEP(startWithoutTheServer(book));
+        // The book opens where it was left, its text with the focus.
+        const bool opened = waitForTree([](const QList<Node> &nodes) {
+            const std::optional<Node> focused = focusedControl(nodes);
+            return focused && focused->role == "list" && focused->name.startsWith("Text des Kapitels: ");
+        });
+        QVERIFY2(opened, qPrintable("the book's text has not the focus: " + describe(focusedControl(m_nodes))));
+        const QString text = focusedControl(m_nodes)->name;
+        STEP(expectPage(text, QColor(0x19, 0x16, 0x25)));
+        STEP(press("ctrl+comma"));
+        STEP(expectFocus("Einstellungen", "heading"));
+        STEP(moveFocusTo("Farben: Dunkel"));
+        STEP(press("Down"));
+        STEP(expectFocus("Farben: Hell", "combo box"));
+        STEP(press("Down"));
+        STEP(expectFocus("Farben: Sepia", "combo box"));
+        STEP(press("Escape"));
+        STEP(expectFocus(text, "list"));
+        STEP(expectPage(text, sepia));
+        STEP(press("ctrl+q"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
+                 "Ctrl+Q did not end the program");
+
+        STEP(startWithoutTheServer(book));
+        STEP(expectFocus(text, "list"));
+        STEP(expectPage(text, sepia));
         STEP(press("ctrl+q"));
         QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, stepTimeoutMs),
                  "Ctrl+Q did not end the program");

@@ -380,6 +380,8 @@ private slots:
         QCOMPARE(options.startTrack, track);
         QVERIFY(!options.saveOffline);
         QVERIFY(StartOptions::parse(arguments + QStringList{"--save"}).saveOffline);
+        QVERIFY(!options.openSettings);
+        QVERIFY(StartOptions::parse(arguments + QStringList{"--settings"}).openSettings);
     }
 };
 

@@ -188,7 +188,8 @@ private slots:
         QStringList packages;
         for (const QVariant &package : page->property("packages").toList())
             packages.append(package.toMap().value("name").toString());
-        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Qt", "QCoro", "gumbo", "minizip"}));
+        QCOMPARE(packages, (QStringList{"Bricolage Grotesque", "Atkinson Hyperlegible", "Lexend", "Qt", "QCoro",
+                                        "gumbo", "minizip"}));
 
         // A package opens with its licence text.
         QQuickItem *qt = testing::findAccessible(page, "Qt");
@@ -252,6 +253,8 @@ private slots:
         QTRY_COMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->text(QAccessible::Name),
                      QStringLiteral("Bricolage Grotesque"));
         // Down (or Tab) steps to the next package.
+        QTest::keyClick(&app.window(), Qt::Key_Down);
+        QTest::keyClick(&app.window(), Qt::Key_Down);
         QTest::keyClick(&app.window(), Qt::Key_Down);
         QCOMPARE(QAccessible::queryAccessibleInterface(app.window().activeFocusItem())->text(QAccessible::Name),
                  QStringLiteral("Qt"));

@@ -13,6 +13,7 @@
 #include "reading/ReadingProgress.h"
 
 #include "support/ScriptedSpeech.h"
+#include "support/TestFolder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +113,12 @@ class ReadAloudTest : public QObject
         QCOMPARE(m_speech.said.back(), expected);
     }
 
+    // The data folder of the settings (the stored speed among them).
+    QTemporaryDir m_localAppData;
+
 private slots:
+    void initTestCase() { qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit()); }
+
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();
@@ -351,7 +357,7 @@ private slots:
         QVERIFY(!readAloud.reading());
     }
 
-    // The speed is the engine's rate, one for every book of the run.
+    // The speed is the engine's rate, one for every book, and stored.
     void theSpeedHoldsForEveryBook()
     {
         const auto first = openReader();
@@ -366,6 +372,12 @@ private slots:
         QVERIFY(m_speech.rate > 0);
         second->readAloud()->setSpeed(1);
         QCOMPARE(m_speech.rate, 0.0);
+        second->readAloud()->setSpeed(0);
+        QTRY_COMPARE_WITH_TIMEOUT(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
+                                  R"({"speed":"langsam"})", 30000);
+        second->readAloud()->setSpeed(1);
+        QTRY_COMPARE_WITH_TIMEOUT(::testing::readFile(m_localAppData.filePath("kestrava-jugend/Vorlesetempo.json")),
+                                  R"({"speed":"normal"})", 30000);
     }
 
     // A chapter of 100,000 paragraphs and one paragraph of 100,000 sentences

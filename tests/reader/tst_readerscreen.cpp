@@ -12,6 +12,7 @@
 #include "support/ApplicationModules.h"
 #include "support/ChooserList.h"
 #include "support/Contrast.h"
+#include "support/ReaderList.h"
 #include "support/RunningApp.h"
 #include "support/ScriptedSpeech.h"
 #include "support/TestFolder.h"
@@ -33,6 +34,9 @@ using namespace kestrava;
 using ::testing::findAccessible;
 using ::testing::findByName;
 using ::testing::isShown;
+using ::testing::paragraphItem;
+using ::testing::topParagraph;
+using ::testing::TopParagraph;
 
 namespace {
 
@@ -158,38 +162,6 @@ private:
     std::unique_ptr<QQuickItem> m_root;
     QQuickWindow m_window;
 };
-
-// The paragraph at the top of the text and how much of it lies above the
-// edge, as a share of its height.
-struct TopParagraph
-{
-    int index = -1;
-    double above = 0;
-};
-
-TopParagraph topParagraph(QQuickItem *list)
-{
-    TopParagraph top;
-    const auto *content = list->property("contentItem").value<QQuickItem *>();
-    for (QQuickItem *item : content->childItems()) {
-        const QVariant index = item->property("paragraphIndex");
-        if (!index.isValid() || !item->isVisible() || item->height() <= 0)
-            continue;
-        const qreal y = item->mapToItem(list, QPointF(0, 0)).y();
-        if (y + item->height() <= 0 || y >= list->height())
-            continue;
-        if (top.index < 0 || index.toInt() < top.index)
-            top = {index.toInt(), std::max(0.0, -y / item->height())};
-    }
-    return top;
-}
-
-QQuickItem *paragraphItem(QQuickItem *list, int index)
-{
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
-    return item;
-}
 
 int paragraphTextSize(QQuickItem *list, int index)
 {

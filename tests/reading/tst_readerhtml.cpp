@@ -1,5 +1,6 @@
 // The HTML that the reader's rich-text view gets: nothing in it may name a
-// resource outside the paragraph, and pictures fit the text width.
+// resource outside the paragraph, pictures fit the text width, and the book's
+// own colours never leave its text unreadable under a colour scheme.
 
 #include "reading/ReaderHtml.h"
 
@@ -38,6 +39,37 @@ QString sourceOf(const QString &html)
 {
     const qsizetype start = html.indexOf("src=\"") + 5;
     return html.mid(start, html.indexOf('"', start) - start);
+}
+
+// Every piece of text of `html` as Qt's rich text shows it on the scheme's
+// page, in the scheme's text colour where the book sets none: its colours.
+struct ShownText
+{
+    QString text;
+    QColor foreground;
+    QColor background;
+};
+
+QList<ShownText> shownTexts(const QString &html, const ReaderColours &colours)
+{
+    QTextDocument shown;
+    shown.setHtml(html);
+    QList<ShownText> texts;
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+        const QBrush blockBackground = block.blockFormat().background();
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            const QColor foreground = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                                       : colours.text;
+            QColor background = colours.page;
+            if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+                background = format.background().color();
+            else if (blockBackground.style() != Qt::NoBrush)
+                background = blockBackground.color();
+            texts.append({fragment.fragment().text(), foreground, background});
+        }
+    }
+    return texts;
 }
 
 } // namespace
@@ -204,6 +236,89 @@ private slots:
     // The sentence read aloud is marked in the paragraph as the rich text view
     // shows it, also across elements, white space and entities, with the text
     // of the paragraph unchanged around it.
+    // Each scheme's pairs are comfortable for body text.
+    void theSchemesColoursStandApart()
+    {
+        for (const ColourScheme scheme : colourSchemes) {
+            const ReaderColours colours = readerColours(scheme);
+            const QString name = storedName(scheme);
+            QVERIFY2(contrastRatio(colours.text, colours.page) >= 7, qPrintable(name));
+            QVERIFY2(contrastRatio(colours.link, colours.page) >= 7, qPrintable(name));
+            QVERIFY2(contrastRatio(colours.markText, colours.markBackground) >= 7, qPrintable(name));
+        }
+        QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(contrastRatio(QColor("#777"), QColor("#777")), 1.0);
+    }
+
+    void aBooksUnreadableColoursGiveWay_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<int>("scheme");
+        // The book's colour that must still show, or none when the scheme's must win.
+        QTest::addColumn<QString>("kept");
+        const auto dark = int(ColourScheme::dark);
+        const auto light = int(ColourScheme::light);
+        const auto sepia = int(ColourScheme::sepia);
+        QTest::newRow("white text on the light page") << "<p style=\"color:#ffffff\">Weiß.</p>" << light << "";
+        QTest::newRow("pale font colour on sepia") << "<p><font color=\"#f0e0c0\">Blass.</font></p>" << sepia << "";
+        QTest::newRow("black text on the dark page")
+            << "<p><span style=\"color: black\">Schwarz.</span></p>" << dark << "";
+        QTest::newRow("a dark background under dark text")
+            << "<p><span style=\"background-color:#202020\">Dunkel.</span></p>" << light << "";
+        QTest::newRow("an rgb() colour") << "<p><b style=\"color:rgb(250, 250, 250)\">Hell.</b></p>" << light << "";
+        QTest::newRow("a colour that cannot be read")
+            << "<p><span style=\"color:hsl(0, 0%, 100%)\">Unbekannt.</span></p>" << light << "";
+        QTest::newRow("an inner colour on the book's background")
+            << "<p style=\"background:#000000;color:#ffffff\">Außen <i style=\"color:#111111\">innen</i>.</p>" << light
+            << "#ffffff";
+        QTest::newRow("dark red on the light page")
+            << "<p><span style=\"color:#8b0000\">Rot.</span></p>" << light << "#8b0000";
+        QTest::newRow("the book's own page")
+            << "<p style=\"background-color:#fff8e0;color:#202020\">Eigen.</p>" << dark << "#202020";
+    }
+
+    void aBooksUnreadableColoursGiveWay()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(int, scheme);
+        QFETCH(QString, kept);
+        const ReaderColours colours = readerColours(ColourScheme(scheme));
+        const QString html = readerHtml(paragraph, 700, ColourScheme(scheme));
+        const QList<ShownText> texts = shownTexts(html, colours);
+        QVERIFY(!texts.isEmpty());
+        bool keptShows = false;
+        for (const ShownText &text : texts) {
+            const double contrast = contrastRatio(text.foreground, text.background);
+            QVERIFY2(contrast >= readableContrast,
+                     qPrintable(QStringLiteral("%1: %2:1 in %3").arg(text.text).arg(contrast).arg(html)));
+            keptShows = keptShows || text.foreground == QColor(kept);
+        }
+        if (kept.isEmpty())
+            QVERIFY2(std::all_of(texts.begin(), texts.end(),
+                                 [&](const ShownText &text) { return text.foreground == colours.text; }),
+                     qPrintable(html));
+        else
+            QVERIFY2(keptShows, qPrintable(html));
+        QCOMPARE(readerText(html), readerText(paragraph));
+    }
+
+    // The stored words name each choice, and nothing else names one.
+    void theChoicesStoredWords()
+    {
+        for (const ColourScheme scheme : colourSchemes)
+            QCOMPARE(colourSchemeNamed(storedName(scheme)), scheme);
+        for (const ReaderTypeface typeface : readerTypefaces)
+            QCOMPARE(typefaceNamed(storedName(typeface)), typeface);
+        for (const LineSpacing spacing : lineSpacings)
+            QCOMPARE(lineSpacingNamed(storedName(spacing)), spacing);
+        QCOMPARE(colourSchemeNamed("Sepia"), std::nullopt);
+        QCOMPARE(typefaceNamed(""), std::nullopt);
+        QCOMPARE(lineSpacingNamed("0"), std::nullopt);
+        QCOMPARE(colourSchemeNames().size(), qsizetype(colourSchemes.size()));
+        QCOMPARE(typefaceNames().size(), qsizetype(readerTypefaces.size()));
+        QCOMPARE(lineSpacingNames().size(), qsizetype(lineSpacings.size()));
+    }
+
     void theSentenceReadAloudIsMarked_data()
     {
         QTest::addColumn<QString>("paragraph");

@@ -224,14 +224,16 @@ private slots:
         QQmlEngine engine;
         auto entry = start(engine);
         QVERIFY(entry && entry->root());
-        // The font's licence first, then those of the libraries.
-        QCOMPARE(LicenseRegistry::instance().size(), 5);
+        // The fonts' licences first, then those of the libraries.
+        QCOMPARE(LicenseRegistry::instance().size(), 7);
 
         // Written only after start-up: the entry reads the file when it is produced.
         QVERIFY(testing::writeFile(licenseFile, "Copyright 2022\nSIL Open Font License\r\nVersion 1.1"));
         const QList<LicenseEntry> entries = LicenseRegistry::instance().entries();
-        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.size(), 7);
         QCOMPARE(entries[0].packages, QStringList{"Bricolage Grotesque"});
+        QCOMPARE(entries[1].packages, QStringList{"Atkinson Hyperlegible"});
+        QCOMPARE(entries[2].packages, QStringList{"Lexend"});
         QCOMPARE(entries[0].paragraphs, (QStringList{"Copyright 2022", "SIL Open Font License", "Version 1.1"}));
     }
 };
