@@ -2,6 +2,11 @@
 
 #include "reading/ReaderHtml.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMutex>
+
 #include <cmath>
 
 namespace kestrava {
@@ -38,8 +43,53 @@ ReaderColours readerColours(ColourScheme scheme)
             QColor(QLatin1String(markBackground)), QColor(QLatin1String(markForeground))};
 }
 
+namespace {
+
+struct ReaderFonts
+{
+    QMutex mutex;
+    QString folder;
+    bool loaded = false;
+};
+
+ReaderFonts &readerFonts()
+{
+    static ReaderFonts fonts;
+    return fonts;
+}
+
+void loadReaderFonts()
+{
+    ReaderFonts &fonts = readerFonts();
+    const QMutexLocker locker(&fonts.mutex);
+    if (fonts.loaded || fonts.folder.isEmpty())
+        return;
+    fonts.loaded = true;
+    const QDir folder(fonts.folder);
+    for (const QString &name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        if (isReaderFontFile(name) && QFontDatabase::addApplicationFont(folder.filePath(name)) < 0)
+            qInfo().noquote() << "Schrift konnte nicht geladen werden:" << folder.filePath(name);
+    }
+}
+
+} // namespace
+
+void setReaderFontFolder(const QString &folder)
+{
+    ReaderFonts &fonts = readerFonts();
+    const QMutexLocker locker(&fonts.mutex);
+    fonts.folder = folder;
+}
+
+bool isReaderFontFile(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1String("AtkinsonHyperlegible-")) || fileName.startsWith(QLatin1String("Lexend-"));
+}
+
 QString fontFamilyOf(ReaderTypeface typeface)
 {
+    if (typeface != ReaderTypeface::standard)
+        loadReaderFonts();
     switch (typeface) {
     case ReaderTypeface::atkinsonHyperlegible: return QStringLiteral("Atkinson Hyperlegible");
     case ReaderTypeface::lexend: return QStringLiteral("Lexend");

@@ -35,7 +35,16 @@ inline constexpr std::array<ReaderTypeface, 3> readerTypefaces{ReaderTypeface::s
                                                                ReaderTypeface::atkinsonHyperlegible,
                                                                ReaderTypeface::lexend};
 // The font family to lay the text out in; empty for the application's own.
+// The first time a typeface of the reader's own is asked for, the reader's
+// font files are added to the font database (see setReaderFontFolder).
 QString fontFamilyOf(ReaderTypeface typeface);
+
+// The folder with the font files of the reader's typefaces. They are not
+// loaded at the start, where every file costs the first frame time, but when
+// a text first needs one of them.
+void setReaderFontFolder(const QString &folder);
+// Whether a font file (by its name) belongs to the reader's typefaces.
+bool isReaderFontFile(const QString &fileName);
 
 // „Normal“ is the reader's line height of 1.65.
 enum class LineSpacing { tight, normal, wide };

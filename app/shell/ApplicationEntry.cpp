@@ -1,5 +1,7 @@
 #include "shell/ApplicationEntry.h"
 
+#include "reading/ReaderLook.h"
+
 #include "audio/ListeningKeeper.h"
 #include "audio/Playback.h"
 #include "audio/PlayerLibrary.h"
@@ -222,7 +224,11 @@ void ApplicationEntry::settleOncePicturesShow()
 void ApplicationEntry::loadFonts() const
 {
     const QDir fonts(m_assetFolder + QStringLiteral("/fonts"));
+    // The reader's typefaces come when a text first asks for one.
+    setReaderFontFolder(fonts.path());
     for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        if (isReaderFontFile(name))
+            continue;
         if (QFontDatabase::addApplicationFont(fonts.filePath(name)) < 0)
             qCInfo(lcStartup).noquote() << "Schrift konnte nicht geladen werden:" << fonts.filePath(name);
     }

@@ -186,9 +186,15 @@ private slots:
     {
         ::testing::registerApplicationModules();
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        // The application's typeface as the start loads it; the reader's come
+        // when the screen first asks for one of them, as in the program.
         const QDir fonts(QStringLiteral(KESTRAVA_BINARY_DIR "/data/assets/fonts"));
-        for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-            QVERIFY(QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0);
+        setReaderFontFolder(fonts.path());
+        for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+            if (!isReaderFontFile(name))
+                QVERIFY(QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0);
+        }
+        QVERIFY(!QFontDatabase::families().contains(QStringLiteral("Lexend")));
     }
 
     // Every choice shows in the sample at once and in the reader beneath it
