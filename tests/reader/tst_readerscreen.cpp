@@ -84,15 +84,6 @@ QList<Chapter> bookOfBrokenPictures()
                     QStringLiteral("Bilder")}};
 }
 
-QFuture<QList<Chapter>> delivered(QList<Chapter> chapters)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    return QtFuture::makeReadyValueFuture(std::move(chapters));
-#else
-    return QtFuture::makeReadyFuture(std::move(chapters));
-#endif
-}
-
 // A navigation stack with the reader on top, as the book detail screen opens it.
 class ReaderScreen
 {
@@ -121,7 +112,7 @@ StackView {
 }
 )",
                           QUrl());
-        const ChapterLoader load = [chapters](DownloadProgress) { return delivered(chapters); };
+        const ChapterLoader load = [chapters](DownloadProgress) { return ::testing::readyFuture(chapters); };
         m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{"loader", QVariant::fromValue(ChapterLoaderValue(load))},
              {"progress", QVariant::fromValue(ReadingProgressValue(

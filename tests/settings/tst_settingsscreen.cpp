@@ -103,7 +103,7 @@ StackView {
                           QUrl());
         const QList<Chapter> chapters = book();
         const ChapterLoader load = [chapters](DownloadProgress) {
-            return QtFuture::makeReadyFuture(QList<Chapter>(chapters));
+            return ::testing::readyFuture(QList<Chapter>(chapters));
         };
         m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{"loader", QVariant::fromValue(ChapterLoaderValue(load))},

@@ -1,15 +1,29 @@
 #pragma once
 
 // The reader's list of paragraphs as the screen tests read it: which paragraph
-// stands at the top and the item of a paragraph. Header-only.
+// stands at the top and the item of a paragraph; and a book's chapters handed
+// to the reader at once. Header-only.
 
+#include <QFuture>
 #include <QMetaObject>
 #include <QQuickItem>
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 
 namespace testing {
+
+// A future that holds the value already (the reader's chapter loader of a test).
+template<typename T>
+QFuture<T> readyFuture(T value)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    return QtFuture::makeReadyValueFuture(std::move(value));
+#else
+    return QtFuture::makeReadyFuture(std::move(value));
+#endif
+}
 
 // The paragraph at the top of the text and how much of it lies above the
 // edge, as a share of its height.
