@@ -477,6 +477,11 @@ Page {
             paragraphList.positionViewAtIndex(reader.startParagraph, ListView.Beginning)
             page.reportPositions()
         }
+        // Not while another screen covers this one: its paragraphs are hidden then.
+        function onPlacesWanted() {
+            if (paragraphList.visible)
+                page.reportPositions()
+        }
         // The paragraph that was at the top stays there, as far as the chapter's end allows.
         function onTypeResized() {
             const list = paragraphList

@@ -346,6 +346,7 @@ void BookReaderState::setTypeSize(std::optional<int> pixelSize)
 void BookReaderState::relayout(const std::function<void()> &change)
 {
     // The paragraph at the top stays there, as much of it above the edge as before.
+    emit placesWanted();
     if (const std::optional<ParagraphPlace> top = firstVisiblePlace(m_positions)) {
         const double height = top->trailing - top->leading;
         m_startParagraph = top->index;

@@ -181,6 +181,10 @@ signals:
     // The text has a new size or look: the list puts `startParagraph` at the
     // top again, `startOffset` of it above the edge.
     void typeResized();
+    // Before the text changes its size or look: the screen reports where the
+    // paragraphs stand now (reportPositions), since the places it reports
+    // later (after a scroll, say) may not have come yet.
+    void placesWanted();
 
 private:
     QCoro::Task<void> open();
