@@ -4,20 +4,43 @@
 
 namespace kestrava {
 
+using namespace std::chrono_literals;
+
+SpeechVoices::SpeechVoices(QObject *parent)
+    : QObject(parent)
+{
+    // Far longer than a speech service takes to connect on a slow machine.
+    m_limit.setInterval(20s);
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, [this] {
+        m_gaveUp = true;
+        update();
+    });
+}
+
 void SpeechVoices::search()
 {
     if (!m_engine) {
         m_engine = &applicationSpeech();
         connect(m_engine, &SpeechEngine::statusChanged, this, &SpeechVoices::update);
+        if (m_engine->status() == SpeechEngine::Status::starting)
+            m_limit.start();
     }
     update();
+}
+
+void SpeechVoices::setSearchLimit(std::chrono::milliseconds limit)
+{
+    m_limit.setInterval(limit);
+    if (m_limit.isActive())
+        m_limit.start();
 }
 
 void SpeechVoices::update()
 {
     if (!m_engine)
         return;
-    const bool searching = m_engine->status() == SpeechEngine::Status::starting;
+    const bool searching = m_engine->status() == SpeechEngine::Status::starting && !m_gaveUp;
     QStringList names{QStringLiteral("Standard")};
     if (m_engine->status() == SpeechEngine::Status::ready) {
         for (const QString &name : m_engine->voiceNames()) {

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <chrono>
 
 namespace kestrava {
 
@@ -13,7 +16,9 @@ namespace kestrava {
 // default voice) and then the engine's voices by name. The engine answers
 // when its speech service has connected, which may take more than a second;
 // until then only „Standard“ is there and `searching` is true. An engine
-// that offers no voice or cannot speak leaves only „Standard“.
+// that offers no voice or cannot speak leaves only „Standard“, and so does
+// one that has not answered within a while (a speech service that hangs):
+// then `searching` ends, and the voices still come should it answer later.
 class SpeechVoices : public QObject
 {
     Q_OBJECT
@@ -22,7 +27,7 @@ class SpeechVoices : public QObject
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit SpeechVoices(QObject *parent = nullptr);
 
     const QStringList &names() const { return m_names; }
     bool searching() const { return m_searching; }
@@ -36,6 +41,9 @@ public:
     // The index of the voice named `name`; 0 („Standard“) for an empty name or one no voice bears.
     Q_INVOKABLE int indexOf(const QString &name) const;
 
+    // How long the search may take before the chooser stops saying so; from now on.
+    void setSearchLimit(std::chrono::milliseconds limit);
+
 signals:
     void changed();
 
@@ -45,6 +53,9 @@ private:
     QPointer<SpeechEngine> m_engine;
     QStringList m_names{QStringLiteral("Standard")};
     bool m_searching = false;
+    // Runs while the engine has not answered; its end ends `searching`.
+    QTimer m_limit;
+    bool m_gaveUp = false;
 };
 
 } // namespace kestrava

@@ -4,13 +4,15 @@
 // reader beneath (contrast measured on grabs, the paragraph at the top kept),
 // a book's own unreadable colours give way, and each kind of space is freed
 // after its confirmation, with the files gone and the reading positions kept;
-// the voice is chosen from those the speech engine offers, once it knows them.
+// the voice is chosen from those the speech engine offers, once it knows them
+// (or „Standard“ alone where it offers none or does not answer).
 
 #include "ebook/BookCache.h"
 #include "offline/AlbumManifest.h"
 #include "reader/ReaderInputs.h"
 #include "reading/ReaderLook.h"
 #include "reading/ReadingProgress.h"
+#include "settings/SpeechVoices.h"
 #include "settings/StorageSpace.h"
 #include "speech/SpeechLibrary.h"
 #include "support/ApplicationModules.h"
@@ -319,6 +321,12 @@ private slots:
         QCOMPARE(chooser->property("currentText").toString(), "Standard");
         QVERIFY(isShown(search));
         QCOMPARE(search->property("text").toString(), QStringLiteral("Stimmen werden gesucht …"));
+        // An engine that does not answer for long ends the search, and its voices still come when it does.
+        auto *voices = screens.top()->property("voices").value<SpeechVoices *>();
+        QVERIFY(voices);
+        voices->setSearchLimit(std::chrono::milliseconds(200));
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(search), 30000);
+        QCOMPARE(chooser->property("count").toInt(), 1);
 
         m_speech.setStatus(SpeechEngine::Status::ready);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->property("count").toInt(), 3, 30000);
