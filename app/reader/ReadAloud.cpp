@@ -39,6 +39,16 @@ std::shared_ptr<ReadAloudSpeedSetting> speedSetting()
     }
 }
 
+// The voice chosen on the settings screen, where there is a data folder; else the engine's default.
+std::shared_ptr<ReadAloudVoiceSetting> voiceSetting()
+{
+    try {
+        return ReadAloudVoiceSetting::shared();
+    } catch (const FileSystemError &) {
+        return nullptr;
+    }
+}
+
 // The speed of this run where it cannot be stored.
 int &unstoredSpeed()
 {
@@ -46,14 +56,15 @@ int &unstoredSpeed()
     return speed;
 }
 
-// Takes the stored speed once it is read (at once when the store knows it already).
-QCoro::Task<void> takeStoredSpeed(std::shared_ptr<ReadAloudSpeedSetting> setting, QPointer<ReadAloud> readAloud,
-                                  void (ReadAloud::*take)(int))
+// Takes the stored value once it is read (at once when the store knows it already).
+template<typename Format>
+QCoro::Task<void> takeStored(std::shared_ptr<Setting<Format>> setting, QPointer<ReadAloud> readAloud,
+                             void (ReadAloud::*take)(typename Format::Value))
 {
-    QCoro::Task<int> reading = setting->read();
-    const int speed = co_await reading;
+    QCoro::Task<typename Format::Value> reading = setting->read();
+    const typename Format::Value value = co_await reading;
     if (readAloud)
-        (readAloud.data()->*take)(speed);
+        (readAloud.data()->*take)(value);
 }
 
 QCoro::Task<void> keepSpeed(QCoro::Task<void> saving)
@@ -78,7 +89,12 @@ ReadAloud::ReadAloud(ReaderParagraphs &paragraphs, QObject *parent)
     // The stored speed once it is read, and every one chosen elsewhere (the settings screen).
     if (m_speedSetting) {
         m_speedSetting->watch(this, [this](int speed) { takeSpeed(speed); });
-        takeStoredSpeed(m_speedSetting, QPointer<ReadAloud>(this), &ReadAloud::takeSpeed);
+        takeStored(m_speedSetting, QPointer<ReadAloud>(this), &ReadAloud::takeSpeed);
+    }
+    // Likewise the voice, which only the settings screen chooses.
+    if (const std::shared_ptr<ReadAloudVoiceSetting> voices = voiceSetting()) {
+        voices->watch(this, [this](const QString &voice) { takeVoice(voice); });
+        takeStored(voices, QPointer<ReadAloud>(this), &ReadAloud::takeVoice);
     }
     // A reader opened after the engine has said that it cannot speak shows so at once.
     if (SpeechEngine *made = applicationSpeechIfMade())
@@ -101,6 +117,7 @@ void ReadAloud::setEngine(SpeechEngine *engine)
     connect(engine, &SpeechEngine::failed, this, &ReadAloud::onFailed);
     connect(engine, &SpeechEngine::statusChanged, this, &ReadAloud::onEngineStatus);
     engine->setRate(rates[m_speed]);
+    engine->setVoice(m_voice);
     emit changed();
 }
 
@@ -175,6 +192,16 @@ void ReadAloud::takeSpeed(int speed)
     if (m_engine)
         m_engine->setRate(rates[speed]);
     emit changed();
+}
+
+void ReadAloud::takeVoice(QString voice)
+{
+    if (voice == m_voice)
+        return;
+    m_voice = std::move(voice);
+    // The next piece is said in the new voice.
+    if (m_engine)
+        m_engine->setVoice(m_voice);
 }
 
 QString ReadAloud::markedSentence() const

@@ -44,7 +44,8 @@ struct ReadAloudBook
 // Reading takes the sound turn (core/SoundTurn.h), so that playback pauses;
 // it stops when playback plays, when the sleep timer's time has come and when
 // the reader stops it (another chapter chosen, the reader left). The speed is
-// one for every book, stored in the data folder (ReadAloudSpeedSetting).
+// one for every book, stored in the data folder (ReadAloudSpeedSetting), and
+// so is the voice chosen on the settings screen (ReadAloudVoiceSetting).
 class ReadAloud : public QObject
 {
     Q_OBJECT
@@ -106,6 +107,7 @@ signals:
 
 private:
     void takeSpeed(int speed);
+    void takeVoice(QString voice);
 
     enum class Phase { idle, preparing, speaking, paused };
 
@@ -133,6 +135,8 @@ private:
     // None without a data folder: then the speed holds for the run.
     std::shared_ptr<ReadAloudSpeedSetting> m_speedSetting;
     int m_speed;
+    // The name of the voice chosen on the settings screen; empty: the engine's default.
+    QString m_voice;
     ReadAloudBook m_book;
     QPointer<SpeechEngine> m_engine;
     QPointer<SoundTurn> m_turn;

@@ -10,6 +10,9 @@ const QString schemeKey = QStringLiteral("scheme");
 const QString typefaceKey = QStringLiteral("typeface");
 const QString lineSpacingKey = QStringLiteral("lineSpacing");
 const QString speedKey = QStringLiteral("speed");
+const QString voiceKey = QStringLiteral("voice");
+// Longer than any voice's name; what is longer is no name.
+constexpr qsizetype longestVoiceName = 200;
 const QStringList speedWords{QStringLiteral("langsam"), QStringLiteral("normal"), QStringLiteral("schnell")};
 
 // The word under `key`, or an empty one when there is none (or something else).
@@ -60,6 +63,19 @@ std::optional<int> ReadAloudSpeedFormat::decode(const QJsonObject &object)
 {
     const qsizetype index = speedWords.indexOf(wordAt(object, speedKey));
     return index < 0 ? std::nullopt : std::optional<int>(int(index));
+}
+
+QJsonObject ReadAloudVoiceFormat::encode(const QString &voice)
+{
+    return QJsonObject{{voiceKey, voice}};
+}
+
+std::optional<QString> ReadAloudVoiceFormat::decode(const QJsonObject &object)
+{
+    const QJsonValue value = object.value(voiceKey);
+    if (!value.isString() || value.toString().size() > longestVoiceName)
+        return std::nullopt;
+    return value.toString();
 }
 
 } // namespace kestrava

@@ -65,9 +65,24 @@ struct ReadAloudSpeedFormat
     static std::optional<int> decode(const QJsonObject &object);
 };
 
+// "Vorlesestimme.json": {"voice":"German (Germany)"}; the name of the voice
+// that reads aloud, as the speech engine gives it; empty (the default) for
+// the engine's default voice, as is a name that no voice bears any longer.
+struct ReadAloudVoiceFormat
+{
+    using Value = QString;
+
+    static QString fileName() { return QStringLiteral("Vorlesestimme.json"); }
+    static QString name() { return QStringLiteral("Vorlesestimme"); }
+    static QString defaultValue() { return QString(); }
+    static QJsonObject encode(const QString &voice);
+    static std::optional<QString> decode(const QJsonObject &object);
+};
+
 using ColourSchemeSetting = Setting<ColourSchemeFormat>;
 using TypefaceSetting = Setting<TypefaceFormat>;
 using LineSpacingSetting = Setting<LineSpacingFormat>;
 using ReadAloudSpeedSetting = Setting<ReadAloudSpeedFormat>;
+using ReadAloudVoiceSetting = Setting<ReadAloudVoiceFormat>;
 
 } // namespace kestrava

@@ -47,6 +47,7 @@ AppSettings::Stores AppSettings::Stores::ofDataFolder()
         stores.typeface = TypefaceSetting::shared();
         stores.lineSpacing = LineSpacingSetting::shared();
         stores.readAloudSpeed = ReadAloudSpeedSetting::shared();
+        stores.readAloudVoice = ReadAloudVoiceSetting::shared();
     } catch (const FileSystemError &) {
         qCInfo(lcAppSettings).noquote() << "Einstellungen bleiben ungespeichert: " + errorText(std::current_exception());
     }
@@ -63,6 +64,7 @@ AppSettings::AppSettings(Stores stores, QObject *parent)
     follow(m_stores.typeface, &AppSettings::m_typeface, &AppSettings::typefaceChanged);
     follow(m_stores.lineSpacing, &AppSettings::m_lineSpacing, &AppSettings::lineSpacingChanged);
     follow(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged);
+    follow(m_stores.readAloudVoice, &AppSettings::m_readAloudVoice, &AppSettings::readAloudVoiceChanged);
 }
 
 template<typename Format>
@@ -157,6 +159,11 @@ void AppSettings::setReadAloudSpeed(int index)
         return;
     }
     store(m_stores.readAloudSpeed, &AppSettings::m_readAloudSpeed, &AppSettings::readAloudSpeedChanged, index);
+}
+
+void AppSettings::setReadAloudVoice(const QString &name)
+{
+    store(m_stores.readAloudVoice, &AppSettings::m_readAloudVoice, &AppSettings::readAloudVoiceChanged, name);
 }
 
 QStringList AppSettings::readAloudSpeedNames()

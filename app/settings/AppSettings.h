@@ -50,6 +50,8 @@ class AppSettings : public QObject
     // The speed of reading aloud: an index into readAloudSpeedNames („Langsam“, „Normal“, „Schnell“).
     Q_PROPERTY(int readAloudSpeed READ readAloudSpeed WRITE setReadAloudSpeed NOTIFY readAloudSpeedChanged)
     Q_PROPERTY(QStringList readAloudSpeedNames READ readAloudSpeedNames CONSTANT)
+    // The voice's name as the speech engine gives it (SpeechVoices); empty for the engine's default.
+    Q_PROPERTY(QString readAloudVoice READ readAloudVoice WRITE setReadAloudVoice NOTIFY readAloudVoiceChanged)
 
 public:
     // The stores of the settings; one that is missing (the data folder is
@@ -61,6 +63,7 @@ public:
         std::shared_ptr<TypefaceSetting> typeface;
         std::shared_ptr<LineSpacingSetting> lineSpacing;
         std::shared_ptr<ReadAloudSpeedSetting> readAloudSpeed;
+        std::shared_ptr<ReadAloudVoiceSetting> readAloudVoice;
 
         // The stores of the data folder, shared with every other user of them.
         static Stores ofDataFolder();
@@ -94,6 +97,8 @@ public:
     int readAloudSpeed() const { return m_readAloudSpeed; }
     void setReadAloudSpeed(int index);
     static QStringList readAloudSpeedNames();
+    const QString &readAloudVoice() const { return m_readAloudVoice; }
+    void setReadAloudVoice(const QString &name);
 
     // Every QML engine sees the data folder's settings.
     static AppSettings *create(QQmlEngine *, QJSEngine *);
@@ -104,6 +109,7 @@ signals:
     void typefaceChanged();
     void lineSpacingChanged();
     void readAloudSpeedChanged();
+    void readAloudVoiceChanged();
     // A setting could not be saved: "Einstellung konnte nicht gespeichert werden: …".
     void saveFailed(const QString &message);
 
@@ -121,6 +127,7 @@ private:
     ReaderTypeface m_typeface = TypefaceFormat::defaultValue();
     LineSpacing m_lineSpacing = LineSpacingFormat::defaultValue();
     int m_readAloudSpeed = ReadAloudSpeedFormat::defaultValue();
+    QString m_readAloudVoice = ReadAloudVoiceFormat::defaultValue();
 };
 
 } // namespace kestrava

@@ -7,7 +7,7 @@ import Kestrava.Jugend
 // The screen „Einstellungen“: how the reader shows every book (colours,
 // typeface, line spacing, type size, with a sample paragraph in that look),
 // the space the library takes on this computer with the buttons that free it
-// after a confirmation, and the speed of reading aloud. Every change holds at
+// after a confirmation, and the speed and voice of reading aloud. Every change holds at
 // once, also in a reader that is open beneath this screen, and is stored.
 Page {
     id: page
@@ -21,14 +21,18 @@ Page {
     // Where the keyboard focus starts on this screen: its heading.
     readonly property Item focusStart: settingsHeading
     readonly property StorageSpace storage: space
+    readonly property SpeechVoices voices: speechVoices
 
     title: "Einstellungen"
     background: Rectangle { color: AppTheme.pageBackground }
     StackView.onActivated: {
         KeyboardFocus.restore(page, settingsHeading)
         space.measure()
+        speechVoices.search()
     }
     Component.onCompleted: page.menu(menuSlot)
+
+    SpeechVoices { id: speechVoices }
 
     StorageSpace {
         id: space
@@ -255,6 +259,21 @@ Page {
                         choices: AppSettings.readAloudSpeedNames
                         chosen: AppSettings.readAloudSpeed
                         onChose: index => AppSettings.readAloudSpeed = index
+                    }
+                    ChoiceRow {
+                        label: "Stimme"
+                        choices: speechVoices.names
+                        chosen: speechVoices.indexOf(AppSettings.readAloudVoice)
+                        onChose: index => AppSettings.readAloudVoice = speechVoices.voiceAt(index)
+                    }
+                    StatusText {
+                        objectName: "voiceSearch"
+                        width: parent.width
+                        visible: speechVoices.searching
+                        text: "Stimmen werden gesucht …"
+                        color: AppTheme.onSurface
+                        font.pixelSize: 15
+                        wrapMode: Text.Wrap
                     }
 
                     Item { width: 1; height: 12 }

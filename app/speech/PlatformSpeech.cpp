@@ -74,7 +74,7 @@ public:
     {
         if (QTextToSpeech::availableEngines().isEmpty()) {
             m_problem = QStringLiteral("Qt TextToSpeech findet kein Sprachmodul");
-            emit opened(false, QStringLiteral("Auf diesem Rechner ist keine Sprachausgabe eingerichtet."), m_problem);
+            emit opened(false, QStringLiteral("Auf diesem Rechner ist keine Sprachausgabe eingerichtet."), m_problem, {});
             return;
         }
         m_engine = new QTextToSpeech(this);
@@ -85,7 +85,7 @@ public:
                         m_engine->errorReason() == QTextToSpeech::ErrorReason::Configuration
                             ? noGermanVoice()
                             : QStringLiteral("Die Sprachausgabe des Systems antwortet nicht."),
-                        m_problem);
+                        m_problem, {});
             return;
         }
         const std::optional<QLocale> german = germanLocale(m_engine->availableLocales());
@@ -94,13 +94,38 @@ public:
         const QList<QVoice> voices = german ? m_engine->availableVoices() : QList<QVoice>();
         if (voices.isEmpty()) {
             m_problem = QStringLiteral("keine deutsche Stimme in %1").arg(m_engine->engine());
-            emit opened(false, noGermanVoice(), m_problem);
+            emit opened(false, noGermanVoice(), m_problem, {});
             return;
         }
         if (m_engine->voice().locale().language() != QLocale::German)
             m_engine->setVoice(voices.front());
+        m_defaultVoice = m_engine->voice();
+        // The default first, then the others by their names; a name that two voices share stands for the first.
+        m_voices.append(m_defaultVoice);
+        for (const QVoice &voice : voices) {
+            if (std::none_of(m_voices.cbegin(), m_voices.cend(),
+                             [&voice](const QVoice &known) { return known.name() == voice.name(); }))
+                m_voices.append(voice);
+        }
+        QStringList names;
+        for (const QVoice &voice : std::as_const(m_voices))
+            names.append(voice.name());
+        if (!m_wantedVoice.isEmpty())
+            setVoice(m_wantedVoice);
         connect(m_engine, &QTextToSpeech::stateChanged, this, &Voice::onState);
-        emit opened(true, QString(), m_engine->engine() + QStringLiteral(", ") + m_engine->voice().name());
+        emit opened(true, QString(), m_engine->engine() + QStringLiteral(", ") + m_engine->voice().name(), names);
+    }
+
+    void setVoice(const QString &name)
+    {
+        m_wantedVoice = name;
+        if (!m_engine || m_voices.isEmpty())
+            return;
+        const auto named = std::find_if(m_voices.cbegin(), m_voices.cend(),
+                                        [&name](const QVoice &voice) { return voice.name() == name; });
+        const QVoice voice = name.isEmpty() || named == m_voices.cend() ? m_defaultVoice : *named;
+        if (!(m_engine->voice() == voice))
+            m_engine->setVoice(voice);
     }
 
     void say(int utterance, const QString &text)
@@ -130,7 +155,7 @@ public:
     }
 
 signals:
-    void opened(bool ready, const QString &reason, const QString &detail);
+    void opened(bool ready, const QString &reason, const QString &detail, const QStringList &voiceNames);
     void started(int utterance);
     void spoken(int utterance);
     void failed(int utterance, const QString &message);
@@ -221,6 +246,10 @@ private:
 
     QTextToSpeech *m_engine = nullptr;
     QString m_problem;
+    // The German voices, the default first, and the one asked for last (empty: the default).
+    QList<QVoice> m_voices;
+    QVoice m_defaultVoice;
+    QString m_wantedVoice;
     std::optional<int> m_current;
     bool m_begun = false;
     std::chrono::milliseconds m_speakLimit{0};
@@ -251,11 +280,12 @@ PlatformSpeech::PlatformSpeech()
     m_thread->setObjectName(QStringLiteral("Sprachausgabe"));
     m_voice->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_voice, &QObject::deleteLater);
-    connect(m_voice, &Voice::opened, this, [this](bool ready, const QString &reason, const QString &detail) {
-        if (!ready)
-            qCInfo(lcPlatformSpeech).noquote() << "Sprachausgabe nicht verfügbar: " + detail;
-        onOpened(ready, reason);
-    });
+    connect(m_voice, &Voice::opened, this,
+            [this](bool ready, const QString &reason, const QString &detail, const QStringList &voiceNames) {
+                if (!ready)
+                    qCInfo(lcPlatformSpeech).noquote() << "Sprachausgabe nicht verfügbar: " + detail;
+                onOpened(ready, reason, voiceNames);
+            });
     // Only the text said last is reported: what was stopped meanwhile may still report from the other thread.
     connect(m_voice, &Voice::started, this, [this](int utterance) {
         if (utterance == m_current)
@@ -307,10 +337,11 @@ void PlatformSpeech::shutDown()
     delete thread;
 }
 
-void PlatformSpeech::onOpened(bool ready, const QString &reason)
+void PlatformSpeech::onOpened(bool ready, const QString &reason, const QStringList &voiceNames)
 {
     m_status = ready ? Status::ready : Status::unavailable;
     m_reason = reason;
+    m_voiceNames = voiceNames;
     emit statusChanged();
 }
 
@@ -336,6 +367,13 @@ void PlatformSpeech::setRate(double rate)
     if (m_voice)
         QMetaObject::invokeMethod(
             m_voice, [voice = m_voice, rate] { voice->setRate(rate); }, Qt::QueuedConnection);
+}
+
+void PlatformSpeech::setVoice(const QString &name)
+{
+    if (m_voice)
+        QMetaObject::invokeMethod(
+            m_voice, [voice = m_voice, name] { voice->setVoice(name); }, Qt::QueuedConnection);
 }
 
 } // namespace kestrava

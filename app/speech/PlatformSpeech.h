@@ -27,9 +27,11 @@ public:
     void say(int utterance, const QString &text) override;
     void stop() override;
     void setRate(double rate) override;
+    QStringList voiceNames() const override { return m_voiceNames; }
+    void setVoice(const QString &name) override;
 
 private:
-    void onOpened(bool ready, const QString &reason);
+    void onOpened(bool ready, const QString &reason, const QStringList &voiceNames);
     // Ends the voice's thread; at the latest when the application quits.
     void shutDown();
 
@@ -38,6 +40,7 @@ private:
     Voice *m_voice = nullptr;
     Status m_status = Status::starting;
     QString m_reason;
+    QStringList m_voiceNames;
     // The text said last, whose reports count; 0: none.
     int m_current = 0;
 };

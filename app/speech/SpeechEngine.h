@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace kestrava {
 
@@ -37,6 +38,13 @@ public:
     virtual void stop() = 0;
     // From -1 (slowest) through 0 (the voice's own) to 1 (fastest), for the next text.
     virtual void setRate(double rate) = 0;
+    // The names of the voices that can say a German text, the one the engine
+    // speaks with by default first; known once the status is no longer
+    // `starting`, and empty when there are none.
+    virtual QStringList voiceNames() const = 0;
+    // The voice for the next text, by its name; an empty name or one that
+    // names no voice (any longer) means the engine's default voice.
+    virtual void setVoice(const QString &name) = 0;
 
     // A number for a new text, never given before by this engine.
     int newUtterance() { return ++m_lastUtterance; }

@@ -65,6 +65,15 @@ public:
             m_engine->setRate(rate);
     }
 
+    QStringList voiceNames() const override { return m_engine ? m_engine->voiceNames() : QStringList(); }
+
+    void setVoice(const QString &name) override
+    {
+        m_voice = name;
+        if (m_engine)
+            m_engine->setVoice(name);
+    }
+
 private:
     struct Waiting
     {
@@ -102,6 +111,8 @@ private:
         connect(m_engine.get(), &SpeechEngine::failed, this, &SpeechEngine::failed);
         if (m_rate)
             m_engine->setRate(*m_rate);
+        if (m_voice)
+            m_engine->setVoice(*m_voice);
         if (m_waiting)
             m_engine->say(m_waiting->utterance, m_waiting->text);
         m_waiting.reset();
@@ -112,6 +123,7 @@ private:
     QString m_missing;
     std::optional<Waiting> m_waiting;
     std::optional<double> m_rate;
+    std::optional<QString> m_voice;
 };
 
 } // namespace
@@ -130,6 +142,11 @@ SpeechEngine *&applicationEngine()
 }
 
 } // namespace
+
+void useApplicationSpeech(SpeechEngine *engine)
+{
+    applicationEngine() = engine;
+}
 
 SpeechEngine &applicationSpeech()
 {

@@ -24,6 +24,9 @@ std::unique_ptr<SpeechEngine> speechFromLibrary();
 SpeechEngine &applicationSpeech();
 // The same once it is made; nullptr before, so that asking makes nothing.
 SpeechEngine *applicationSpeechIfMade();
+// For tests: `engine` (owned by the caller) in place of the application's
+// engine, before that is made; nullptr lets the next access make it.
+void useApplicationSpeech(SpeechEngine *engine);
 
 // The library's entry: a new engine on the calling thread, owned by the caller.
 using SpeechLibraryEntry = SpeechEngine *(*)();

@@ -22,6 +22,12 @@ QString storedName(int speed)
     return speedWords.value(speed, QStringLiteral("(%1)").arg(speed));
 }
 
+// A voice by its name; the engine's default voice as "(Standard)".
+QString storedName(const QString &voice)
+{
+    return voice.isEmpty() ? QStringLiteral("(Standard)") : voice;
+}
+
 // The word of the value that a fresh setting of `Format` reads from `bytes` in its file.
 template<typename Format>
 QString readFrom(const QTemporaryDir &folder, const QByteArray &bytes)
@@ -40,7 +46,7 @@ QStringList roundTrips(const QTemporaryDir &folder, const Choices &choices)
 {
     QStringList problems;
     const QString file = folder.filePath(Format::fileName());
-    for (const auto choice : choices) {
+    for (const auto &choice : choices) {
         if (finish(Setting<Format>::onFile(file)->save(choice))->error)
             problems.append(storedName(choice) + QStringLiteral(": not saved"));
         const auto read = finish(Setting<Format>::onFile(file)->read());
@@ -67,10 +73,14 @@ private slots:
         QCOMPARE(roundTrips<TypefaceFormat>(*m_folder, readerTypefaces), QStringList());
         QCOMPARE(roundTrips<LineSpacingFormat>(*m_folder, lineSpacings), QStringList());
         QCOMPARE(roundTrips<ReadAloudSpeedFormat>(*m_folder, std::array{0, 1, 2}), QStringList());
+        QCOMPARE(roundTrips<ReadAloudVoiceFormat>(
+                     *m_folder, QStringList{"German (Germany)", QStringLiteral("Stimme „Anna“ \\ \"1\""), "", "Deutsch"}),
+                 QStringList());
         QCOMPARE(testing::readFile(m_folder->filePath("Lesefarben.json")), R"({"scheme":"sepia"})");
         QCOMPARE(testing::readFile(m_folder->filePath("Leseschriftart.json")), R"({"typeface":"lexend"})");
         QCOMPARE(testing::readFile(m_folder->filePath("Zeilenabstand.json")), R"({"lineSpacing":"weit"})");
         QCOMPARE(testing::readFile(m_folder->filePath("Vorlesetempo.json")), R"({"speed":"schnell"})");
+        QCOMPARE(testing::readFile(m_folder->filePath("Vorlesestimme.json")), R"({"voice":"Deutsch"})");
     }
 
     void theFileAsItIsRead_data()
@@ -100,6 +110,14 @@ private slots:
         row("a speed", "speed", R"({"speed":"schnell"})", "schnell");
         row("a speed by number", "speed", R"({"speed":0})", "normal");
         row("an unknown speed", "speed", R"({"speed":"rasend"})", "normal");
+        row("a voice", "voice", R"({"voice":"German Female 2"})", "German Female 2");
+        row("a voice, the default", "voice", R"({"voice":""})", "(Standard)");
+        row("a voice by number", "voice", R"({"voice":3})", "(Standard)");
+        row("a voice, null", "voice", R"({"voice":null})", "(Standard)");
+        row("a voice, a list", "voice", R"({"voice":["Anna"]})", "(Standard)");
+        row("a voice, another setting's member", "voice", R"({"speed":"Anna"})", "(Standard)");
+        row("a voice, truncated", "voice", "{\"voice\":\"An", "(Standard)");
+        row("a voice, a name too long for one", "voice", "{\"voice\":\"" + QByteArray(300, 'a') + "\"}", "(Standard)");
     }
 
     void theFileAsItIsRead()
@@ -114,8 +132,10 @@ private slots:
             read = readFrom<TypefaceFormat>(*m_folder, bytes);
         else if (setting == "spacing")
             read = readFrom<LineSpacingFormat>(*m_folder, bytes);
-        else
+        else if (setting == "speed")
             read = readFrom<ReadAloudSpeedFormat>(*m_folder, bytes);
+        else
+            read = readFrom<ReadAloudVoiceFormat>(*m_folder, bytes);
         QCOMPARE(read, word);
     }
 

@@ -3,18 +3,23 @@
 // and type size chosen by keyboard shows at once in the sample and in the
 // reader beneath (contrast measured on grabs, the paragraph at the top kept),
 // a book's own unreadable colours give way, and each kind of space is freed
-// after its confirmation, with the files gone and the reading positions kept.
+// after its confirmation, with the files gone and the reading positions kept;
+// the voice is chosen from those the speech engine offers, once it knows them
+// (or „Standard“ alone where it offers none or does not answer).
 
 #include "ebook/BookCache.h"
 #include "offline/AlbumManifest.h"
 #include "reader/ReaderInputs.h"
 #include "reading/ReaderLook.h"
 #include "reading/ReadingProgress.h"
+#include "settings/SpeechVoices.h"
 #include "settings/StorageSpace.h"
+#include "speech/SpeechLibrary.h"
 #include "support/ApplicationModules.h"
 #include "support/Contrast.h"
 #include "support/ReaderList.h"
 #include "support/RunningApp.h"
+#include "support/ScriptedSpeech.h"
 #include "support/TestFolder.h"
 
 #include <QAccessible>
@@ -178,6 +183,8 @@ class SettingsScreenTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_localAppData;
+    // The application's speech engine for the reader and the chooser „Stimme“.
+    ::testing::ScriptedSpeech m_speech;
 
     QString dataFolder() const { return m_localAppData.filePath("kestrava-jugend"); }
 
@@ -186,6 +193,7 @@ private slots:
     {
         ::testing::registerApplicationModules();
         qputenv("LOCALAPPDATA", m_localAppData.path().toLocal8Bit());
+        useApplicationSpeech(&m_speech);
         // The application's typeface as the start loads it; the reader's come
         // when the screen first asks for one of them, as in the program.
         const QDir fonts(QStringLiteral(KESTRAVA_BINARY_DIR "/data/assets/fonts"));
@@ -290,6 +298,74 @@ private slots:
         QCOMPARE(screens.state()->property("readAloud").value<QObject *>()->property("speed").toInt(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Vorlesetempo.json"), R"({"speed":"schnell"})",
                                   30000);
+    }
+
+    // The chooser „Stimme“ is there at once with „Standard“ while the engine
+    // still looks for its voices, then offers them; the chosen one is stored
+    // and the reader reads in it. A stored voice that the engine no longer
+    // offers shows as „Standard“, and an engine that cannot speak leaves a
+    // chooser with only „Standard“ that still chooses.
+    void theVoiceIsChosenFromTheEnginesVoices()
+    {
+        m_speech.voices = {QStringLiteral("Anna"), QStringLiteral("Bernd")};
+        m_speech.setStatus(SpeechEngine::Status::starting);
+        Screens screens(QSize(900, 700), dataFolder());
+        QVERIFY(screens.ready());
+        QVERIFY(screens.readerOpened());
+        QVERIFY(screens.openSettings());
+        QQuickItem *chooser = findByName(screens.top(), "chooser:Stimme");
+        QVERIFY(chooser);
+        QQuickItem *search = findByName(screens.top(), "voiceSearch");
+        QVERIFY(search);
+        QCOMPARE(chooser->property("count").toInt(), 1);
+        QCOMPARE(chooser->property("currentText").toString(), "Standard");
+        QVERIFY(isShown(search));
+        QCOMPARE(search->property("text").toString(), QStringLiteral("Stimmen werden gesucht …"));
+        // An engine that does not answer for long ends the search, and its voices still come when it does.
+        auto *voices = screens.top()->property("voices").value<SpeechVoices *>();
+        QVERIFY(voices);
+        voices->setSearchLimit(std::chrono::milliseconds(200));
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(search), 30000);
+        QCOMPARE(chooser->property("count").toInt(), 1);
+
+        m_speech.setStatus(SpeechEngine::Status::ready);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->property("count").toInt(), 3, 30000);
+        QVERIFY(!isShown(search));
+        QVERIFY(screens.choose("Stimme", 2));
+        QCOMPARE(chooser->property("currentText").toString(), "Bernd");
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Vorlesestimme.json"), R"({"voice":"Bernd"})", 30000);
+        QCOMPARE(m_speech.voice, "Bernd");
+
+        QVERIFY(screens.back());
+        QObject *readAloud = screens.state()->property("readAloud").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(readAloud, "toggle"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_speech.speaking(), 30000);
+        QCOMPARE(m_speech.voice, "Bernd");
+        QVERIFY(QMetaObject::invokeMethod(readAloud, "stop"));
+
+        // Bernd is gone: „Standard“ is shown, and nothing is written for it.
+        m_speech.voices = {QStringLiteral("Anna")};
+        QVERIFY(screens.openSettings());
+        chooser = findByName(screens.top(), "chooser:Stimme");
+        QVERIFY(chooser);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->property("count").toInt(), 2, 30000);
+        QCOMPARE(chooser->property("currentText").toString(), "Standard");
+        QCOMPARE(testing::readFile(dataFolder() + "/Vorlesestimme.json"), R"({"voice":"Bernd"})");
+
+        m_speech.setStatus(SpeechEngine::Status::unavailable,
+                           QStringLiteral("Es ist keine deutsche Stimme installiert."));
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->property("count").toInt(), 1, 30000);
+        QVERIFY(chooser->isEnabled());
+        QVERIFY(!isShown(findByName(screens.top(), "voiceSearch")));
+
+        // The engine speaks again: the choice of „Standard“ is stored as an empty name.
+        m_speech.setStatus(SpeechEngine::Status::ready);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->property("count").toInt(), 2, 30000);
+        QVERIFY(screens.choose("Stimme", 1));
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Vorlesestimme.json"), R"({"voice":"Anna"})", 30000);
+        QVERIFY(screens.choose("Stimme", 0));
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readFile(dataFolder() + "/Vorlesestimme.json"), R"({"voice":""})", 30000);
+        QCOMPARE(m_speech.voice, QString());
     }
 
     // Each kind of space is measured off the interface thread and freed only

@@ -2,7 +2,8 @@
 // speech-dispatcher with espeak-ng's German voice, in a sandbox of the
 // test's own whose sound goes nowhere (SpeechSandbox.h). The engine reports
 // every sentence of a text read aloud as begun and said, in order; a pause
-// silences it within a sentence, which is said again from its start; and a
+// silences it within a sentence, which is said again from its start; it
+// offers its voices by name and speaks in the one chosen; and a
 // service without voices makes it unavailable, with its reason. Where no
 // speech service can run, the tests skip and say why.
 
@@ -14,6 +15,7 @@
 
 #include "support/SpeechSandbox.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +135,34 @@ private slots:
         QVERIFY(reading.events[1].utterance > reading.events[0].utterance);
     }
 
+    // The engine offers its German voices by name, its default first, and
+    // says a text in any of them; a name that no voice bears means the default.
+    void theVoicesAreOfferedByName()
+    {
+        SpeechSandbox sandbox;
+        if (!sandbox.problem().isEmpty())
+            QSKIP(qPrintable("no speech service can run here: " + sandbox.problem()));
+        const auto engine = engineOn(sandbox);
+        QVERIFY2(engine->status() == SpeechEngine::Status::ready, qPrintable(engine->unavailableReason()));
+        const QStringList voices = engine->voiceNames();
+        QVERIFY(!voices.isEmpty());
+        QCOMPARE(QSet<QString>(voices.cbegin(), voices.cend()).size(), voices.size());
+
+        QList<int> said;
+        QList<int> failed;
+        connect(engine.get(), &SpeechEngine::spoken, this, [&said](int utterance) { said.append(utterance); });
+        connect(engine.get(), &SpeechEngine::failed, this, [&failed](int utterance) { failed.append(utterance); });
+        for (const QString &voice : {voices.back(), QStringLiteral("Eine Stimme, die es nicht gibt"), QString()}) {
+            engine->setVoice(voice);
+            const int utterance = engine->newUtterance();
+            engine->say(utterance, QStringLiteral("Lotta wohnt am Meer."));
+            QVERIFY2(QTest::qWaitFor([&] { return said.contains(utterance) || failed.contains(utterance); },
+                                     readTimeoutMs),
+                     qPrintable(voice));
+            QVERIFY2(failed.isEmpty(), qPrintable(voice));
+        }
+    }
+
     void aServiceWithoutVoicesIsUnavailable()
     {
         SpeechSandbox sandbox(SpeechSandbox::Voices::none);
@@ -141,6 +171,7 @@ private slots:
         const auto engine = engineOn(sandbox);
         QCOMPARE(engine->status(), SpeechEngine::Status::unavailable);
         QCOMPARE(engine->unavailableReason(), QString("Es ist keine deutsche Stimme installiert."));
+        QCOMPARE(engine->voiceNames(), QStringList());
 
         Reading reading(*engine);
         QVERIFY(!reading.readAloud.available());

@@ -27,6 +27,8 @@ public:
         ++stops;
     }
     void setRate(double value) override { rate = value; }
+    QStringList voiceNames() const override { return voices; }
+    void setVoice(const QString &name) override { voice = name; }
 
     // Whether a text is being said now, and which.
     bool speaking() const { return m_current.has_value(); }
@@ -54,6 +56,9 @@ public:
     QStringList said;
     int stops = 0;
     double rate = 0;
+    // The voices it offers, and the name of the one it was given last.
+    QStringList voices;
+    QString voice;
 
 private:
     Status m_status = Status::ready;
