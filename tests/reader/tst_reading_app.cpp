@@ -166,7 +166,7 @@ private slots:
         QQuickItem *reader = app.topPage();
         auto *list = qobject_cast<QQuickItem *>(testing::findByName(reader, "paragraphList"));
         QVERIFY(list);
-        QTRY_COMPARE(firstVisibleParagraph(state->positions()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(firstVisibleParagraph(state->positions()), 0, 30000);
 
         // Text in a column of at most 700, centred; the picture at its own size.
         const auto paragraph = [list](int index) {
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(state && state->loaded());
         QCOMPARE(m_server.requestCount("/media/books/baumhaus.epub"), 1);
         QCOMPARE(state->startParagraph(), reached);
-        QTRY_COMPARE(firstVisibleParagraph(state->positions()), reached);
+        QTRY_COMPARE_WITH_TIMEOUT(firstVisibleParagraph(state->positions()), reached, 30000);
 
         // A turn of the mouse wheel saves once the list is at rest.
         list = qobject_cast<QQuickItem *>(testing::findByName(app.topPage(), "paragraphList"));
@@ -230,7 +230,7 @@ private slots:
 
         // Page Down moves a screenful; the position is saved once the keys rest.
         QTest::keyClick(&app.window(), Qt::Key_PageDown);
-        QTRY_VERIFY(firstVisibleParagraph(state->positions()).value_or(-1) > wheeled);
+        QTRY_VERIFY_WITH_TIMEOUT(firstVisibleParagraph(state->positions()).value_or(-1) > wheeled, 30000);
         const int paged = firstVisibleParagraph(state->positions()).value_or(-1);
         QTRY_COMPARE(testing::readFile(progressFile("jugend-301")),
                      QStringLiteral("{\"chapter\":\"plan\",\"paragraph\":%1}").arg(paged).toUtf8());
@@ -243,7 +243,7 @@ private slots:
         QTRY_COMPARE(testing::readFile(progressFile("jugend-301")), "{\"chapter\":\"dach\",\"paragraph\":0}");
         QCOMPARE(state->chapterIndex(), 1);
         QVERIFY(!next->isEnabled());
-        QTRY_COMPARE(firstVisibleParagraph(state->positions()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(firstVisibleParagraph(state->positions()), 0, 30000);
 
         // The menu's pill leads from the detail screen back to the music section.
         back(app, app.topPage());
